@@ -1,0 +1,107 @@
+#pragma once
+
+#include <atomic>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "Envelope.h"
+#include "LayerParams.h"
+#include "LayerVoice.h"
+#include "SampleHandover.h"
+
+/** One of the five sample layers of a kick.
+
+    A note starts the layer's sounding voice (voice A); a note that interrupts it moves the old
+    sound to the fading voice (voice B), which fades out linearly on its own engines while the new
+    note starts. Each voice reads the sample through the source reader (linear interpolation to
+    the host rate, with the master "Pogo" warp), feeds its pitch engine and takes the engine's
+    output through the envelope, gain, pan and phase into the layer's work buffer.
+
+    Samples are loaded on the message thread and reach the audio thread whole, between blocks.
+*/
+class Layer
+{
+public:
+    static constexpr int numLayers = 5;
+    static constexpr int chunkFrames = 256;
+    static constexpr int flushBaseFrames = 256;
+    static constexpr double flushSeconds = 0.15;
+    static constexpr double prerollSeconds = 0.5;
+
+    /** The display name of a layer index, 0..4. */
+    [[nodiscard]] static juce::String nameForIndex (int index);
+
+    /** A layer with the defaults of its index; the two bass layers track the keyboard. */
+    explicit Layer (int index);
+
+    void prepare (double sampleRate, int blockSize);
+
+    /** Message thread: reads a sample file whole, detects its root and fits the envelope to it.
+        Returns false, leaving the layer untouched, when no format can read the file or it holds
+        no audio. */
+    bool loadSample (const juce::File& file, juce::AudioFormatManager& formatManager);
+
+    /** Message thread: removes the sample and stops both voices. */
+    void clearSample();
+
+    /** Audio thread, at the start of every block: takes up a newly loaded sample. */
+    void beginBlock() noexcept;
+
+    /** Audio thread: starts the layer for a note-on. anySolo tells whether any layer is soloed. */
+    void trigger (int note, bool anySolo) noexcept;
+
+    /** Audio thread: fades the envelope out for a note-off. */
+    void release() noexcept;
+
+    /** Audio thread: renders n samples of both voices and adds them into output. */
+    void render (juce::AudioBuffer<float>& output, int n) noexcept;
+
+    /** The source reader: reads count frames of the sample at the host rate for a voice. */
+    void readSource (LayerVoice& voice, float* left, float* right, int count) noexcept;
+
+    /** Stops both voices, resets their engines and the envelope. Only while no block runs. */
+    void resetVoices() noexcept;
+
+    /** Message thread: the loaded sample (empty when none). */
+    [[nodiscard]] const LayerSample& getSample() const noexcept { return samples.latest(); }
+
+    /** Message thread: full path of the loaded sample, empty when none. */
+    [[nodiscard]] juce::String getFile() const { return samples.latest().file; }
+
+    /** Message thread: the end marker in ms, or the sample's end when no marker is set. */
+    [[nodiscard]] float effectiveEndMs() const noexcept;
+
+    /** Message thread: where the sustain stage ends for the current settings, ms. */
+    [[nodiscard]] float sustainEndMs() const noexcept;
+
+    const juce::String name;
+    LayerParams params;
+    Envelope envelope { params.envelope };
+
+    float fadeMs = 150.0f;      // interrupt and release fade, set by the processor every block
+    float masterPitch = 0.0f;   // master pitch offset in semitones, set every block
+    float pogo = 0.0f;          // warp amount, -0.2..+0.2, set every block
+    float duckGain = 1.0f;      // bass-duck gain, set every block for the bass layers
+    std::atomic<bool> triggerFlag { false };
+
+    LayerVoice voiceA, voiceB;
+
+private:
+    [[nodiscard]] float effectiveEndMs (const LayerSample& sample) const noexcept;
+    [[nodiscard]] float totalPitch (const LayerVoice& voice) const noexcept;
+    [[nodiscard]] double playbackRate() const noexcept;
+
+    void stopVoices() noexcept;
+    void feedEngine (LayerVoice& voice, int numFrames) noexcept;
+    void renderVoice (LayerVoice& voice, bool fading, int n) noexcept;
+    void prepareScratch (int numFrames);
+
+    double hostRate = 44100.0;
+    SampleHandover samples;
+    juce::AudioBuffer<float> work { 2, 1 };
+    juce::AudioBuffer<float> retrieved { 2, 1 };
+    std::vector<float> prerollLeft, prerollRight;
+    size_t prerollCapacity = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (Layer)
+};

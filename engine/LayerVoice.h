@@ -1,0 +1,34 @@
+#pragma once
+
+#include "PitchEngineSet.h"
+#include "RelaxedAtomic.h"
+
+/** One voice of a layer: where it reads in the sample, how far its start delay, flush and fade
+    have run, and the pitch engines it plays through. The two voices of a layer are exchanged
+    as whole records when a note interrupts a sounding one. */
+struct LayerVoice
+{
+    RelaxedAtomic<bool> active { false }; // read by the editor for its play head
+    RelaxedAtomic<double> position { 0.0 }; // read position in samples of the file
+    bool sourceEnded = false;
+    int flushRemaining = 0;
+    int delayRemaining = 0;
+    bool prerollPending = false;
+    float keyTrackSemitones = 0.0f;
+    double progress = 0.0; // unwarped distance travelled since the start, in file samples
+    double startPosition = 0.0;
+    PitchEngineSet engines;
+    float fadeStartLevel = 0.0f;
+    int fadeLength = 1;
+    int fadePosition = 0;
+
+    /** Stops the voice and rewinds it, leaving its engines as they are. */
+    void stop() noexcept
+    {
+        active = false;
+        position = 0.0;
+        sourceEnded = false;
+        flushRemaining = 0;
+        progress = 0.0;
+    }
+};

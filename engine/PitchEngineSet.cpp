@@ -1,0 +1,54 @@
+#include "PitchEngineSet.h"
+
+#include <cmath>
+
+PitchEngineSet::PitchEngineSet()
+    : passthrough (std::make_unique<PassthroughPitchEngine>())
+{
+}
+
+void PitchEngineSet::prepare (double sampleRate, int numChannels)
+{
+    for (auto& engine : engines)
+        if (engine != nullptr)
+            engine->prepare (sampleRate, numChannels);
+
+    passthrough->prepare (sampleRate, numChannels);
+}
+
+void PitchEngineSet::resetAll()
+{
+    for (auto& engine : engines)
+        if (engine != nullptr)
+            engine->reset();
+
+    passthrough->reset();
+}
+
+void PitchEngineSet::startNote (int engineType, float totalSemitones)
+{
+    bypass = std::abs (totalSemitones) < bypassSemitones;
+    engineType = juce::jlimit (0, numPitchEngineTypes - 1, engineType);
+
+    if (engineType != currentType)
+    {
+        currentType = engineType;
+
+        if (auto* engine = active())
+            engine->reset();
+    }
+
+    if (auto* engine = active())
+    {
+        engine->reset();
+        engine->setPitchSemitones (totalSemitones);
+    }
+}
+
+IPitchEngine* PitchEngineSet::active() const noexcept
+{
+    if (bypass)
+        return passthrough.get();
+
+    return engines[(size_t) currentType].get();
+}

@@ -1,0 +1,48 @@
+#include "SampleHandover.h"
+
+SampleHandover::SampleHandover()
+    : playing (new LayerSample()), newest (playing)
+{
+}
+
+SampleHandover::~SampleHandover()
+{
+    delete pending.exchange (nullptr);
+    delete retired.exchange (nullptr);
+    delete playing;
+}
+
+void SampleHandover::publish (std::unique_ptr<LayerSample> sample)
+{
+    jassert (sample != nullptr);
+    collectRetired();
+
+    newest = sample.get();
+    std::unique_ptr<LayerSample> unseen (pending.exchange (sample.release(), std::memory_order_acq_rel));
+
+    // The audio thread may have retired its sample while we published: free it now, so that it
+    // never has to wait for a slot.
+    collectRetired();
+}
+
+bool SampleHandover::acceptPending() noexcept
+{
+    // Only this thread fills the retired slot, so while it holds a sample we keep playing ours
+    // and look again at the next block.
+    if (retired.load (std::memory_order_acquire) != nullptr)
+        return false;
+
+    auto* next = pending.exchange (nullptr, std::memory_order_acq_rel);
+
+    if (next == nullptr)
+        return false;
+
+    retired.store (playing, std::memory_order_release);
+    playing = next;
+    return true;
+}
+
+void SampleHandover::collectRetired() noexcept
+{
+    std::unique_ptr<LayerSample> done (retired.exchange (nullptr, std::memory_order_acq_rel));
+}

@@ -1,0 +1,170 @@
+#include "ThudcraftAudioProcessor.h"
+
+namespace
+{
+constexpr int firstBassLayer = 3;
+} // namespace
+
+juce::AudioProcessor::BusesProperties ThudcraftAudioProcessor::busLayout()
+{
+    return BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+ThudcraftAudioProcessor::ThudcraftAudioProcessor (EditorFactory editorFactory)
+    : juce::AudioProcessor (busLayout()),
+      makeEditor (std::move (editorFactory))
+{
+    for (int i = 0; i < Layer::numLayers; ++i)
+        layers[(size_t) i] = std::make_unique<Layer> (i);
+
+    formatManager.registerBasicFormats();
+}
+
+ThudcraftAudioProcessor::~ThudcraftAudioProcessor()
+{
+    previewTransport.setSource (nullptr);
+}
+
+juce::AudioProcessorEditor* ThudcraftAudioProcessor::createEditor()
+{
+    return makeEditor != nullptr ? makeEditor (*this) : nullptr;
+}
+
+bool ThudcraftAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+void ThudcraftAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    currentSampleRate = sampleRate;
+
+    for (auto& layer : layers)
+        layer->prepare (sampleRate, std::max (1, maximumExpectedSamplesPerBlock));
+
+    previewTransport.prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);
+    previewBuffer.setSize (2, maximumExpectedSamplesPerBlock);
+}
+
+void ThudcraftAudioProcessor::releaseResources()
+{
+    previewTransport.releaseResources();
+}
+
+bool ThudcraftAudioProcessor::anyLayerSoloed() const noexcept
+{
+    return std::any_of (layers.begin(), layers.end(), [] (const auto& layer) { return layer->params.solo.get(); });
+}
+
+void ThudcraftAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto numSamples = buffer.getNumSamples();
+
+    buffer.clear();
+
+    for (auto& layer : layers)
+        layer->beginBlock();
+
+    distributeToLayers();
+    handleNotes (midi);
+    applyBassDuck (numSamples);
+    renderLayers (buffer, numSamples);
+    mixPreview (buffer, numSamples);
+
+    midi.clear();
+}
+
+void ThudcraftAudioProcessor::distributeToLayers() noexcept
+{
+    const auto pitchOffset = master.fineCents / 100.0f + master.pitchSemi;
+    const auto pogo = juce::jlimit (-maxPogo, maxPogo, master.pogoAmount.get());
+    const auto fadeMs = juce::jlimit (0.0f, maxInterruptFadeMs, interruptFadeMs.get());
+
+    for (auto& layer : layers)
+    {
+        layer->masterPitch = pitchOffset;
+        layer->pogo = pogo;
+        layer->fadeMs = fadeMs;
+    }
+}
+
+void ThudcraftAudioProcessor::handleNotes (const juce::MidiBuffer& midi) noexcept
+{
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+
+        if (message.isNoteOn())
+        {
+            const auto anySolo = anyLayerSoloed();
+
+            for (auto& layer : layers)
+                layer->trigger (message.getNoteNumber(), anySolo);
+
+            duck.start();
+        }
+        else if (message.isNoteOff())
+        {
+            for (auto& layer : layers)
+                layer->release();
+        }
+    }
+}
+
+void ThudcraftAudioProcessor::applyBassDuck (int numSamples) noexcept
+{
+    if (! duck.duckActive)
+        return;
+
+    const auto gain = duck.advance (numSamples, currentSampleRate);
+
+    for (int i = firstBassLayer; i < Layer::numLayers; ++i)
+        layers[(size_t) i]->duckGain = gain;
+}
+
+void ThudcraftAudioProcessor::renderLayers (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    for (auto& layer : layers)
+        layer->render (buffer, numSamples);
+}
+
+void ThudcraftAudioProcessor::mixPreview (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    const auto numChannels = buffer.getNumChannels();
+
+    if (numChannels < 1 || numSamples < 1)
+        return;
+
+    previewBuffer.setSize (numChannels, numSamples, false, false, true);
+    previewBuffer.clear();
+    previewTransport.getNextAudioBlock (juce::AudioSourceChannelInfo (previewBuffer));
+
+    for (int c = 0; c < numChannels; ++c)
+        buffer.addFrom (c, 0, previewBuffer, c, 0, numSamples, previewGain);
+}
+
+void ThudcraftAudioProcessor::startPreview (const juce::File& file)
+{
+    auto* reader = formatManager.createReaderFor (file);
+
+    if (reader == nullptr)
+        return;
+
+    const auto fileRate = reader->sampleRate;
+    auto source = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
+    previewTransport.setSource (source.get(), 0, nullptr, fileRate);
+    previewSource = std::move (source);
+    previewTransport.setPosition (0.0);
+    previewTransport.start();
+}
+
+void ThudcraftAudioProcessor::stopPreview()
+{
+    previewTransport.stop();
+}
+
+bool ThudcraftAudioProcessor::isPreviewPlaying() const
+{
+    return previewTransport.isPlaying();
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "BassDuck.h"
+#include "Layer.h"
+#include "MasterParams.h"
+
+/** The instrument: five sample layers summed into one stereo output, played from MIDI, with a
+    small player for auditioning files.
+
+    processBlock is a fixed chain of steps, each one a call into the part that owns it. Every
+    note of a block acts at the block's start; the incoming MIDI is never passed through.
+*/
+class ThudcraftAudioProcessor final : public juce::AudioProcessor
+{
+public:
+    /** Makes the editor for a processor. The engine holds no UI code of its own: the plug-in
+        entry point supplies this, and a processor without one has no editor. */
+    using EditorFactory = std::function<juce::AudioProcessorEditor* (ThudcraftAudioProcessor&)>;
+
+    static constexpr float previewGain = 0.6f;
+    static constexpr float maxInterruptFadeMs = 500.0f;
+    static constexpr float maxPogo = 0.2f;
+
+    explicit ThudcraftAudioProcessor (EditorFactory editorFactory = {});
+    ~ThudcraftAudioProcessor() override;
+
+    const juce::String getName() const override { return "Thudcraft"; }
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 2.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    /** The kick lives only in presets: the host's state block stays empty. */
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** Message thread: plays a file for audition, from its beginning; a file no format reads is
+        ignored and the current preview keeps playing. */
+    void startPreview (const juce::File& file);
+    void stopPreview();
+    [[nodiscard]] bool isPreviewPlaying() const;
+
+    /** Whether any layer is soloed. */
+    [[nodiscard]] bool anyLayerSoloed() const noexcept;
+
+    [[nodiscard]] Layer& layer (int index) noexcept { return *layers[(size_t) index]; }
+
+    BassDuck duck;
+    std::array<std::unique_ptr<Layer>, Layer::numLayers> layers;
+    double currentSampleRate = 44100.0;
+    juce::AudioFormatManager formatManager;
+    MasterParams master;
+    RelaxedAtomic<float> interruptFadeMs { 150.0f };
+
+private:
+    static BusesProperties busLayout();
+
+    void distributeToLayers() noexcept;
+    void handleNotes (const juce::MidiBuffer& midi) noexcept;
+    void applyBassDuck (int numSamples) noexcept;
+    void renderLayers (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void mixPreview (juce::AudioBuffer<float>& buffer, int numSamples);
+
+    EditorFactory makeEditor;
+    juce::AudioTransportSource previewTransport;
+    std::unique_ptr<juce::AudioFormatReaderSource> previewSource;
+    juce::AudioBuffer<float> previewBuffer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThudcraftAudioProcessor)
+};
