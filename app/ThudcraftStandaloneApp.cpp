@@ -12,8 +12,7 @@ constexpr int quitRetryMs = 100;
 class ThudcraftStandaloneApp final : public juce::JUCEApplication
 {
 public:
-    ThudcraftStandaloneApp()
-        : applicationName ("Thudcraft")
+    ThudcraftStandaloneApp() : applicationName ("Thudcraft")
     {
         juce::PropertiesFile::Options options;
         options.applicationName = applicationName;
@@ -30,14 +29,9 @@ public:
     void initialise (const juce::String&) override
     {
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
-            applicationName,
-            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            appProperties.getUserSettings(),
-            false,
-            juce::String(),
-            nullptr,
-            juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
-            true);
+            applicationName, juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            appProperties.getUserSettings(), false, juce::String(), nullptr,
+            juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), true);
 
         mainWindow->setVisible (true);
     }
@@ -57,11 +51,12 @@ public:
 
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
         {
-            juce::Timer::callAfterDelay (quitRetryMs, []
-            {
-                if (auto* app = juce::JUCEApplicationBase::getInstance())
-                    app->systemRequestedQuit();
-            });
+            juce::Timer::callAfterDelay (quitRetryMs,
+                                         []
+                                         {
+                                             if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                                 app->systemRequestedQuit();
+                                         });
             return;
         }
 

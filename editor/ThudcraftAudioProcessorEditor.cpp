@@ -2,8 +2,7 @@
 
 #include "Palette.h"
 
-ThudcraftAudioProcessorEditor::ThudcraftAudioProcessorEditor (ThudcraftAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner)
+ThudcraftAudioProcessorEditor::ThudcraftAudioProcessorEditor (ThudcraftAudioProcessor& owner) : juce::AudioProcessorEditor (owner)
 {
     setSize (designWidth, designHeight);
 }

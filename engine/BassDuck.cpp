@@ -4,7 +4,7 @@
 
 void BassDuck::start() noexcept
 {
-    if (! duckEnabled)
+    if (!duckEnabled)
         return;
 
     duckActive = true;

@@ -5,7 +5,7 @@
 
 void ChannelFifo::setNumChannels (int numChannels)
 {
-    channels.assign ((size_t) std::max (0, numChannels), Channel {});
+    channels.assign ((size_t) std::max (0, numChannels), Channel{});
 }
 
 void ChannelFifo::reserve (int numSamples)

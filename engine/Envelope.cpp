@@ -88,8 +88,7 @@ void Envelope::advanceStage() noexcept
             stage = idle;
             counter = 0.0;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -103,12 +102,12 @@ float Envelope::next() noexcept
 
     switch (stage)
     {
-        case attack:  curve = stageCurve (t, params.attackShape, params.attackBias); break;
-        case decay:   curve = stageCurve (t, params.decayShape, params.decayBias); break;
+        case attack: curve = stageCurve (t, params.attackShape, params.attackBias); break;
+        case decay: curve = stageCurve (t, params.decayShape, params.decayBias); break;
         case sustain: curve = stageCurve (t, params.sustainShape, params.sustainBias); break;
         case release: curve = stageCurve (t, params.releaseShape, params.releaseBias); break;
-        case tail:    curve = stageCurve (t, params.tailShape, params.tailBias); break;
-        default:      break; // the fade is a straight line
+        case tail: curve = stageCurve (t, params.tailShape, params.tailBias); break;
+        default: break; // the fade is a straight line
     }
 
     level = startLevel + (targetLevel - startLevel) * curve;

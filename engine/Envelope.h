@@ -50,7 +50,8 @@ public:
     /** Fits the envelope to a newly loaded sample: full level after a 0.1 ms attack up to the
         sample's audible end (the last 10 ms frame within 40 dB of the loudest), so that only the
         tail fades it out. Returns the sustain marker, in ms, that goes with the fit. */
-    static float fitToSample (EnvelopeParams& params, const juce::AudioBuffer<float>& sample, double fileRate, float sampleStartMs);
+    static float fitToSample (EnvelopeParams& params, const juce::AudioBuffer<float>& sample, double fileRate,
+                              float sampleStartMs);
 
     /** The sample's audible end in ms, as used by fitToSample. */
     [[nodiscard]] static double audibleEndMs (const juce::AudioBuffer<float>& sample, double fileRate);

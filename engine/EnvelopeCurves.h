@@ -13,9 +13,7 @@
 /** Where the envelope's sustain stage ends, in ms from the sample's beginning: at the sustain
     marker when one is set (never before the decay has ended), otherwise a short guard after
     the decay that scales with the sample's length. */
-[[nodiscard]] float sustainEndMs (const EnvelopeParams& params,
-                                  float sampleStartMs,
-                                  float sustainMarkerMs,
+[[nodiscard]] float sustainEndMs (const EnvelopeParams& params, float sampleStartMs, float sustainMarkerMs,
                                   double sampleLengthMs) noexcept;
 
 /** The gap kept after the decay when no sustain marker is set: 6 % of the sample's length,

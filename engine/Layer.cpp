@@ -50,7 +50,7 @@ std::unique_ptr<LayerSample> readWholeFile (const juce::File& file, juce::AudioF
     auto sample = std::make_unique<LayerSample>();
     sample->audio.setSize (numChannels, (int) length);
 
-    if (! reader->read (&sample->audio, 0, (int) length, 0, true, true))
+    if (!reader->read (&sample->audio, 0, (int) length, 0, true, true))
         return nullptr;
 
     sample->fileRate = reader->sampleRate;
@@ -64,8 +64,7 @@ juce::String Layer::nameForIndex (int index)
     return juce::isPositiveAndBelow (index, numLayers) ? juce::String (layerNames[index]) : juce::String();
 }
 
-Layer::Layer (int index)
-    : name (nameForIndex (index))
+Layer::Layer (int index) : name (nameForIndex (index))
 {
     params.keyTrack = tracksKeyByDefault (index);
 }
@@ -168,10 +167,10 @@ void Layer::trigger (int note, bool anySolo) noexcept
 {
     const auto& sample = samples.current();
 
-    if ((anySolo && ! params.solo) || sample.isEmpty())
+    if ((anySolo && !params.solo) || sample.isEmpty())
         return;
 
-    if (voiceA.active && ! envelope.isIdle())
+    if (voiceA.active && !envelope.isIdle())
     {
         std::swap (voiceA, voiceB);
         voiceB.active = true;
@@ -260,8 +259,8 @@ void Layer::readSource (LayerVoice& voice, float* left, float* right, int count)
         right[i] = rightData != nullptr ? interpolate (rightData, length, position) : left[i];
 
         voice.progress += step;
-        position = warp ? voice.startPosition + span * std::pow (std::clamp (voice.progress / span, 0.0, 1.0), power)
-                        : position + step;
+        position =
+            warp ? voice.startPosition + span * std::pow (std::clamp (voice.progress / span, 0.0, 1.0), power) : position + step;
     }
 
     voice.position = position;
@@ -296,7 +295,7 @@ void Layer::feedEngine (LayerVoice& voice, int numFrames) noexcept
     float left[chunkFrames], right[chunkFrames];
     const float* const chunk[] = { left, right };
 
-    for (int i = 0; i < maxChunks && (! voice.sourceEnded || voice.flushRemaining > 0); ++i)
+    for (int i = 0; i < maxChunks && (!voice.sourceEnded || voice.flushRemaining > 0); ++i)
     {
         readSource (voice, left, right, chunkFrames);
         engine->push (chunk, chunkFrames);
@@ -366,7 +365,7 @@ void Layer::renderVoice (LayerVoice& voice, bool fading, int n) noexcept
 
 void Layer::render (juce::AudioBuffer<float>& output, int n) noexcept
 {
-    if ((! voiceA.active && ! voiceB.active) || params.mute || samples.current().isEmpty() || n < 1)
+    if ((!voiceA.active && !voiceB.active) || params.mute || samples.current().isEmpty() || n < 1)
         return;
 
     if (work.getNumSamples() < n)

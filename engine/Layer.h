@@ -76,13 +76,13 @@ public:
 
     const juce::String name;
     LayerParams params;
-    Envelope envelope { params.envelope };
+    Envelope envelope{ params.envelope };
 
-    float fadeMs = 150.0f;      // interrupt and release fade, set by the processor every block
-    float masterPitch = 0.0f;   // master pitch offset in semitones, set every block
-    float pogo = 0.0f;          // warp amount, -0.2..+0.2, set every block
-    float duckGain = 1.0f;      // bass-duck gain, set every block for the bass layers
-    std::atomic<bool> triggerFlag { false };
+    float fadeMs = 150.0f;    // interrupt and release fade, set by the processor every block
+    float masterPitch = 0.0f; // master pitch offset in semitones, set every block
+    float pogo = 0.0f;        // warp amount, -0.2..+0.2, set every block
+    float duckGain = 1.0f;    // bass-duck gain, set every block for the bass layers
+    std::atomic<bool> triggerFlag{ false };
 
     LayerVoice voiceA, voiceB;
 
@@ -98,8 +98,8 @@ private:
 
     double hostRate = 44100.0;
     SampleHandover samples;
-    juce::AudioBuffer<float> work { 2, 1 };
-    juce::AudioBuffer<float> retrieved { 2, 1 };
+    juce::AudioBuffer<float> work{ 2, 1 };
+    juce::AudioBuffer<float> retrieved{ 2, 1 };
     std::vector<float> prerollLeft, prerollRight;
     size_t prerollCapacity = 0;
 

@@ -14,8 +14,5 @@ struct LayerSample
     [[nodiscard]] bool isEmpty() const noexcept { return audio.getNumSamples() == 0; }
 
     /** Length in ms, or 0 when the rate is unknown. */
-    [[nodiscard]] double lengthMs() const noexcept
-    {
-        return fileRate > 0.0 ? audio.getNumSamples() / fileRate * 1000.0 : 0.0;
-    }
+    [[nodiscard]] double lengthMs() const noexcept { return fileRate > 0.0 ? audio.getNumSamples() / fileRate * 1000.0 : 0.0; }
 };

@@ -8,8 +8,8 @@
     as whole records when a note interrupts a sounding one. */
 struct LayerVoice
 {
-    RelaxedAtomic<bool> active { false }; // read by the editor for its play head
-    RelaxedAtomic<double> position { 0.0 }; // read position in samples of the file
+    RelaxedAtomic<bool> active{ false };   // read by the editor for its play head
+    RelaxedAtomic<double> position{ 0.0 }; // read position in samples of the file
     bool sourceEnded = false;
     int flushRemaining = 0;
     int delayRemaining = 0;

@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-PitchEngineSet::PitchEngineSet()
-    : passthrough (std::make_unique<PassthroughPitchEngine>())
-{
-}
+PitchEngineSet::PitchEngineSet() : passthrough (std::make_unique<PassthroughPitchEngine>()) {}
 
 void PitchEngineSet::prepare (double sampleRate, int numChannels)
 {

@@ -1,9 +1,6 @@
 #include "SampleHandover.h"
 
-SampleHandover::SampleHandover()
-    : playing (new LayerSample()), newest (playing)
-{
-}
+SampleHandover::SampleHandover() : playing (new LayerSample()), newest (playing) {}
 
 SampleHandover::~SampleHandover()
 {

@@ -35,8 +35,8 @@ public:
     void collectRetired() noexcept;
 
 private:
-    std::atomic<LayerSample*> pending { nullptr };
-    std::atomic<LayerSample*> retired { nullptr };
+    std::atomic<LayerSample*> pending{ nullptr };
+    std::atomic<LayerSample*> retired{ nullptr };
     LayerSample* playing = nullptr; // owned; audio thread
     LayerSample* newest = nullptr;  // either playing or pending; message thread
 

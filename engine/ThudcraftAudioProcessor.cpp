@@ -10,9 +10,8 @@ juce::AudioProcessor::BusesProperties ThudcraftAudioProcessor::busLayout()
     return BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
 
-ThudcraftAudioProcessor::ThudcraftAudioProcessor (EditorFactory editorFactory)
-    : juce::AudioProcessor (busLayout()),
-      makeEditor (std::move (editorFactory))
+ThudcraftAudioProcessor::ThudcraftAudioProcessor (EditorFactory editorFactory) :
+    juce::AudioProcessor (busLayout()), makeEditor (std::move (editorFactory))
 {
     for (int i = 0; i < Layer::numLayers; ++i)
         layers[(size_t) i] = std::make_unique<Layer> (i);
@@ -114,7 +113,7 @@ void ThudcraftAudioProcessor::handleNotes (const juce::MidiBuffer& midi) noexcep
 
 void ThudcraftAudioProcessor::applyBassDuck (int numSamples) noexcept
 {
-    if (! duck.duckActive)
+    if (!duck.duckActive)
         return;
 
     const auto gain = duck.advance (numSamples, currentSampleRate);

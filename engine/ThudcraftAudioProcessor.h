@@ -22,7 +22,7 @@ class ThudcraftAudioProcessor final : public juce::AudioProcessor
 public:
     /** Makes the editor for a processor. The engine holds no UI code of its own: the plug-in
         entry point supplies this, and a processor without one has no editor. */
-    using EditorFactory = std::function<juce::AudioProcessorEditor* (ThudcraftAudioProcessor&)>;
+    using EditorFactory = std::function<juce::AudioProcessorEditor*(ThudcraftAudioProcessor&)>;
 
     static constexpr float previewGain = 0.6f;
     static constexpr float maxInterruptFadeMs = 500.0f;
@@ -73,7 +73,7 @@ public:
     double currentSampleRate = 44100.0;
     juce::AudioFormatManager formatManager;
     MasterParams master;
-    RelaxedAtomic<float> interruptFadeMs { 150.0f };
+    RelaxedAtomic<float> interruptFadeMs{ 150.0f };
 
 private:
     static BusesProperties busLayout();

@@ -1,0 +1,156 @@
+#include "TestAudio.h"
+
+#include <gtest/gtest.h>
+
+namespace test
+{
+TempFolder::TempFolder() :
+    folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("thudcraft-test", {}, false))
+{
+    folder.createDirectory();
+}
+
+TempFolder::~TempFolder()
+{
+    folder.deleteRecursively();
+}
+
+juce::AudioBuffer<float> sine (double frequency, double seconds, double rate, float amplitude, int channels)
+{
+    juce::AudioBuffer<float> audio (channels, (int) std::lround (seconds * rate));
+
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (c, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
+
+    return audio;
+}
+
+juce::AudioBuffer<float> constant (float value, double seconds, double rate, int channels)
+{
+    juce::AudioBuffer<float> audio (channels, (int) std::lround (seconds * rate));
+
+    for (int c = 0; c < channels; ++c)
+        juce::FloatVectorOperations::fill (audio.getWritePointer (c), value, audio.getNumSamples());
+
+    return audio;
+}
+
+juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
+
+    if (writer == nullptr)
+        ADD_FAILURE() << "cannot write " << file.getFullPathName();
+    else
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+
+    return file;
+}
+
+Rig::Rig (double rate, int size) : hostRate (rate), blockSize (size)
+{
+    processor.setPlayConfigDetails (0, 2, rate, size);
+    processor.prepareToPlay (rate, size);
+}
+
+void Rig::load (int layerIndex, const juce::AudioBuffer<float>& audio, double fileRate)
+{
+    const auto file = writeWav (folder.file ("sample" + juce::String (fileCount++) + ".wav"), audio, fileRate);
+    ASSERT_TRUE (layer (layerIndex).loadSample (file, processor.formatManager));
+}
+
+void Rig::noteOn (int note, int velocity, int channel, int samplePosition)
+{
+    pending.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity), samplePosition);
+}
+
+void Rig::noteOff (int note, int channel)
+{
+    pending.addEvent (juce::MidiMessage::noteOff (channel, note), 0);
+}
+
+juce::AudioBuffer<float> Rig::render (int numSamples)
+{
+    juce::AudioBuffer<float> out (2, numSamples);
+    juce::AudioBuffer<float> block (2, blockSize);
+
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const auto n = std::min (blockSize, numSamples - start);
+        block.setSize (2, n, false, false, true);
+        juce::MidiBuffer midi;
+        midi.swapWith (pending);
+        processor.processBlock (block, midi);
+        lastMidiOut = midi;
+
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom (c, start, block, c, 0, n);
+    }
+
+    return out;
+}
+
+namespace
+{
+int rangeLength (const juce::AudioBuffer<float>& audio, int start, int length)
+{
+    return length < 0 ? audio.getNumSamples() - start : length;
+}
+} // namespace
+
+float peak (const juce::AudioBuffer<float>& audio, int channel, int start, int length)
+{
+    return audio.getMagnitude (channel, start, rangeLength (audio, start, length));
+}
+
+float rms (const juce::AudioBuffer<float>& audio, int channel, int start, int length)
+{
+    return audio.getRMSLevel (channel, start, rangeLength (audio, start, length));
+}
+
+int firstAbove (const juce::AudioBuffer<float>& audio, int channel, float threshold)
+{
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        if (std::abs (audio.getSample (channel, i)) > threshold)
+            return i;
+
+    return -1;
+}
+
+int lastAbove (const juce::AudioBuffer<float>& audio, int channel, float threshold)
+{
+    for (int i = audio.getNumSamples(); --i >= 0;)
+        if (std::abs (audio.getSample (channel, i)) > threshold)
+            return i;
+
+    return -1;
+}
+
+double zeroCrossingFrequency (const juce::AudioBuffer<float>& audio, int channel, int start, int length, double rate)
+{
+    const auto* x = audio.getReadPointer (channel);
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+
+    for (int i = start + 1; i < start + length; ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const auto at = (i - 1) + x[i - 1] / (double) (x[i - 1] - x[i]);
+
+            if (first < 0.0)
+                first = at;
+            else
+                ++crossings;
+
+            last = at;
+        }
+    }
+
+    return crossings > 0 ? crossings * rate / (last - first) : 0.0;
+}
+} // namespace test

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "engine/ThudcraftAudioProcessor.h"
+
+/** Helpers that let the tests read like the behaviour they check: generated samples, a prepared
+    processor that renders notes, and measurements of rendered audio. */
+namespace test
+{
+/** A folder under the system's temporary folder, removed with everything in it. */
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+
+    [[nodiscard]] juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+private:
+    juce::File folder;
+};
+
+/** n samples of a sine on every channel. */
+juce::AudioBuffer<float> sine (double frequency, double seconds, double rate, float amplitude = 0.5f, int channels = 1);
+
+/** A constant value on every channel: the simplest signal to read levels from. */
+juce::AudioBuffer<float> constant (float value, double seconds, double rate, int channels = 1);
+
+/** Writes a 32-bit float WAV file (exact values) and returns it. */
+juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate);
+
+/** A processor prepared at a host rate and block size, with helpers to load generated samples
+    and render notes. Notes are queued and sent at the start of the next block rendered. */
+class Rig
+{
+public:
+    explicit Rig (double hostRate = 44100.0, int blockSize = 64);
+
+    ThudcraftAudioProcessor processor;
+    const double hostRate;
+    const int blockSize;
+
+    Layer& layer (int index) { return processor.layer (index); }
+
+    /** Writes audio to a WAV file at fileRate and loads it into a layer; fails the test if the
+        load fails. */
+    void load (int layerIndex, const juce::AudioBuffer<float>& audio, double fileRate);
+
+    void noteOn (int note = 60, int velocity = 127, int channel = 1, int samplePosition = 0);
+    void noteOff (int note = 60, int channel = 1);
+
+    /** Renders numSamples in blocks; queued MIDI goes into the first block. */
+    juce::AudioBuffer<float> render (int numSamples);
+    juce::AudioBuffer<float> renderSeconds (double seconds) { return render ((int) std::lround (seconds * hostRate)); }
+
+    /** The MIDI the processor left in the last block's buffer. */
+    juce::MidiBuffer lastMidiOut;
+
+private:
+    TempFolder folder;
+    juce::MidiBuffer pending;
+    int fileCount = 0;
+};
+
+/** Peak absolute value in a range of one channel. */
+float peak (const juce::AudioBuffer<float>& audio, int channel, int start = 0, int length = -1);
+
+/** RMS level in a range of one channel. */
+float rms (const juce::AudioBuffer<float>& audio, int channel, int start = 0, int length = -1);
+
+/** Index of the first and last samples whose magnitude exceeds threshold, or -1. */
+int firstAbove (const juce::AudioBuffer<float>& audio, int channel, float threshold);
+int lastAbove (const juce::AudioBuffer<float>& audio, int channel, float threshold);
+
+/** Frequency from the rising zero crossings in a range, interpolated between samples. */
+double zeroCrossingFrequency (const juce::AudioBuffer<float>& audio, int channel, int start, int length, double rate);
+} // namespace test
