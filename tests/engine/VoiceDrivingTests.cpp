@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "engine/ChannelFifo.h"
+#include "support/TestAudio.h"
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+/** A pitch engine that passes audio through unchanged (or withholds it) and records how the
+    voice drives it. */
+class RecordingPitchEngine final : public IPitchEngine
+{
+public:
+    void prepare (double, int numChannels) override
+    {
+        queue.setNumChannels (numChannels);
+        queue.reserve (1 << 16);
+    }
+
+    void reset() override { queue.clear(); }
+    void setPitchSemitones (float semitones) override { lastPitch = semitones; }
+
+    void push (const float* const* input, int numFrames) override
+    {
+        ++pushes;
+        const auto silent = std::all_of (input[0], input[0] + numFrames, [] (float x) { return x == 0.0f; });
+        silentPushes += silent ? 1 : 0;
+
+        if (!withhold)
+            for (int c = 0; c < queue.getNumChannels(); ++c)
+                queue.append (c, input[c], numFrames);
+    }
+
+    int available() override { return queue.framesAvailable(); }
+    int retrieve (float* const* output, int numFrames) override { return queue.retrieve (output, numFrames); }
+    int getLatencySamples() override { return latency; }
+
+    bool preroll (const float* const* input, int numFrames) override
+    {
+        ++prerolls;
+        prerollFrames = numFrames;
+        firstPrerollSample = input[0][0];
+        return true;
+    }
+
+    int latency = 0;
+    bool withhold = false;
+    int pushes = 0, silentPushes = 0, prerolls = 0, prerollFrames = 0;
+    float firstPrerollSample = -1.0f, lastPitch = 0.0f;
+
+private:
+    ChannelFifo queue;
+};
+
+/** Installs recording engines of one type in both voices of a layer and selects that type. */
+std::pair<RecordingPitchEngine*, RecordingPitchEngine*> installRecorders (test::Rig& rig, int layerIndex, int type)
+{
+    auto& layer = rig.layer (layerIndex);
+    auto a = std::make_unique<RecordingPitchEngine>();
+    auto b = std::make_unique<RecordingPitchEngine>();
+    auto result = std::make_pair (a.get(), b.get());
+    a->prepare (rig.hostRate, 2);
+    b->prepare (rig.hostRate, 2);
+    layer.voiceA.engines.engines[(size_t) type] = std::move (a);
+    layer.voiceB.engines.engines[(size_t) type] = std::move (b);
+    layer.params.pitchEngine = type;
+    layer.params.pitch = 3.0f; // a pitch change, so the voice does not bypass its engine
+    return result;
+}
+
+juce::AudioBuffer<float> ramp (int length)
+{
+    juce::AudioBuffer<float> audio (1, length);
+    for (int i = 0; i < length; ++i)
+        audio.setSample (0, i, 0.1f + 0.8f * (float) i / (float) length);
+    return audio;
+}
+
+TEST (VoiceDriving, AnEngineThatWithholdsOutputGetsABoundedNumberOfChunks)
+{
+    struct Case
+    {
+        int blockSize, chunks;
+    };
+
+    for (const auto c : { Case{ 64, 32 }, Case{ 256, 33 }, Case{ 1024, 36 } })
+    {
+        SCOPED_TRACE (c.blockSize);
+        test::Rig rig (rate, c.blockSize);
+        rig.load (0, test::constant (0.5f, 2.0, rate), rate);
+        auto* engine = installRecorders (rig, 0, rubberBandEngine).first;
+        engine->withhold = true;
+
+        rig.noteOn();
+        const auto out = rig.render (c.blockSize);
+        EXPECT_EQ (engine->pushes, c.chunks);
+        EXPECT_EQ (test::peak (out, 0), 0.0f);
+        EXPECT_FALSE (rig.layer (0).voiceA.active); // an engine with nothing to give ends the voice
+    }
+}
+
+TEST (VoiceDriving, SilenceIsPushedAfterTheEndUntilTheFlushRunsOut)
+{
+    test::Rig rig;
+    rig.load (0, test::constant (0.5f, 1000.0 / rate, rate), rate);
+    rig.layer (0).params.sampleEndMs = 1000.0f; // the envelope outlasts the sample
+    auto* engine = installRecorders (rig, 0, soundTouchEngine).first;
+
+    rig.noteOn();
+    const auto out = rig.renderSeconds (0.5);
+
+    // The flush countdown of 256 + 0.15 s = 6871 frames lasts 27 silent chunks of 256.
+    EXPECT_EQ (engine->silentPushes, 27);
+    EXPECT_FALSE (rig.layer (0).voiceA.active);
+    EXPECT_NEAR (test::lastAbove (out, 0, 0.0f), 998, 1);
+}
+
+TEST (VoiceDriving, PrerollReadsTheLatencyFromTheStartOncePerNote)
+{
+    struct Case
+    {
+        int latency, expectedFrames;
+    };
+
+    for (const auto c : { Case{ 300, 300 }, Case{ 1000000, 256 + 22050 } })
+    {
+        SCOPED_TRACE (c.latency);
+        test::Rig rig;
+        const auto sample = ramp (44100);
+        rig.load (0, sample, rate);
+        auto* engine = installRecorders (rig, 0, bungeeEngine).first;
+        engine->latency = c.latency;
+
+        rig.noteOn();
+        const auto out = rig.render (128);
+        EXPECT_EQ (engine->prerolls, 1);
+        EXPECT_EQ (engine->prerollFrames, c.expectedFrames);
+        EXPECT_FLOAT_EQ (engine->firstPrerollSample, sample.getSample (0, 0));
+        // The pre-rolled frames are consumed: what is heard starts after them.
+        EXPECT_NEAR (out.getSample (0, 100), sample.getSample (0, c.expectedFrames + 100), 1.0e-5f);
+    }
+}
+
+TEST (VoiceDriving, PitchIsRefreshedEveryBlockButTheEngineOnlyAtNoteStart)
+{
+    test::Rig rig;
+    rig.load (0, test::constant (0.5f, 2.0, rate), rate);
+    rig.layer (0).params.keyTrack = false;
+    auto* first = installRecorders (rig, 0, rubberBandEngine).first;
+    auto* other = installRecorders (rig, 0, soundTouchEngine).first;
+    rig.layer (0).params.pitchEngine = rubberBandEngine;
+
+    rig.noteOn();
+    rig.render (64);
+    EXPECT_FLOAT_EQ (first->lastPitch, 3.0f);
+
+    rig.layer (0).params.fine = 50.0f;
+    rig.processor.master.pitchSemi = -1.0f;
+    rig.processor.master.fineCents = -20.0f;
+    rig.layer (0).params.pitchEngine = soundTouchEngine;
+    rig.render (64);
+    EXPECT_FLOAT_EQ (first->lastPitch, 3.0f + 0.5f - 1.2f);
+    EXPECT_EQ (rig.layer (0).voiceA.engines.currentType, rubberBandEngine);
+    EXPECT_EQ (other->pushes, 0);
+
+    rig.noteOn(); // the new note starts on voice B's set, now with the new type
+    rig.render (64);
+    EXPECT_EQ (rig.layer (0).voiceA.engines.currentType, soundTouchEngine);
+}
+
+TEST (VoiceDriving, ResetVoicesStopsEverythingAtOnce)
+{
+    test::Rig rig;
+    rig.load (0, test::constant (0.5f, 1.0, rate), rate);
+    rig.noteOn();
+    rig.render (640);
+    rig.noteOn();
+    rig.render (640);
+    ASSERT_TRUE (rig.layer (0).voiceA.active && rig.layer (0).voiceB.active);
+
+    rig.layer (0).resetVoices();
+    EXPECT_FALSE (rig.layer (0).voiceA.active);
+    EXPECT_FALSE (rig.layer (0).voiceB.active);
+    EXPECT_TRUE (rig.layer (0).envelope.isIdle());
+    EXPECT_EQ (rig.layer (0).envelope.getLevel(), 0.0f);
+    EXPECT_EQ (rig.layer (0).voiceA.engines.passthrough->available(), 0);
+    EXPECT_EQ (test::peak (rig.render (640), 0), 0.0f);
+
+    // The next note starts from silence again.
+    rig.noteOn();
+    EXPECT_EQ (rig.render (64).getSample (0, 0), 0.0f);
+}
+} // namespace
