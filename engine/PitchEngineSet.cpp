@@ -2,7 +2,14 @@
 
 #include <cmath>
 
-PitchEngineSet::PitchEngineSet() : passthrough (std::make_unique<PassthroughPitchEngine>()) {}
+#include "RubberBandPitchEngine.h"
+#include "SoundTouchPitchEngine.h"
+
+PitchEngineSet::PitchEngineSet() : passthrough (std::make_unique<PassthroughPitchEngine>())
+{
+    engines[rubberBandEngine] = std::make_unique<RubberBandPitchEngine>();
+    engines[soundTouchEngine] = std::make_unique<SoundTouchPitchEngine>();
+}
 
 void PitchEngineSet::prepare (double sampleRate, int numChannels)
 {
