@@ -1,1 +1,380 @@
 #include "SpectralStretch.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <juce_dsp/juce_dsp.h>
+
+namespace spectral
+{
+namespace
+{
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+/** Below this power relative to the current frame, a peak's bin in the previous frame holds too
+    little of the partial for its phase to mean anything (an onset, or the first frame after reset). */
+constexpr float previousFramePowerFloor = 1.0e-8f;
+
+/** A bin of a real signal's half spectrum, mirrored past DC and Nyquist so interpolation can
+    reach a couple of bins beyond either end. */
+std::complex<float> binAt (const std::complex<float>* spectrum, int bin, int lastBin) noexcept
+{
+    if (bin < 0)
+        return std::conj (spectrum[-bin]);
+
+    if (bin > lastBin)
+        return std::conj (spectrum[2 * lastBin - bin]);
+
+    return spectrum[bin];
+}
+
+/** Catmull-Rom weights for the points before, at, after and two after a position t (0..1) past a
+    sample; at t = 0 they are exactly 0, 1, 0, 0. */
+std::array<float, 4> catmullRomWeights (float t) noexcept
+{
+    const auto t2 = t * t, t3 = t2 * t;
+    return { 0.5f * (-t3 + 2.0f * t2 - t), 0.5f * (3.0f * t3 - 5.0f * t2 + 2.0f), 0.5f * (-3.0f * t3 + 4.0f * t2 + t),
+             0.5f * (t3 - t2) };
+}
+
+/** The fractional position of a magnitude peak from a parabola through the log power of the bin
+    and its neighbours, in bins from the peak bin. */
+float parabolicOffset (const float* power, int bin) noexcept
+{
+    constexpr float powerFloor = 1.0e-30f;
+    const auto below = std::log (power[bin - 1] + powerFloor);
+    const auto centre = std::log (power[bin] + powerFloor);
+    const auto above = std::log (power[bin + 1] + powerFloor);
+    const auto curvature = below - 2.0f * centre + above;
+
+    if (curvature >= 0.0f)
+        return 0.0f;
+
+    return std::clamp (0.5f * (below - above) / curvature, -0.5f, 0.5f);
+}
+} // namespace
+
+SpectralStretch::SpectralStretch() = default;
+SpectralStretch::~SpectralStretch() = default;
+
+void SpectralStretch::presetDefault (int channels, float sampleRate)
+{
+    constexpr float blockSeconds = 0.12f;
+    constexpr float intervalSeconds = 0.03f;
+    configure (channels, (int) std::lround (blockSeconds * sampleRate), (int) std::lround (intervalSeconds * sampleRate));
+}
+
+void SpectralStretch::configure (int channels, int blockSamplesToUse, int intervalSamplesToUse)
+{
+    numChannels = std::max (0, channels);
+    blockLength = std::max (minimumBlockSamples, blockSamplesToUse);
+    interval = std::clamp (intervalSamplesToUse, 1, blockLength / 2);
+    fftSize = juce::nextPowerOfTwo (blockLength);
+    numBins = fftSize / 2 + 1;
+    fft = std::make_unique<juce::dsp::FFT> (juce::roundToInt (std::log2 (fftSize)));
+
+    // Periodic Hann: symmetric about the centre sample, so the centred frame has zero phase.
+    analysisWindow.resize ((size_t) blockLength);
+    for (int i = 0; i < blockLength; ++i)
+        analysisWindow[(size_t) i] = (float) (0.5 - 0.5 * std::cos (twoPi * i / blockLength));
+
+    // Every output frame gets one term per frame covering it, all at window positions congruent
+    // modulo the interval; dividing by their sum makes the terms add up to one.
+    std::vector<double> overlapSums ((size_t) interval, 0.0);
+    for (int i = 0; i < blockLength; ++i)
+        overlapSums[(size_t) (i % interval)] += (double) analysisWindow[(size_t) i] * analysisWindow[(size_t) i];
+
+    synthesisWindow.resize ((size_t) blockLength);
+    for (int i = 0; i < blockLength; ++i)
+        synthesisWindow[(size_t) i] = (float) (analysisWindow[(size_t) i] / overlapSums[(size_t) (i % interval)]);
+
+    inputMask = (uint32_t) fftSize - 1;
+    outputMask = (uint32_t) (2 * fftSize) - 1;
+    inputRing.assign ((size_t) numChannels * (inputMask + 1), 0.0f);
+    outputRing.assign ((size_t) numChannels * (outputMask + 1), 0.0f);
+
+    timeBuffer.assign ((size_t) fftSize, {});
+    frequencyBuffer.assign ((size_t) fftSize, {});
+
+    const auto channelBins = (size_t) numChannels * (size_t) numBins;
+    spectra.assign (channelBins, {});
+    previousSpectra.assign (channelBins, {});
+    transposedSpectra.assign (channelBins, {});
+    rotations.assign (channelBins, 0.0f);
+
+    magnitudes.assign ((size_t) numBins, 0.0f);
+    peakBins.assign ((size_t) numBins, 0);
+    regionStarts.assign ((size_t) numBins + 1, 0);
+    peakShifts.assign ((size_t) numBins, 0.0f);
+    peakRotations.assign ((size_t) numBins, 0.0f);
+
+    reset();
+}
+
+void SpectralStretch::reset()
+{
+    std::fill (inputRing.begin(), inputRing.end(), 0.0f);
+    std::fill (outputRing.begin(), outputRing.end(), 0.0f);
+    std::fill (previousSpectra.begin(), previousSpectra.end(), Complex{});
+    std::fill (rotations.begin(), rotations.end(), 0.0f);
+    framesStreamed = 0;
+
+    // Frames are placed so that one is centred on the first frame after reset: a sound that
+    // starts there (a click) lands in the middle of a window rather than near its edge.
+    if (interval > 0)
+    {
+        const auto phase = (blockLength / 2) % interval;
+        framesUntilNextFrame = phase == 0 ? interval : phase;
+    }
+}
+
+void SpectralStretch::setTransposeSemitones (float semitones, float tonalityLimit)
+{
+    setTransposeFactor (std::exp2 (semitones / 12.0f), tonalityLimit);
+}
+
+void SpectralStretch::setTransposeFactor (float newFactor, float)
+{
+    // A non-finite or non-positive ratio has no meaning; keep the last one.
+    if (std::isfinite (newFactor) && newFactor > 0.0f)
+        factor = std::clamp (newFactor, minimumFactor, maximumFactor);
+}
+
+void SpectralStretch::process (const float* const* input, int inputFrames, float* const* output, int outputFrames)
+{
+    const auto frames = std::max (0, std::min (inputFrames, outputFrames));
+
+    if (fft == nullptr)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+            std::fill (output[channel], output[channel] + std::max (0, outputFrames), 0.0f);
+
+        return;
+    }
+
+    stream (input, output, frames);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        std::fill (output[channel] + frames, output[channel] + std::max (frames, outputFrames), 0.0f);
+}
+
+void SpectralStretch::outputSeek (const float* const* input, int inputFrames)
+{
+    if (fft != nullptr)
+        stream (input, nullptr, std::max (0, inputFrames));
+}
+
+void SpectralStretch::stream (const float* const* input, float* const* output, int numFrames) noexcept
+{
+    const auto inputRingSize = (size_t) inputMask + 1;
+    const auto outputRingSize = (size_t) outputMask + 1;
+    int done = 0;
+
+    while (done < numFrames)
+    {
+        const auto chunk = std::min (numFrames - done, framesUntilNextFrame);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            const auto* source = input[channel] + done;
+            auto* destination = output != nullptr ? output[channel] + done : nullptr;
+            auto* in = inputRing.data() + (size_t) channel * inputRingSize;
+            auto* out = outputRing.data() + (size_t) channel * outputRingSize;
+
+            for (int i = 0; i < chunk; ++i)
+            {
+                const auto position = framesStreamed + (uint32_t) i;
+                in[position & inputMask] = source[i];
+
+                auto& sum = out[(position - (uint32_t) blockLength) & outputMask];
+                if (destination != nullptr)
+                    destination[i] = sum;
+                sum = 0.0f;
+            }
+        }
+
+        framesStreamed += (uint32_t) chunk;
+        framesUntilNextFrame -= chunk;
+        done += chunk;
+
+        if (framesUntilNextFrame == 0)
+        {
+            runFrame();
+            framesUntilNextFrame = interval;
+        }
+    }
+}
+
+void SpectralStretch::runFrame() noexcept
+{
+    const auto halfBlock = blockLength / 2;
+    const auto lastBin = numBins - 1;
+    const auto fftMask = (uint32_t) fftSize - 1;
+    const auto blockStart = framesStreamed - (uint32_t) blockLength;
+    const auto inputRingSize = (size_t) inputMask + 1;
+    const auto outputRingSize = (size_t) outputMask + 1;
+
+    for (int first = 0; first < numChannels; first += 2)
+    {
+        const auto second = first + 1;
+        const auto paired = second < numChannels;
+        const auto* inFirst = inputRing.data() + (size_t) first * inputRingSize;
+        const auto* inSecond = paired ? inputRing.data() + (size_t) second * inputRingSize : inFirst;
+
+        // Window centre at time zero; the rest of the transform is zero padding.
+        std::fill (timeBuffer.begin(), timeBuffer.end(), Complex{});
+        for (int i = 0; i < blockLength; ++i)
+        {
+            const auto source = (blockStart + (uint32_t) i) & inputMask;
+            const auto w = analysisWindow[(size_t) i];
+            timeBuffer[((uint32_t) (i - halfBlock)) & fftMask] = { w * inFirst[source], paired ? w * inSecond[source] : 0.0f };
+        }
+
+        fft->perform (timeBuffer.data(), frequencyBuffer.data(), false);
+
+        // The spectra of the real and imaginary parts: the even and odd parts under conjugate mirroring.
+        auto* spectrumFirst = spectrumOf (first);
+        auto* spectrumSecond = paired ? spectrumOf (second) : nullptr;
+        for (int k = 0; k < numBins; ++k)
+        {
+            const auto z = frequencyBuffer[(size_t) k];
+            const auto mirrored = std::conj (frequencyBuffer[(size_t) ((uint32_t) (fftSize - k) & fftMask)]);
+            spectrumFirst[k] = 0.5f * (z + mirrored);
+            if (paired)
+                spectrumSecond[k] = Complex (0.0f, -0.5f) * (z - mirrored);
+        }
+
+        transposeChannel (first);
+        if (paired)
+            transposeChannel (second);
+
+        auto* outFirst = transposedSpectrumOf (first);
+        auto* outSecond = paired ? transposedSpectrumOf (second) : nullptr;
+        for (auto* spectrum : { outFirst, outSecond })
+        {
+            if (spectrum != nullptr)
+            {
+                spectrum[0].imag (0.0f);
+                spectrum[lastBin].imag (0.0f);
+            }
+        }
+
+        // Back to one complex signal: the first channel's spectrum plus i times the second's.
+        for (int k = 0; k < numBins; ++k)
+        {
+            const auto a = outFirst[k];
+            const auto b = paired ? outSecond[k] : Complex{};
+            frequencyBuffer[(size_t) k] = { a.real() - b.imag(), a.imag() + b.real() };
+            if (k > 0 && k < lastBin)
+                frequencyBuffer[(size_t) (fftSize - k)] = { a.real() + b.imag(), b.real() - a.imag() };
+        }
+
+        fft->perform (frequencyBuffer.data(), timeBuffer.data(), true);
+
+        auto* sumFirst = outputRing.data() + (size_t) first * outputRingSize;
+        auto* sumSecond = paired ? outputRing.data() + (size_t) second * outputRingSize : nullptr;
+        for (int i = 0; i < blockLength; ++i)
+        {
+            const auto value = timeBuffer[((uint32_t) (i - halfBlock)) & fftMask];
+            const auto destination = (blockStart + (uint32_t) i) & outputMask;
+            const auto w = synthesisWindow[(size_t) i];
+            sumFirst[destination] += w * value.real();
+            if (paired)
+                sumSecond[destination] += w * value.imag();
+        }
+    }
+}
+
+void SpectralStretch::transposeChannel (int channel) noexcept
+{
+    const auto* spectrum = spectrumOf (channel);
+    auto* previous = previousSpectrumOf (channel);
+    auto* rotation = rotations.data() + (size_t) channel * (size_t) numBins;
+    auto* transposed = transposedSpectrumOf (channel);
+    const auto lastBin = numBins - 1;
+
+    for (int k = 0; k < numBins; ++k)
+        magnitudes[(size_t) k] = std::norm (spectrum[k]);
+
+    // Peaks: local maxima (the first bin of a flat top). There is always one, at the first
+    // occurrence of the largest magnitude.
+    int numPeaks = 0;
+    for (int k = 0; k < numBins; ++k)
+    {
+        const auto m = magnitudes[(size_t) k];
+        if ((k == 0 || m > magnitudes[(size_t) k - 1]) && (k == lastBin || m >= magnitudes[(size_t) k + 1]))
+            peakBins[(size_t) numPeaks++] = k;
+    }
+
+    // Each region runs from the lowest bin between its peak and the one before.
+    regionStarts[0] = 0;
+    for (int r = 1; r < numPeaks; ++r)
+    {
+        auto lowest = peakBins[(size_t) r - 1] + 1;
+        for (auto k = lowest + 1; k < peakBins[(size_t) r]; ++k)
+            if (magnitudes[(size_t) k] < magnitudes[(size_t) lowest])
+                lowest = k;
+
+        regionStarts[(size_t) r] = lowest;
+    }
+    regionStarts[(size_t) numPeaks] = numBins;
+
+    // The phase a bin's centre frequency advances by in one interval, per bin of frequency.
+    // Products with it reach thousands of radians at high bins, so they are formed in double.
+    const auto radiansPerBin = twoPi * interval / fftSize;
+
+    for (int r = 0; r < numPeaks; ++r)
+    {
+        const auto k = peakBins[(size_t) r];
+        auto frequency = (float) k;
+
+        if (k > 0 && k < lastBin)
+        {
+            if (std::norm (previous[k]) > previousFramePowerFloor * magnitudes[(size_t) k])
+            {
+                const auto advance = (double) std::arg (spectrum[k] * std::conj (previous[k]));
+                const auto deviation = std::remainder (advance - k * radiansPerBin, twoPi);
+                frequency += (float) (deviation / radiansPerBin);
+            }
+            else
+            {
+                frequency += parabolicOffset (magnitudes.data(), k);
+            }
+        }
+
+        const auto shift = (factor - 1.0f) * frequency;
+        peakShifts[(size_t) r] = shift;
+        peakRotations[(size_t) r] = (float) std::remainder (rotation[k] + shift * radiansPerBin, twoPi);
+    }
+
+    std::fill (transposed, transposed + numBins, Complex{});
+
+    for (int r = 0; r < numPeaks; ++r)
+    {
+        const auto start = regionStarts[(size_t) r];
+        const auto end = regionStarts[(size_t) r + 1];
+        const auto shift = peakShifts[(size_t) r];
+        const auto turn = std::polar (1.0f, peakRotations[(size_t) r]);
+
+        std::fill (rotation + start, rotation + end, peakRotations[(size_t) r]);
+
+        // Output bin j reads the analysis spectrum at j - shift: bin j + offset plus the same
+        // fraction for every j in the region.
+        const auto offset = (int) std::floor (-shift);
+        const auto w = catmullRomWeights (-shift - (float) offset);
+        const auto first = std::max (0, start - offset);
+        const auto last = std::min (numBins, end - offset);
+
+        for (auto j = first; j < last; ++j)
+        {
+            const auto source = j + offset;
+            const auto value = w[0] * binAt (spectrum, source - 1, lastBin) + w[1] * binAt (spectrum, source, lastBin)
+                               + w[2] * binAt (spectrum, source + 1, lastBin) + w[3] * binAt (spectrum, source + 2, lastBin);
+            transposed[j] += turn * value;
+        }
+    }
+
+    std::copy (spectrum, spectrum + numBins, previous);
+}
+} // namespace spectral

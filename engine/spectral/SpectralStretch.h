@@ -1,1 +1,140 @@
 #pragma once
+
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace juce::dsp
+{
+class FFT;
+}
+
+namespace spectral
+{
+/** A streaming pitch shifter: a phase vocoder with peak-region shifting (Laroche & Dolson's
+    "new phase-vocoder techniques for pitch-shifting"), which keeps each spectral peak's
+    neighbourhood intact and so locks the phases around every peak.
+
+    Every interval, the last block of input is windowed with a periodic Hann window, centred on
+    time zero (zero-phase) inside a power-of-two FFT at or above the block length, and transformed.
+    Two channels share one complex FFT (one as the real part, one as the imaginary part).
+
+    In each channel's spectrum the local maxima of the magnitude are the peaks; the bins from the
+    lowest point before a peak to the lowest point before the next one form that peak's region.
+    A peak's true frequency comes from its phase advance since the previous frame (the phase
+    vocoder estimate). Its whole region is moved, with cubic interpolation between bins, by the
+    distance from that frequency to the transposed one, and rotated by a phase that grows each
+    frame by the phase the frequency change adds over one interval. The rotation is carried from
+    the region that held the peak's bin in the previous frame, so a partial's phase stays
+    continuous while its pitch moves and it sounds at exactly the transposed frequency. With no
+    transposition the regions stay in place unrotated and the output equals the input.
+
+    The inverse transform is windowed again with a Hann window, scaled so that the overlapping
+    analysis-times-synthesis windows sum to one for any interval, and overlap-added into the
+    output. Output lags input by the block length.
+
+    configure() allocates everything; the other functions never allocate and never lock (JUCE's
+    portable FFT takes a spin lock of its own inside every transform; each instance owns its FFT,
+    so nothing else ever holds it).
+*/
+class SpectralStretch
+{
+public:
+    SpectralStretch();
+    ~SpectralStretch();
+
+    SpectralStretch (const SpectralStretch&) = delete;
+    SpectralStretch& operator= (const SpectralStretch&) = delete;
+
+    /** The default configuration: block length 0.12 x sampleRate, interval 0.03 x sampleRate. */
+    void presetDefault (int numChannels, float sampleRate);
+
+    /** Allocates everything; nothing allocates after this. Calls reset().
+        The block is at least minimumBlockSamples long and the interval lies between 1 and half
+        the block. */
+    void configure (int numChannels, int blockSamples, int intervalSamples);
+
+    /** Clears all audio in flight; keeps the configuration and the transposition; never allocates. */
+    void reset();
+
+    /** Transposition for the following input. tonalityLimit is accepted and ignored. */
+    void setTransposeSemitones (float semitones, float tonalityLimit = 0.0f);
+
+    /** Transposition as a frequency ratio (2 = an octave up), limited to minimumFactor..maximumFactor.
+        tonalityLimit is accepted and ignored. */
+    void setTransposeFactor (float factor, float tonalityLimit = 0.0f);
+
+    [[nodiscard]] int blockSamples() const noexcept { return blockLength; }
+    [[nodiscard]] int intervalSamples() const noexcept { return interval; }
+
+    /** Frames from the newest input frame back to the centre of the analysis window. */
+    [[nodiscard]] int inputLatency() const noexcept { return blockLength / 2; }
+
+    /** Frames from the centre of the analysis window to the frame output now. Together with
+        inputLatency() this is the delay from input to output: the block length. */
+    [[nodiscard]] int outputLatency() const noexcept { return blockLength - blockLength / 2; }
+
+    /** Streams: consumes inputFrames frames per channel and writes outputFrames frames per channel.
+        Time-stretching is not supported: only the first min (inputFrames, outputFrames) frames are
+        processed, and any output frames beyond them are set to silence. */
+    void process (const float* const* input, int inputFrames, float* const* output, int outputFrames);
+
+    /** Pre-roll: consumes the first frames of a sound so that the next process() output begins with
+        the first of these frames. Call it right after reset() with inputLatency() + outputLatency() frames. */
+    void outputSeek (const float* const* input, int inputFrames);
+
+    static constexpr int minimumBlockSamples = 16;
+    static constexpr float minimumFactor = 1.0f / 16.0f;
+    static constexpr float maximumFactor = 16.0f;
+
+private:
+    using Complex = std::complex<float>;
+
+    /** Moves input in and output out for up to numFrames frames, running a frame whenever one is due.
+        output may be null to discard the output. */
+    void stream (const float* const* input, float* const* output, int numFrames) noexcept;
+
+    /** Analyses the last block of input, transposes it and overlap-adds the result. */
+    void runFrame() noexcept;
+
+    /** Turns one channel's spectrum into its transposed spectrum. */
+    void transposeChannel (int channel) noexcept;
+
+    [[nodiscard]] Complex* spectrumOf (int channel) noexcept { return spectra.data() + (size_t) channel * (size_t) numBins; }
+    [[nodiscard]] Complex* previousSpectrumOf (int channel) noexcept
+    {
+        return previousSpectra.data() + (size_t) channel * (size_t) numBins;
+    }
+    [[nodiscard]] Complex* transposedSpectrumOf (int channel) noexcept
+    {
+        return transposedSpectra.data() + (size_t) channel * (size_t) numBins;
+    }
+
+    int numChannels = 0;
+    int blockLength = 0;
+    int interval = 0;
+    int fftSize = 0;
+    int numBins = 0;
+    float factor = 1.0f;
+
+    std::unique_ptr<juce::dsp::FFT> fft;
+    std::vector<float> analysisWindow, synthesisWindow;
+
+    // Rings indexed by the count of frames streamed since reset, masked: input keeps the last
+    // block, output holds the overlap-add sums until they are read (and cleared).
+    std::vector<float> inputRing, outputRing;
+    uint32_t inputMask = 0, outputMask = 0;
+    uint32_t framesStreamed = 0;
+    int framesUntilNextFrame = 0;
+
+    std::vector<Complex> timeBuffer, frequencyBuffer;
+    std::vector<Complex> spectra, previousSpectra, transposedSpectra;
+    std::vector<float> rotations; // per channel and bin: the rotation of the region that held the bin last frame
+
+    // Scratch for one channel's peaks and regions.
+    std::vector<float> magnitudes;
+    std::vector<int> peakBins, regionStarts;
+    std::vector<float> peakShifts, peakRotations;
+};
+} // namespace spectral
