@@ -1,1 +1,34 @@
 #pragma once
+
+#include "GranularStretcher.h"
+
+namespace granular
+{
+/** Streams audio through a Stretcher: any number of input frames in, the asked number of output frames out.
+
+    Within one call the output frames are mapped linearly onto the input frames, so the input
+    position each grain plays follows the input written, a fixed latency behind. Input is handed
+    to the Stretcher as the grains come to need it, and the rest once the output is complete.
+*/
+class Stream
+{
+public:
+    /** maxInputFrames: the most input frames one process() call may pass. numChannels: the channels
+        of input and output, at most the Stretcher's. Allocates here only. */
+    Stream (Stretcher& stretcher, int maxInputFrames, int numChannels);
+
+    /** Consumes inputFrames frames per channel (<= maxInputFrames) and writes round(outputFrames) frames
+        per channel, played at the given pitch ratio (2.0 = an octave up; limited to 0.25..4). With
+        outputFrames == inputFrames the duration is unchanged (speed 1). Returns the number of frames
+        written. Never allocates, never locks. */
+    int process (const float* const* input, float* const* output, int inputFrames, double outputFrames, double pitch);
+
+    /** Output frames from an input frame to the output frame that plays it at speed 1. */
+    [[nodiscard]] int getLatencyFrames() const noexcept { return stretcher.getLatencyFrames(); }
+
+private:
+    Stretcher& stretcher;
+    int maxInputFrames;
+    int numChannels;
+};
+} // namespace granular

@@ -1,1 +1,355 @@
 #include "GranularStretcher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <juce_dsp/juce_dsp.h>
+
+namespace granular
+{
+namespace
+{
+// About 1024 frames at 44.1 kHz: two periods of a 100 Hz tone, short enough to follow a kick's sweep.
+constexpr double grainSeconds = 0.0232;
+// Grain lengths are multiples of this so that every allowed hop divides the grain exactly.
+constexpr int grainGranularityFrames = 16;
+constexpr int defaultOverlap = 4;
+constexpr int minLog2HopAdjust = -2;
+constexpr int maxLog2HopAdjust = 1;
+
+// Half the search window: the whole window spans a period of 31 Hz, so a matching phase exists for
+// any fundamental a kick has.
+constexpr double searchSeconds = 0.016;
+// The coarse search tries every 4th offset and compares every 8th frame: enough to land on the
+// slope of a tone's peak below a few kHz, from where the full-resolution climb finds its top.
+constexpr int coarseOffsetStrideFrames = 4;
+constexpr int coarseSampleStride = 8;
+// Loss of coarse score at the edge of the search window: among near-equal matches the one nearest
+// the ideal position wins, which keeps transients from wandering.
+constexpr float nominalPreference = 0.1f;
+// Keeps the normalised correlation of silence at zero instead of dividing by zero.
+constexpr float silentEnergy = 1.0e-20f;
+
+constexpr double minPitch = 0.25;
+constexpr double maxPitch = 4.0;
+// The latency lets grains read at up to this ratio play where their centre asks.
+constexpr double maxPitchWithinLatency = 2.0;
+// Frames of input written past the furthest frame read, to cover rounding the input handed over
+// up to whole frames.
+constexpr int readMarginFrames = 2;
+
+// Above ratio 1 a grain is read through a Blackman-windowed sinc lowpass, stretched by the ratio,
+// so that input above the output's Nyquist frequency is removed instead of folded back.
+constexpr int sincZeroCrossings = 4;
+constexpr double sincCutoff = 0.9;
+constexpr int sincTablePointsPerCrossing = 256;
+
+/** Input frames that reading at a ratio may reach on either side of the position, rounded up. */
+int readReachFrames (double ratio)
+{
+    // Cubic interpolation reads one frame before and two after.
+    return ratio > 1.0 ? (int) std::ceil (sincZeroCrossings * ratio / sincCutoff) + 1 : 2;
+}
+
+int64_t nextPowerOfTwo (int64_t value)
+{
+    int64_t result = 1;
+
+    while (result < value)
+        result <<= 1;
+
+    return result;
+}
+} // namespace
+
+Stretcher::Stretcher (SampleRates sampleRates, int numChannels, int log2SynthesisHopAdjust) :
+    rates{ std::max (1, sampleRates.input), std::max (1, sampleRates.output) }
+{
+    numChannels = std::max (1, numChannels);
+    inputRateRatio = (double) rates.input / rates.output;
+
+    grainFrames = grainGranularityFrames * std::max (1, (int) std::lround (rates.output * grainSeconds / grainGranularityFrames));
+    const auto adjust = std::clamp (log2SynthesisHopAdjust, minLog2HopAdjust, maxLog2HopAdjust);
+    const auto defaultHop = grainFrames / defaultOverlap;
+    hopFrames = adjust >= 0 ? defaultHop << adjust : defaultHop >> -adjust;
+    // A periodic Hann window overlapped at hop H sums to grainFrames / (2 H).
+    overlapGain = 2.0f * (float) hopFrames / (float) grainFrames;
+
+    searchFrames = std::max (1, (int) std::lround (rates.input * searchSeconds));
+    // Grains are compared over their first half, where the new one fades in over the old.
+    correlationFrames = grainFrames / 2;
+    // At ratios up to 2 a grain centred this far back reads, over its whole life, only input that
+    // has arrived by then: its first half at the start, and its second half no faster than input comes in.
+    centreDelayFrames = searchFrames + readMarginFrames + readReachFrames (maxPitchWithinLatency * inputRateRatio);
+
+    // The symmetric window of grainFrames + 1 points, without its last point, is the periodic one.
+    std::vector<float> symmetric ((size_t) grainFrames + 1);
+    juce::dsp::WindowingFunction<float>::fillWindowingTables (symmetric.data(), symmetric.size(),
+                                                              juce::dsp::WindowingFunction<float>::hann, false);
+    window.assign (symmetric.begin(), symmetric.end() - 1);
+
+    sincTable.assign ((size_t) (sincZeroCrossings * sincTablePointsPerCrossing + 2), 0.0f);
+    kernel.assign ((size_t) (2 * readReachFrames (maxPitch * inputRateRatio) + 1), 0.0f);
+
+    for (int i = 0; i < sincZeroCrossings * sincTablePointsPerCrossing; ++i)
+    {
+        const auto x = (double) i / sincTablePointsPerCrossing;
+        const auto t = juce::MathConstants<double>::pi * x / sincZeroCrossings;
+        const auto blackman = 0.42 + 0.5 * std::cos (t) + 0.08 * std::cos (2.0 * t);
+        const auto sinc = i == 0 ? 1.0 : std::sin (juce::MathConstants<double>::pi * x) / (juce::MathConstants<double>::pi * x);
+        sincTable[(size_t) i] = (float) (blackman * sinc);
+    }
+
+    const auto longestSpanFrames = (int64_t) std::ceil (maxPitch * inputRateRatio * (grainFrames + hopFrames));
+    const auto historyFrames = nextPowerOfTwo ((int64_t) centreDelayFrames + 2 * longestSpanFrames + 2 * searchFrames);
+    historyMask = historyFrames - 1;
+    history.assign ((size_t) numChannels, std::vector<float> ((size_t) historyFrames, 0.0f));
+    monoHistory.assign ((size_t) historyFrames, 0.0f);
+
+    grains.resize ((size_t) (grainFrames / hopFrames));
+    referenceSamples.assign ((size_t) correlationFrames, 0.0f);
+    referenceOffsets.assign ((size_t) correlationFrames, 0);
+}
+
+int Stretcher::getLatencyFrames() const noexcept
+{
+    return (int) std::lround (centreDelayFrames / inputRateRatio + grainFrames / 2.0);
+}
+
+void Stretcher::writeInput (const float* const* input, int numInputChannels, int startFrame, int numFrames) noexcept
+{
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto index = (size_t) ((inputFramesWritten + i) & historyMask);
+        float sum = 0.0f;
+
+        for (size_t channel = 0; channel < history.size(); ++channel)
+        {
+            const auto sample = (int) channel < numInputChannels ? input[channel][startFrame + i] : 0.0f;
+            history[channel][index] = sample;
+            sum += sample;
+        }
+
+        monoHistory[index] = sum;
+    }
+
+    inputFramesWritten += std::max (0, numFrames);
+}
+
+void Stretcher::startGrain (double inputPosition, double inputFramesPerOutputFrame, double pitch) noexcept
+{
+    if (!std::isfinite (pitch) || pitch <= 0.0)
+        pitch = 1.0;
+
+    const auto ratio = std::clamp (pitch, minPitch, maxPitch) * inputRateRatio;
+    const auto span = ratio * grainFrames;
+
+    // The correlation reads the first half of every candidate now; later frames must not be read
+    // faster than the input arrives. Above ratio 2 this plays the grain later than its centre asks.
+    const auto aheadOfInput =
+        std::max (ratio * correlationFrames, (ratio - inputFramesPerOutputFrame) * grainFrames) + readReachFrames (ratio);
+    const auto latestStart = (double) inputFramesWritten - readMarginFrames - searchFrames - aheadOfInput;
+    const auto nominalStart = std::min (inputPosition - centreDelayFrames - span / 2, latestStart);
+
+    const auto& previous = grains[(size_t) ((grainsStarted + (int64_t) grains.size() - 1) % (int64_t) grains.size())];
+    const auto start = previous.playing ? alignedGrainStart (previous, nominalStart, ratio) : nominalStart;
+
+    auto& grain = grains[(size_t) (grainsStarted % (int64_t) grains.size())];
+    grain.start = start;
+    grain.ratio = ratio;
+    grain.outputStart = nextGrainOutputFrame;
+    grain.playing = true;
+
+    ++grainsStarted;
+    nextGrainOutputFrame += hopFrames;
+}
+
+double Stretcher::alignedGrainStart (const Grain& previous, double nominalStart, double ratio) noexcept
+{
+    // Where the previous grain would have gone on reading had it lasted another hop.
+    const auto continuation = previous.start + previous.ratio * hopFrames;
+    const auto base = (int64_t) std::floor (continuation);
+    const auto fraction = continuation - (double) base;
+    const auto oldestFrame = inputFramesWritten - historyMask;
+
+    // When the previous grain sits late in its window, the end of its continuation has not arrived
+    // yet: compare what there is, unless that is too little to tell phases apart.
+    const auto available = ((double) inputFramesWritten - readMarginFrames - 1 - continuation) / ratio;
+    const auto length = std::min (correlationFrames, (int) available);
+
+    if (base - 1 < oldestFrame || length < correlationFrames / 4)
+        return nominalStart;
+
+    // Both the reference and every candidate are read at the same offsets from their start, so a
+    // candidate offset m compares the input with itself shifted by exactly m frames.
+    float referenceEnergy = 0.0f;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto offset = (int) std::floor (fraction + ratio * i);
+        const auto sample = monoHistory[(size_t) ((base + offset) & historyMask)];
+        referenceOffsets[(size_t) i] = offset;
+        referenceSamples[(size_t) i] = sample;
+        referenceEnergy += sample * sample;
+    }
+
+    // What correlationScore gives a candidate equal to the reference.
+    const auto referenceScore = referenceEnergy / std::sqrt (referenceEnergy + silentEnergy);
+
+    const auto centre = (int64_t) std::llround (nominalStart - continuation);
+    auto best = centre;
+    auto bestScore = correlationScore (base, centre, length, coarseSampleStride);
+
+    for (int step = -searchFrames / coarseOffsetStrideFrames; step <= searchFrames / coarseOffsetStrideFrames; ++step)
+    {
+        const auto distance = (float) (step * coarseOffsetStrideFrames) / (float) searchFrames;
+        const auto offset = centre + step * coarseOffsetStrideFrames;
+        const auto score =
+            correlationScore (base, offset, length, coarseSampleStride) * (1.0f - nominalPreference * distance * distance);
+
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = offset;
+        }
+    }
+
+    // Climb at full resolution to the top of the peak the coarse grid landed near; a low tone's
+    // peak is broad, so this may take more than the coarse stride.
+    const auto low = centre - searchFrames, high = centre + searchFrames;
+    const auto fineScore = [&] (int64_t offset)
+    { return offset < low || offset > high ? std::numeric_limits<float>::lowest() : correlationScore (base, offset, length, 1); };
+
+    auto top = best;
+    auto topScore = fineScore (top), before = fineScore (top - 1), after = fineScore (top + 1);
+
+    while (before > topScore)
+    {
+        after = topScore;
+        topScore = before;
+        before = fineScore (--top - 1);
+    }
+
+    while (after > topScore)
+    {
+        before = topScore;
+        topScore = after;
+        after = fineScore (++top + 1);
+    }
+
+    // A parabola through the top and its neighbours places the peak between frames. A candidate
+    // identical to the reference (the scores are then bit-equal, being the same sums) needs no such
+    // correction; on noise the parabola would only add a small jitter.
+    const auto curvature = before - 2.0f * topScore + after;
+    const auto refinement = top > low && top < high && topScore < referenceScore && curvature < 0.0f
+                                ? std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5)
+                                : 0.0;
+
+    return continuation + (double) top + refinement;
+}
+
+float Stretcher::correlationScore (int64_t base, int64_t offset, int length, int stride) const noexcept
+{
+    float product = 0.0f, energy = 0.0f;
+
+    for (int i = 0; i < length; i += stride)
+    {
+        const auto candidate = monoHistory[(size_t) ((base + offset + referenceOffsets[(size_t) i]) & historyMask)];
+        product += referenceSamples[(size_t) i] * candidate;
+        energy += candidate * candidate;
+    }
+
+    return product / std::sqrt (energy + silentEnergy);
+}
+
+void Stretcher::readOutput (float* const* output, int numOutputChannels, int startFrame, int numFrames) noexcept
+{
+    numOutputChannels = std::min (numOutputChannels, getNumChannels());
+
+    for (int channel = 0; channel < numOutputChannels; ++channel)
+        std::fill (output[channel] + startFrame, output[channel] + startFrame + numFrames, 0.0f);
+
+    for (auto& grain : grains)
+    {
+        if (!grain.playing)
+            continue;
+
+        const auto frames = std::min (numFrames, grainFrames - (int) (outputFramesRead - grain.outputStart));
+        addGrain (grain, output, numOutputChannels, startFrame, frames);
+
+        if (outputFramesRead + frames >= grain.outputStart + grainFrames)
+            grain.playing = false;
+    }
+
+    outputFramesRead += std::max (0, numFrames);
+}
+
+void Stretcher::addGrain (const Grain& grain, float* const* output, int numOutputChannels, int startFrame, int numFrames) noexcept
+{
+    const auto offset = (int) (outputFramesRead - grain.outputStart);
+
+    // Only reached when the input stops arriving as fast as the grain expected: it then holds at
+    // the newest (or oldest) frame kept rather than read outside the history.
+    const auto reach = readReachFrames (grain.ratio);
+    const auto newestReadable = (double) (inputFramesWritten - 1 - reach);
+    const auto oldestReadable = (double) (inputFramesWritten - historyMask + reach);
+
+    // The sinc kernel's zero crossings are ratio / sincCutoff input frames apart.
+    const auto pointsPerFrame = sincTablePointsPerCrossing * sincCutoff / grain.ratio;
+    const auto kernelReach = sincZeroCrossings * grain.ratio / sincCutoff;
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto position = std::clamp (grain.start + grain.ratio * (offset + i), oldestReadable, newestReadable);
+        const auto gain = overlapGain * window[(size_t) (offset + i)];
+
+        if (grain.ratio > 1.0)
+        {
+            const auto first = (int64_t) std::ceil (position - kernelReach);
+            const auto taps = (int) ((int64_t) std::floor (position + kernelReach) - first) + 1;
+            const auto firstDistance = (double) first - position;
+            float weights = 0.0f;
+
+            for (int tap = 0; tap < taps; ++tap)
+            {
+                const auto point = std::abs (firstDistance + tap) * pointsPerFrame;
+                const auto index = (size_t) point;
+                const auto fraction = (float) (point - (double) index);
+                kernel[(size_t) tap] = sincTable[index] + fraction * (sincTable[index + 1] - sincTable[index]);
+                weights += kernel[(size_t) tap];
+            }
+
+            // Dividing by the weights read makes the gain exactly one at DC, wherever the position falls.
+            for (int channel = 0; channel < numOutputChannels; ++channel)
+            {
+                const auto& ring = history[(size_t) channel];
+                float sum = 0.0f;
+
+                for (int tap = 0; tap < taps; ++tap)
+                    sum += kernel[(size_t) tap] * ring[(size_t) ((first + tap) & historyMask)];
+
+                output[channel][startFrame + i] += gain * sum / weights;
+            }
+        }
+        else
+        {
+            const auto base = (int64_t) std::floor (position);
+            const auto t = (float) (position - (double) base);
+
+            // Catmull-Rom: exact for constants and lines, smooth enough for a grain that is windowed anyway.
+            for (int channel = 0; channel < numOutputChannels; ++channel)
+            {
+                const auto& ring = history[(size_t) channel];
+                const auto x0 = ring[(size_t) ((base - 1) & historyMask)];
+                const auto x1 = ring[(size_t) (base & historyMask)];
+                const auto x2 = ring[(size_t) ((base + 1) & historyMask)];
+                const auto x3 = ring[(size_t) ((base + 2) & historyMask)];
+                const auto value =
+                    x1 + 0.5f * t * (x2 - x0 + t * (2.0f * x0 - 5.0f * x1 + 4.0f * x2 - x3 + t * (3.0f * (x1 - x2) + x3 - x0)));
+                output[channel][startFrame + i] += gain * value;
+            }
+        }
+    }
+}
+} // namespace granular

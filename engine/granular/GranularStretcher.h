@@ -1,1 +1,115 @@
 #pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace granular
+{
+/** Frames per second of the audio going in and of the audio coming out. */
+struct SampleRates
+{
+    int input;
+    int output;
+};
+
+/** The granular engine: a time-domain pitch shifter built from overlapping windowed grains.
+
+    Input is appended to a history ring (one per channel, plus a mono sum used for alignment).
+    Every hop of output frames a new grain starts: it reads the history at the pitch ratio (input
+    frames per output frame) and is shaped by a periodic Hann window. Below ratio 1 the input is read
+    by cubic interpolation; above it through a windowed-sinc lowpass scaled to the ratio, so that
+    what would exceed the output's Nyquist frequency is removed rather than folded back.
+    With the default hop of a quarter grain, four grains overlap and their windows sum to a
+    constant, so a steady input keeps its level. Grains are rendered as the output is read, so a
+    grain only needs the input it plays by the time it plays it.
+
+    Each grain is centred on the input position that the output should play at that moment, a fixed
+    delay behind what has been written, so the read point never drifts from the write point
+    whatever the pitch, and duration is unchanged. Within a search window around that centre the
+    grain start is then moved to where the input best matches the continuation of the previous
+    grain (WSOLA): a normalised cross-correlation of the mono sum on a decimated grid, then a climb
+    at full resolution to the top of the peak found and a parabola to place it between frames.
+    Successive grains are thereby in phase, which keeps tones at their exact shifted pitch and free
+    of grain-rate beating. The search spans a period of 31 Hz, so a kick's fundamental finds its phase.
+
+    The latency is the search radius plus half a grain (1230 frames, 28 ms, at 44.1 kHz).
+
+    The constructor allocates everything; the other functions never allocate and never lock.
+*/
+class Stretcher
+{
+public:
+    /** Allocates everything it will ever need. log2SynthesisHopAdjust 0 = the default grain hop
+        of a quarter grain; -1 halves it (8 overlapping grains), +1 doubles it (2 overlapping grains).
+        Values are limited to -2..1. */
+    Stretcher (SampleRates rates, int numChannels, int log2SynthesisHopAdjust);
+
+    [[nodiscard]] SampleRates getSampleRates() const noexcept { return rates; }
+    [[nodiscard]] int getNumChannels() const noexcept { return (int) history.size(); }
+
+    /** Output frames covered by one grain. */
+    [[nodiscard]] int getGrainFrames() const noexcept { return grainFrames; }
+
+    /** Output frames between the starts of successive grains. */
+    [[nodiscard]] int getHopFrames() const noexcept { return hopFrames; }
+
+    /** Output frames from an input frame to the output frame that plays it, at unchanged duration
+        and pitch ratios up to 2. Higher ratios play a little later so grains never read unwritten input. */
+    [[nodiscard]] int getLatencyFrames() const noexcept;
+
+    /** Appends numFrames frames, from startFrame on, of the first numInputChannels channels to the
+        input history; channels beyond those get silence. */
+    void writeInput (const float* const* input, int numInputChannels, int startFrame, int numFrames) noexcept;
+
+    /** Input frames written since construction. */
+    [[nodiscard]] int64_t getInputFramesWritten() const noexcept { return inputFramesWritten; }
+
+    /** Output frames that can be read before the next grain must be started. */
+    [[nodiscard]] int getFramesBeforeNextGrain() const noexcept { return (int) (nextGrainOutputFrame - outputFramesRead); }
+
+    /** Starts the next grain at the current output frame.
+        inputPosition is the input frame (counted from construction, may be fractional) that the
+        output plays now, before latency; inputFramesPerOutputFrame is how fast the input is expected
+        to arrive per output frame (1 at unchanged duration and equal rates); pitch is the pitch ratio
+        (2 = an octave up), limited to 0.25..4. */
+    void startGrain (double inputPosition, double inputFramesPerOutputFrame, double pitch) noexcept;
+
+    /** Renders the next numFrames output frames (at most getFramesBeforeNextGrain()) into the first
+        numOutputChannels channels of output, from startFrame on. The input up to where these frames
+        have got to (the last grain's inputPosition, plus inputFramesPerOutputFrame per frame since)
+        must be written first; a grain that would read further holds at the newest frame written. */
+    void readOutput (float* const* output, int numOutputChannels, int startFrame, int numFrames) noexcept;
+
+private:
+    struct Grain
+    {
+        double start = 0.0;
+        double ratio = 1.0;
+        int64_t outputStart = 0;
+        bool playing = false;
+    };
+
+    [[nodiscard]] double alignedGrainStart (const Grain& previous, double nominalStart, double ratio) noexcept;
+    [[nodiscard]] float correlationScore (int64_t base, int64_t offset, int length, int stride) const noexcept;
+    void addGrain (const Grain& grain, float* const* output, int numOutputChannels, int startFrame, int numFrames) noexcept;
+
+    SampleRates rates;
+    int grainFrames = 0, hopFrames = 0, searchFrames = 0, correlationFrames = 0;
+    double inputRateRatio = 1.0;
+    double centreDelayFrames = 0.0;
+    float overlapGain = 1.0f;
+
+    std::vector<float> window, sincTable, kernel;
+    std::vector<std::vector<float>> history;
+    std::vector<float> monoHistory;
+    int64_t historyMask = 0;
+    int64_t inputFramesWritten = 0;
+
+    std::vector<Grain> grains;
+    int64_t grainsStarted = 0;
+    int64_t outputFramesRead = 0, nextGrainOutputFrame = 0;
+
+    std::vector<float> referenceSamples;
+    std::vector<int> referenceOffsets;
+};
+} // namespace granular
