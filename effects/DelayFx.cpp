@@ -1,1 +1,95 @@
 #include "DelayFx.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float minTimeMs = 1.0f;
+constexpr float maxTimeMs = 2000.0f;
+constexpr float minFeedbackPercent = 0.0f;
+constexpr float maxFeedbackPercent = 95.0f;
+constexpr double millisecondsPerSecond = 1000.0;
+// A little longer than the longest time, so its read position and the one after it always
+// hold audio.
+constexpr double delayLineSeconds = 2.05;
+constexpr int delayLinePaddingSamples = 8;
+constexpr double delayGlidePerSample = 0.001;
+} // namespace
+
+DelayFx::DelayFx() : smoothedDelaySamples (targetDelaySamples()) {}
+
+void DelayFx::prepare (double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+    const auto length = (size_t) std::ceil (delayLineSeconds * sampleRate) + delayLinePaddingSamples;
+    firstLine.assign (length, 0.0f);
+    otherLine.assign (length, 0.0f);
+    smoothedDelaySamples = targetDelaySamples();
+    reset();
+}
+
+void DelayFx::reset()
+{
+    std::fill (firstLine.begin(), firstLine.end(), 0.0f);
+    std::fill (otherLine.begin(), otherLine.end(), 0.0f);
+    writeIndex = 0;
+}
+
+void DelayFx::process (float* const* channels, int numChannels, int numSamples)
+{
+    if (firstLine.empty() || numChannels <= 0 || numSamples <= 0)
+        return;
+
+    const auto length = (int) firstLine.size();
+    const auto target = targetDelaySamples();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        smoothedDelaySamples += (target - smoothedDelaySamples) * delayGlidePerSample;
+
+        auto position = writeIndex - smoothedDelaySamples;
+
+        while (position < 0.0)
+            position += length;
+
+        auto index = (int) position;
+        const auto fraction = (float) (position - index);
+
+        // Adding the length to a position a hair below 0 can round to the length itself.
+        if (index >= length)
+            index -= length;
+
+        const auto next = index + 1 < length ? index + 1 : 0;
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto& line = channel == 0 ? firstLine : otherLine;
+            auto& sample = channels[channel][i];
+
+            const auto y = line[(size_t) index] + (line[(size_t) next] - line[(size_t) index]) * fraction;
+            line[(size_t) writeIndex] = y * feedback + sample;
+            sample = y;
+        }
+
+        writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
+    }
+}
+
+void DelayFx::setParameter (int index, float value)
+{
+    if (std::isnan (value))
+        return;
+
+    switch (index)
+    {
+        case 0: timeMs = std::clamp (value, minTimeMs, maxTimeMs); break;
+        case 1: feedback = std::clamp (value, minFeedbackPercent, maxFeedbackPercent) / percentPerUnit; break;
+        default: break;
+    }
+}
+
+double DelayFx::targetDelaySamples() const noexcept
+{
+    return timeMs / millisecondsPerSecond * sampleRate;
+}

@@ -1,1 +1,43 @@
 #pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include "IEffect.h"
+
+/** Waveshaping saturation: every sample becomes tanh (x * drive) / tanh (drive), so full scale
+    stays full scale whatever the drive; then a tone low-pass (a topology-preserving-transform
+    state-variable filter at the default resonance of 1/sqrt 2) and an output gain. */
+class DistortionFx final : public IEffect
+{
+public:
+    /** Holds the default drive, tone and output at 44.1 kHz until prepared. */
+    DistortionFx();
+
+    /** Prepares the tone filter for two channels at this rate, applies the tone and resets. */
+    void prepare (double sampleRate, int maxBlockSize) override;
+
+    /** Clears the tone filter's state. */
+    void reset() override;
+
+    /** Shapes, tone-filters and scales the first one or two channels in place. */
+    void process (float* const* channels, int numChannels, int numSamples) override;
+
+    /** 0 drive (factor, 1..40), 1 tone (low-pass cutoff, 500..18000 Hz), 2 output (-24..24 dB).
+        A value that is not a number is ignored. */
+    void setParameter (int index, float value) override;
+
+private:
+    void applyTone() noexcept;
+
+    static constexpr double defaultSampleRateHz = 44100.0;
+    static constexpr int defaultMaxBlockSize = 512;
+    static constexpr float defaultDrive = 6.0f;
+    static constexpr float defaultToneHz = 9000.0f;
+    static constexpr float defaultOutputDb = 0.0f;
+
+    double sampleRate = defaultSampleRateHz;
+    float drive = defaultDrive;
+    float toneHz = defaultToneHz;
+    float outputDb = defaultOutputDb;
+    juce::dsp::StateVariableTPTFilter<float> toneFilter;
+};
