@@ -2,13 +2,17 @@
 
 #include <cmath>
 
+#include "BungeePitchEngine.h"
 #include "RubberBandPitchEngine.h"
+#include "SignalsmithPitchEngine.h"
 #include "SoundTouchPitchEngine.h"
 
 PitchEngineSet::PitchEngineSet() : passthrough (std::make_unique<PassthroughPitchEngine>())
 {
     engines[rubberBandEngine] = std::make_unique<RubberBandPitchEngine>();
+    engines[signalsmithEngine] = std::make_unique<SignalsmithPitchEngine>();
     engines[soundTouchEngine] = std::make_unique<SoundTouchPitchEngine>();
+    engines[bungeeEngine] = std::make_unique<BungeePitchEngine>();
 }
 
 void PitchEngineSet::prepare (double sampleRate, int numChannels)

@@ -9,11 +9,13 @@ namespace
 constexpr int maxProcessFrames = 4096;
 constexpr int reservedQueueFrames = 4 * (int) ChannelFifo::compactThreshold;
 
+// The faster engine with its default crisp transients detunes steady tones by up to a quarter
+// tone; mixed transients keep attacks crisp above the low end and the pitch exact.
 constexpr RubberBand::RubberBandStretcher::Options stretcherOptions =
     RubberBand::RubberBandStretcher::OptionProcessRealTime | RubberBand::RubberBandStretcher::OptionPitchHighConsistency
-    | RubberBand::RubberBandStretcher::OptionChannelsTogether;
+    | RubberBand::RubberBandStretcher::OptionChannelsTogether | RubberBand::RubberBandStretcher::OptionTransientsMixed;
 
-static_assert (stretcherOptions == 0x14000001);
+static_assert (stretcherOptions == 0x14000101);
 } // namespace
 
 RubberBandPitchEngine::RubberBandPitchEngine() = default;

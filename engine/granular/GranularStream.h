@@ -23,6 +23,9 @@ public:
         written. Never allocates, never locks. */
     int process (const float* const* input, float* const* output, int inputFrames, double outputFrames, double pitch);
 
+    /** Forgets all audio in flight, as if stream and stretcher were built anew; never allocates. */
+    void reset() noexcept { stretcher.reset(); }
+
     /** Output frames from an input frame to the output frame that plays it at speed 1. */
     [[nodiscard]] int getLatencyFrames() const noexcept { return stretcher.getLatencyFrames(); }
 

@@ -112,6 +112,21 @@ Stretcher::Stretcher (SampleRates sampleRates, int numChannels, int log2Synthesi
     referenceOffsets.assign ((size_t) correlationFrames, 0);
 }
 
+void Stretcher::reset() noexcept
+{
+    for (auto& channel : history)
+        std::fill (channel.begin(), channel.end(), 0.0f);
+
+    std::fill (monoHistory.begin(), monoHistory.end(), 0.0f);
+    std::fill (grains.begin(), grains.end(), Grain{});
+    std::fill (referenceSamples.begin(), referenceSamples.end(), 0.0f);
+    std::fill (referenceOffsets.begin(), referenceOffsets.end(), 0);
+    inputFramesWritten = 0;
+    grainsStarted = 0;
+    outputFramesRead = 0;
+    nextGrainOutputFrame = 0;
+}
+
 int Stretcher::getLatencyFrames() const noexcept
 {
     return (int) std::lround (centreDelayFrames / inputRateRatio + grainFrames / 2.0);

@@ -47,6 +47,9 @@ public:
     [[nodiscard]] SampleRates getSampleRates() const noexcept { return rates; }
     [[nodiscard]] int getNumChannels() const noexcept { return (int) history.size(); }
 
+    /** Forgets all audio in flight: the same state as a newly built Stretcher, without allocating. */
+    void reset() noexcept;
+
     /** Output frames covered by one grain. */
     [[nodiscard]] int getGrainFrames() const noexcept { return grainFrames; }
 

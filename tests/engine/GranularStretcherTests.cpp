@@ -523,4 +523,48 @@ TEST (GranularStretcher, SameInputGivesTheSameOutput)
         for (int i = 0; i < first.getNumSamples(); ++i)
             ASSERT_EQ (first.getSample (channel, i), second.getSample (channel, i)) << "channel " << channel << ", frame " << i;
 }
+TEST (GranularStretcher, ResetIsTheSameAsBuildingAnew)
+{
+    const auto first = noise (9000, 5, 0.3f);
+    const auto second = test::sine (150.0, 9000.0 / rate, rate, 0.4f, numChannels);
+
+    granular::Stretcher stretcher ({ (int) rate, (int) rate }, numChannels, 0);
+    granular::Stream stream (stretcher, maxRunFrames, numChannels);
+    juce::AudioBuffer<float> out (numChannels, 9000);
+    auto run = [&] (const juce::AudioBuffer<float>& input)
+    {
+        for (int start = 0; start < 9000; start += 1000)
+        {
+            const float* in[] = { input.getReadPointer (0, start), input.getReadPointer (1, start) };
+            float* outs[] = { out.getWritePointer (0, start), out.getWritePointer (1, start) };
+            stream.process (in, outs, 1000, 1000.0, 1.5);
+        }
+    };
+
+    run (first);
+    {
+        ScopedAllocationCounter counter;
+        stream.reset();
+        EXPECT_EQ (counter.allocations() + counter.frees(), 0);
+    }
+    run (second);
+
+    const auto again = [&]
+    {
+        granular::Stretcher other ({ (int) rate, (int) rate }, numChannels, 0);
+        granular::Stream otherStream (other, maxRunFrames, numChannels);
+        juce::AudioBuffer<float> result (numChannels, 9000);
+        for (int start = 0; start < 9000; start += 1000)
+        {
+            const float* in[] = { second.getReadPointer (0, start), second.getReadPointer (1, start) };
+            float* outs[] = { result.getWritePointer (0, start), result.getWritePointer (1, start) };
+            otherStream.process (in, outs, 1000, 1000.0, 1.5);
+        }
+        return result;
+    }();
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < 9000; ++i)
+            ASSERT_EQ (out.getSample (c, i), again.getSample (c, i)) << "channel " << c << ", frame " << i;
+}
 } // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "IPitchEngine.h"
+
+/** Pitch shifting on the granular stretcher and its stream adapter, fed in runs of at most
+    maxRunFrames, as many output frames as input frames. Its latency is played as it comes. */
+class BungeePitchEngine final : public IPitchEngine
+{
+public:
+    static constexpr int maxRunFrames = 4096;
+    static constexpr int outputArrayFrames = 4100;
+
+    BungeePitchEngine();
+    ~BungeePitchEngine() override;
+
+    void prepare (double sampleRate, int numChannels) override;
+    void reset() override;
+    void setPitchSemitones (float semitones) override;
+    void push (const float* const* input, int numFrames) override;
+    [[nodiscard]] int available() override;
+    int retrieve (float* const* output, int numFrames) override;
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};

@@ -1,0 +1,85 @@
+#include "SignalsmithPitchEngine.h"
+
+#include "spectral/SpectralStretch.h"
+
+namespace
+{
+constexpr int reservedFrames = 4096;
+constexpr int reservedQueueFrames = 4 * (int) ChannelFifo::compactThreshold;
+} // namespace
+
+SignalsmithPitchEngine::SignalsmithPitchEngine() = default;
+SignalsmithPitchEngine::~SignalsmithPitchEngine() = default;
+
+void SignalsmithPitchEngine::prepare (double sampleRate, int numChannels)
+{
+    channelCount = std::max (0, numChannels);
+
+    if (stretch == nullptr)
+        stretch = std::make_unique<spectral::SpectralStretch>();
+
+    stretch->presetDefault (channelCount, (float) sampleRate);
+    stretch->setTransposeSemitones (transposeSemitones, 0.0f);
+
+    queue.setNumChannels (channelCount);
+    queue.reserve (reservedQueueFrames);
+    work.assign ((size_t) channelCount, std::vector<float> (reservedFrames));
+    workPointers.assign ((size_t) channelCount, nullptr);
+}
+
+void SignalsmithPitchEngine::reset()
+{
+    if (stretch != nullptr)
+        stretch->reset();
+
+    queue.clear();
+}
+
+void SignalsmithPitchEngine::setPitchSemitones (float semitones)
+{
+    transposeSemitones = semitones;
+
+    if (stretch != nullptr)
+        stretch->setTransposeSemitones (semitones, 0.0f);
+}
+
+void SignalsmithPitchEngine::push (const float* const* input, int numFrames)
+{
+    if (stretch == nullptr || numFrames < 1)
+        return;
+
+    for (size_t c = 0; c < work.size(); ++c)
+    {
+        work[c].assign ((size_t) numFrames, 0.0f);
+        workPointers[c] = work[c].data();
+    }
+
+    stretch->process (input, numFrames, workPointers.data(), numFrames);
+
+    for (int c = 0; c < channelCount; ++c)
+        queue.append (c, work[(size_t) c].data(), numFrames);
+}
+
+int SignalsmithPitchEngine::available()
+{
+    return queue.framesAvailable();
+}
+
+int SignalsmithPitchEngine::retrieve (float* const* output, int numFrames)
+{
+    return queue.retrieve (output, numFrames);
+}
+
+int SignalsmithPitchEngine::getLatencySamples()
+{
+    return stretch != nullptr ? stretch->inputLatency() + stretch->outputLatency() : 0;
+}
+
+bool SignalsmithPitchEngine::preroll (const float* const* input, int numFrames)
+{
+    if (stretch == nullptr)
+        return false;
+
+    stretch->outputSeek (input, numFrames);
+    return true;
+}

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/BungeePitchEngine.h"
+#include "engine/RubberBandPitchEngine.h"
+#include "engine/SignalsmithPitchEngine.h"
+#include "engine/SoundTouchPitchEngine.h"
+#include "support/AllocationCounter.h"
+#include "support/TestAudio.h"
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int chunk = 256;
+
+struct EngineKind
+{
+    const char* name;
+    std::function<std::unique_ptr<IPitchEngine>()> make;
+    double maxCentsError;
+    bool allocatesOnPitchChange;
+};
+
+/** Every engine a layer can select. The granular engine is allowed more pitch error: grains
+    re-aligned in the time domain wobble the phase a little at every grain boundary. SoundTouch
+    recomputes its anti-alias filter, with fresh arrays, whenever its pitch changes. */
+std::vector<EngineKind> allEngines()
+{
+    return {
+        { "RubberBand", [] { return std::make_unique<RubberBandPitchEngine>(); }, 2.0, false },
+        { "SignalSmith", [] { return std::make_unique<SignalsmithPitchEngine>(); }, 2.0, false },
+        { "SoundTouch", [] { return std::make_unique<SoundTouchPitchEngine>(); }, 2.0, true },
+        { "Bungee", [] { return std::make_unique<BungeePitchEngine>(); }, 5.0, false },
+    };
+}
+
+/** Pushes the input through an engine in chunks, the way a voice does, and returns all output. */
+juce::AudioBuffer<float> runThrough (IPitchEngine& engine, const juce::AudioBuffer<float>& input)
+{
+    juce::AudioBuffer<float> output (2, input.getNumSamples() + 8192);
+    output.clear();
+    int written = 0;
+
+    for (int start = 0; start + chunk <= input.getNumSamples(); start += chunk)
+    {
+        const float* in[] = { input.getReadPointer (0, start), input.getReadPointer (1, start) };
+        engine.push (in, chunk);
+
+        const auto ready = std::min (engine.available(), output.getNumSamples() - written);
+        float* out[] = { output.getWritePointer (0, written), output.getWritePointer (1, written) };
+        written += engine.retrieve (out, ready);
+    }
+
+    output.setSize (2, written, true);
+    return output;
+}
+
+double cents (double measured, double expected)
+{
+    return 1200.0 * std::log2 (measured / expected);
+}
+
+TEST (PitchEngines, ShiftPitchAccuratelyWithoutChangingLength)
+{
+    const auto input = test::sine (220.0, 2.0, rate, 0.5f, 2);
+
+    for (const auto& kind : allEngines())
+    {
+        for (float semitones : { -12.0f, -5.0f, 7.0f, 12.0f })
+        {
+            SCOPED_TRACE (::testing::Message() << kind.name << " at " << semitones << " semitones");
+            auto engine = kind.make();
+            engine->prepare (rate, 2);
+            engine->reset();
+            engine->setPitchSemitones (semitones);
+            const auto output = runThrough (*engine, input);
+
+            // One second of the steady middle, counted by zero crossings.
+            const auto expected = 220.0 * std::pow (2.0, semitones / 12.0);
+            const auto measured = test::zeroCrossingFrequency (output, 0, (int) (0.5 * rate), (int) rate, rate);
+            EXPECT_LT (std::abs (cents (measured, expected)), kind.maxCentsError) << "measured " << measured << " Hz";
+            EXPECT_NEAR (test::rms (output, 1, (int) (0.5 * rate), (int) rate), 0.5f / std::sqrt (2.0f), 0.1f);
+
+            // Nothing is stretched: what comes out lags what went in by the latency only.
+            const auto missing = input.getNumSamples() - output.getNumSamples();
+            EXPECT_GE (missing, 0);
+            EXPECT_LT (missing, (int) (0.25 * rate));
+        }
+    }
+}
+
+TEST (PitchEngines, BeforePrepareEverythingDoesNothing)
+{
+    for (const auto& kind : allEngines())
+    {
+        SCOPED_TRACE (kind.name);
+        auto engine = kind.make();
+        std::vector<float> left (chunk, 0.5f), right (chunk, 0.5f);
+        const float* in[] = { left.data(), right.data() };
+        float* out[] = { left.data(), right.data() };
+
+        engine->setPitchSemitones (5.0f);
+        engine->push (in, chunk);
+        engine->reset();
+        EXPECT_EQ (engine->available(), 0);
+        EXPECT_EQ (engine->retrieve (out, chunk), 0);
+    }
+}
+
+TEST (PitchEngines, ResetForgetsAudioInFlight)
+{
+    const auto input = test::sine (220.0, 1.0, rate, 0.5f, 2);
+    const auto silence = test::constant (0.0f, 1.0, rate, 2);
+
+    for (const auto& kind : allEngines())
+    {
+        SCOPED_TRACE (kind.name);
+        auto engine = kind.make();
+        engine->prepare (rate, 2);
+        engine->setPitchSemitones (3.0f);
+        runThrough (*engine, input);
+        engine->reset();
+        EXPECT_EQ (engine->available(), 0);
+        EXPECT_LT (test::peak (runThrough (*engine, silence), 0), 1.0e-4f);
+    }
+}
+
+TEST (PitchEngines, SteadyStateNeitherAllocatesNorFrees)
+{
+    const auto input = test::sine (220.0, 1.0, rate, 0.5f, 2);
+
+    for (const auto& kind : allEngines())
+    {
+        SCOPED_TRACE (kind.name);
+        auto engine = kind.make();
+        engine->prepare (rate, 2);
+
+        std::vector<float> left (chunk), right (chunk);
+        float* out[] = { left.data(), right.data() };
+
+        // A note that resets the engine and sets its pitch every block, as a voice does, gliding
+        // as while the pitch knob turns (where the library allows that without allocating).
+        const auto glidePerBlock = kind.allocatesOnPitchChange ? 0.0f : 0.01f;
+        auto playNote = [&] (float semitones)
+        {
+            engine->reset();
+            engine->setPitchSemitones (semitones);
+
+            for (int start = 0; start + chunk <= input.getNumSamples(); start += chunk)
+            {
+                const float* in[] = { input.getReadPointer (0, start), input.getReadPointer (1, start) };
+                engine->setPitchSemitones (semitones + glidePerBlock * (float) start / chunk);
+                engine->push (in, chunk);
+                engine->retrieve (out, std::min (chunk, engine->available()));
+            }
+        };
+
+        // The first notes may grow buffers and queues; they keep their storage.
+        const auto firstPitch = kind.allocatesOnPitchChange ? 3.0f : -7.0f;
+        playNote (firstPitch);
+        playNote (3.0f);
+
+        ScopedAllocationCounter counter;
+        playNote (firstPitch);
+        playNote (3.0f);
+        EXPECT_EQ (counter.allocations(), 0);
+        EXPECT_EQ (counter.frees(), 0);
+    }
+}
+
+TEST (PitchEngines, SpectralEngineLinesUpWithThePreRoll)
+{
+    SignalsmithPitchEngine engine;
+    engine.prepare (rate, 2);
+    engine.reset();
+    engine.setPitchSemitones (5.0f);
+
+    const auto latency = engine.getLatencySamples();
+    ASSERT_GT (latency, 0);
+
+    // A click at the very start of the sound, then silence.
+    juce::AudioBuffer<float> sound (2, latency + 8192);
+    sound.clear();
+    sound.setSample (0, 0, 1.0f);
+    sound.setSample (1, 0, 1.0f);
+
+    const float* prerolled[] = { sound.getReadPointer (0), sound.getReadPointer (1) };
+    EXPECT_TRUE (engine.preroll (prerolled, latency));
+
+    juce::AudioBuffer<float> rest (2, 8192);
+    for (int c = 0; c < 2; ++c)
+        rest.copyFrom (c, 0, sound, c, latency, 8192);
+
+    const auto output = runThrough (engine, rest);
+    int peakAt = 0;
+    for (int i = 1; i < output.getNumSamples(); ++i)
+        if (std::abs (output.getSample (0, i)) > std::abs (output.getSample (0, peakAt)))
+            peakAt = i;
+
+    EXPECT_LT (peakAt, (int) (0.001 * rate)) << "latency " << latency;
+}
+
+TEST (PitchEngines, GranularEngineTakesLongPushesInRunsOf4096)
+{
+    // A deterministic engine gives the same output for one push of 5000 frames as for pushes
+    // of 4096 and 904, and that output is all there at once.
+    const auto input = test::sine (330.0, 5000.0 / rate, rate, 0.5f, 2);
+    auto render = [&] (std::initializer_list<int> pushes)
+    {
+        BungeePitchEngine engine;
+        engine.prepare (rate, 2);
+        engine.setPitchSemitones (7.0f);
+        int start = 0;
+        for (int n : pushes)
+        {
+            const float* in[] = { input.getReadPointer (0, start), input.getReadPointer (1, start) };
+            engine.push (in, n);
+            start += n;
+        }
+
+        EXPECT_EQ (engine.available(), 5000);
+        juce::AudioBuffer<float> out (2, 5000);
+        float* outs[] = { out.getWritePointer (0), out.getWritePointer (1) };
+        engine.retrieve (outs, 5000);
+        return out;
+    };
+
+    const auto whole = render ({ 5000 });
+    const auto split = render ({ 4096, 904 });
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ (whole.getSample (0, i), split.getSample (0, i)) << "at " << i;
+}
+} // namespace
