@@ -1,0 +1,226 @@
+#include "FxChain.h"
+
+#include <algorithm>
+
+#include "EffectFactory.h"
+#include "EffectParamInfo.h"
+
+namespace
+{
+// The shared word: bits 0-1 the middle buffer's index, bit 2 set while it holds a publish the
+// audio thread has not taken, the publish count above.
+constexpr uint64_t indexMask = 3;
+constexpr uint64_t freshFlag = 4;
+constexpr int countShift = 3;
+
+constexpr uint64_t pack (int index, bool fresh, uint64_t count) noexcept
+{
+    return (uint64_t) index | (fresh ? freshFlag : 0) | (count << countShift);
+}
+
+constexpr int indexOf (uint64_t word) noexcept
+{
+    return (int) (word & indexMask);
+}
+constexpr bool isFresh (uint64_t word) noexcept
+{
+    return (word & freshFlag) != 0;
+}
+constexpr uint64_t countOf (uint64_t word) noexcept
+{
+    return word >> countShift;
+}
+} // namespace
+
+FxChain::FxChain() = default;
+FxChain::~FxChain() = default;
+
+void FxChain::prepare (double newSampleRate, int newMaxBlockSize)
+{
+    sampleRate = newSampleRate;
+    maxBlockSize = std::max (1, newMaxBlockSize);
+
+    for (auto& slot : instances)
+    {
+        for (int type = 0; type < numEffectTypes; ++type)
+        {
+            slot[(size_t) type] = createEffect (type);
+
+            if (auto* effect = slot[(size_t) type].get())
+                effect->prepare (sampleRate, maxBlockSize);
+        }
+    }
+
+    for (auto& buffer : dry)
+        buffer.assign ((size_t) maxBlockSize, 0.0f);
+
+    snapshots = {};
+    staging = {};
+    active = {};
+    latest.store (pack (0, false, 0));
+    writeIndex = 1;
+    readIndex = 2;
+    publishCount = 0;
+    lastAppliedCount = 0;
+}
+
+IEffect* FxChain::instance (int slot, int type) const noexcept
+{
+    if (!isValidSlot (slot) || !isEffect (type))
+        return nullptr;
+
+    return instances[(size_t) slot][(size_t) type].get();
+}
+
+void FxChain::publish()
+{
+    snapshots[(size_t) writeIndex] = staging;
+    const auto previous = latest.exchange (pack (writeIndex, true, ++publishCount), std::memory_order_acq_rel);
+    writeIndex = indexOf (previous);
+}
+
+void FxChain::takeLatestSettings() noexcept
+{
+    auto word = latest.load (std::memory_order_acquire);
+
+    while (isFresh (word))
+    {
+        if (!latest.compare_exchange_weak (word, pack (readIndex, false, countOf (word)), std::memory_order_acq_rel))
+            continue;
+
+        readIndex = indexOf (word);
+        const auto& next = snapshots[(size_t) readIndex];
+
+        for (int slot = 0; slot < numSlots; ++slot)
+        {
+            const auto type = next.types[(size_t) slot];
+            auto* effect = instance (slot, type);
+
+            if (effect == nullptr)
+                continue;
+
+            if (type != active.types[(size_t) slot])
+                effect->reset();
+
+            for (int j = 0; j < effectParameterCount (type); ++j)
+                effect->setParameter (j, next.params[(size_t) slot][(size_t) j]);
+        }
+
+        active = next;
+        lastAppliedCount = (int64_t) countOf (word);
+        return;
+    }
+}
+
+void FxChain::process (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    takeLatestSettings();
+
+    for (int start = 0; start < numSamples; start += maxBlockSize)
+    {
+        const auto length = std::min (maxBlockSize, numSamples - start);
+        float* piece[2] = {};
+        const auto count = std::min (numChannels, 2);
+
+        for (int c = 0; c < count; ++c)
+            piece[c] = channels[c] + start;
+
+        processPiece (piece, count, length);
+    }
+}
+
+void FxChain::processPiece (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        const auto type = active.types[(size_t) slot];
+        auto* effect = instance (slot, type);
+
+        if (effect == nullptr || !active.enabled[(size_t) slot])
+            continue;
+
+        const auto mix = active.mix[(size_t) slot];
+        const auto blend = mix < fullyWetMix;
+
+        if (blend)
+            for (int c = 0; c < numChannels; ++c)
+                std::copy (channels[c], channels[c] + numSamples, dry[(size_t) c].begin());
+
+        effect->process (channels, numChannels, numSamples);
+
+        if (blend)
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < numSamples; ++i)
+                    channels[c][i] = (1.0f - mix) * dry[(size_t) c][(size_t) i] + mix * channels[c][i];
+    }
+}
+
+void FxChain::setSlotType (int slot, int type)
+{
+    if (!isValidSlot (slot))
+        return;
+
+    const auto i = (size_t) slot;
+    staging.types[i] = type;
+
+    for (int j = 0; j < maxEffectParameters; ++j)
+        staging.params[i][(size_t) j] = j < effectParameterCount (type) ? getEffectParamInfo (type, j).defaultValue : 0.0f;
+
+    staging.enabled[i] = true;
+
+    if (staging.mix[i] <= 0.0f)
+        staging.mix[i] = 1.0f;
+
+    publish();
+}
+
+void FxChain::setSlotEnabled (int slot, bool enabled)
+{
+    if (!isValidSlot (slot))
+        return;
+
+    staging.enabled[(size_t) slot] = enabled;
+    publish();
+}
+
+void FxChain::setSlotMix (int slot, float mix)
+{
+    if (!isValidSlot (slot))
+        return;
+
+    staging.mix[(size_t) slot] = std::clamp (mix, 0.0f, 1.0f);
+    publish();
+}
+
+void FxChain::setSlotParameter (int slot, int index, float value)
+{
+    if (!isValidSlot (slot) || index < 0 || index >= maxEffectParameters)
+        return;
+
+    staging.params[(size_t) slot][(size_t) index] = value;
+    publish();
+}
+
+void FxChain::moveSlot (int from, int to)
+{
+    if (!isValidSlot (to) || !isValidSlot (from) || from == to)
+        return;
+
+    const auto a = (size_t) from, b = (size_t) to;
+    std::swap (staging.types[a], staging.types[b]);
+    std::swap (staging.enabled[a], staging.enabled[b]);
+    std::swap (staging.mix[a], staging.mix[b]);
+    std::swap (staging.params[a], staging.params[b]);
+    publish();
+}
+
+void FxChain::load (const FxChainParams& settings)
+{
+    staging = settings;
+    publish();
+}
+
+void FxChain::clear()
+{
+    load ({});
+}

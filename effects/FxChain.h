@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "FxChainParams.h"
+#include "IEffect.h"
+
+/** A chain of five effect slots, edited on the message thread and run on the audio thread.
+
+    Each slot keeps a prepared instance of every effect type, so switching a slot's type on the
+    audio thread only selects and resets another instance. Settings cross to the audio thread
+    through a lock-free triple buffer: the message thread fills its back buffer and exchanges it
+    for the shared middle one; the audio thread, at the start of a block, exchanges its front
+    buffer for the middle one when that holds a newer publish. The only shared value is one
+    atomic word with the middle buffer's index, a fresh flag and the publish count.
+*/
+class FxChain
+{
+public:
+    static constexpr int numSlots = FxChainParams::numSlots;
+    static constexpr float fullyWetMix = 0.999f;
+
+    FxChain();
+    ~FxChain();
+
+    /** Creates every instance and empties the chain. Only while no audio runs. */
+    void prepare (double sampleRate, int maxBlockSize);
+
+    /** Audio thread: runs the enabled slots in order over the channels, in place. Blocks longer
+        than the prepared size are processed in pieces. */
+    void process (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    /** Message thread: the settings being edited, as last published. */
+    [[nodiscard]] const FxChainParams& getStaging() const noexcept { return staging; }
+    [[nodiscard]] FxSlotParams getSlot (int slot) const noexcept { return FxSlotParams::of (staging, slot); }
+
+    /** Message thread edits; each publishes the result. */
+    void setSlotType (int slot, int type);
+    void setSlotEnabled (int slot, bool enabled);
+    void setSlotMix (int slot, float mix);
+    void setSlotParameter (int slot, int index, float value);
+    void moveSlot (int from, int to);
+    void load (const FxChainParams& settings);
+    void clear();
+
+    /** Message thread: hands the staging set to the audio thread. */
+    void publish();
+
+    /** Audio thread: the settings in use. */
+    [[nodiscard]] const FxChainParams& getActive() const noexcept { return active; }
+
+    /** Audio thread: the publish count of the settings in use (0 after prepare). */
+    [[nodiscard]] int64_t getAppliedPublishCount() const noexcept { return lastAppliedCount; }
+
+private:
+    void takeLatestSettings() noexcept;
+    void processPiece (float* const* channels, int numChannels, int numSamples) noexcept;
+    [[nodiscard]] IEffect* instance (int slot, int type) const noexcept;
+    [[nodiscard]] static bool isValidSlot (int slot) noexcept { return slot >= 0 && slot < numSlots; }
+
+    double sampleRate = 44100.0;
+    int maxBlockSize = 512;
+    std::array<std::array<std::unique_ptr<IEffect>, numEffectTypes>, numSlots> instances;
+    std::array<std::vector<float>, 2> dry;
+
+    std::array<FxChainParams, 3> snapshots{};
+    std::atomic<uint64_t> latest{ 0 };
+    int writeIndex = 1;        // message thread's back buffer
+    uint64_t publishCount = 0; // message thread
+    int readIndex = 2;         // audio thread's front buffer
+    FxChainParams staging{};   // message thread
+    FxChainParams active{};    // audio thread
+    int64_t lastAppliedCount = -1;
+
+    static_assert (std::atomic<uint64_t>::is_always_lock_free);
+};
