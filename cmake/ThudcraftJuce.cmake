@@ -9,7 +9,6 @@ target_link_libraries (thudcraft_juce
         juce::juce_audio_utils
         juce::juce_dsp
     PUBLIC
-        juce::juce_recommended_config_flags
         PkgConfig::JUCE_SYSTEM_LIBS)
 
 target_compile_definitions (thudcraft_juce

@@ -83,6 +83,7 @@ void Layer::prepare (double sampleRate, int blockSize)
     voiceB.engines.prepare (playbackRate(), 2);
 
     prepareScratch (std::max (1, blockSize));
+    chain.prepare (sampleRate, std::max (1, blockSize));
 
     prerollCapacity = (size_t) flushBaseFrames + (size_t) (prerollSeconds * playbackRate());
     prerollLeft.reserve (prerollCapacity);
@@ -378,6 +379,8 @@ void Layer::render (juce::AudioBuffer<float>& output, int n) noexcept
 
     if (voiceB.active)
         renderVoice (voiceB, true, n);
+
+    chain.process (work.getArrayOfWritePointers(), 2, n);
 
     for (int c = 0; c < std::min (2, output.getNumChannels()); ++c)
         output.addFrom (c, 0, work, c, 0, n);

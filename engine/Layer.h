@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "../effects/FxChain.h"
 #include "Envelope.h"
 #include "LayerParams.h"
 #include "LayerVoice.h"
@@ -85,6 +86,7 @@ public:
     std::atomic<bool> triggerFlag{ false };
 
     LayerVoice voiceA, voiceB;
+    FxChain chain;
 
 private:
     [[nodiscard]] float effectiveEndMs (const LayerSample& sample) const noexcept;

@@ -41,6 +41,9 @@ void ThudcraftAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     for (auto& layer : layers)
         layer->prepare (sampleRate, std::max (1, maximumExpectedSamplesPerBlock));
 
+    masterChain.prepare (sampleRate, std::max (1, maximumExpectedSamplesPerBlock));
+    masterSection.prepareStretch (sampleRate, maximumExpectedSamplesPerBlock);
+
     previewTransport.prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);
     previewBuffer.setSize (2, maximumExpectedSamplesPerBlock);
 }
@@ -65,18 +68,25 @@ void ThudcraftAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     for (auto& layer : layers)
         layer->beginBlock();
 
+    loop.loopPass (midi, numSamples, getSampleRate(), getPlayHead());
+    masterSection.handleControllers (midi);
     distributeToLayers();
+    const auto noteOns = masterSection.noteOnScan (midi);
     handleNotes (midi);
     applyBassDuck (numSamples);
     renderLayers (buffer, numSamples);
+    masterSection.processMaster (buffer, numSamples);
     mixPreview (buffer, numSamples);
+    masterSection.applyOutputGain (buffer);
+    masterSection.updateMeter (buffer);
 
     midi.clear();
+    sidechain.sidechainPass (midi, numSamples, noteOns.seen, noteOns.lastPosition);
 }
 
 void ThudcraftAudioProcessor::distributeToLayers() noexcept
 {
-    const auto pitchOffset = master.fineCents / 100.0f + master.pitchSemi;
+    const auto pitchOffset = masterSection.pitchOffset();
     const auto pogo = juce::jlimit (-maxPogo, maxPogo, master.pogoAmount.get());
     const auto fadeMs = juce::jlimit (0.0f, maxInterruptFadeMs, interruptFadeMs.get());
 

@@ -7,9 +7,13 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../effects/FxChain.h"
 #include "BassDuck.h"
 #include "Layer.h"
+#include "LoopOnHold.h"
 #include "MasterParams.h"
+#include "MasterSection.h"
+#include "SidechainTrigger.h"
 
 /** The instrument: five sample layers summed into one stereo output, played from MIDI, with a
     small player for auditioning files.
@@ -72,8 +76,12 @@ public:
     std::array<std::unique_ptr<Layer>, Layer::numLayers> layers;
     double currentSampleRate = 44100.0;
     juce::AudioFormatManager formatManager;
+    FxChain masterChain;
     MasterParams master;
+    MasterSection masterSection{ master, masterChain };
+    LoopOnHold loop;
     RelaxedAtomic<float> interruptFadeMs{ 150.0f };
+    SidechainTrigger sidechain;
 
 private:
     static BusesProperties busLayout();

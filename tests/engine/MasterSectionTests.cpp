@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "support/AllocationCounter.h"
+#include "support/TestAudio.h"
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+TEST (MasterSection, ControllersSetTheKnobsOnAnyChannel)
+{
+    struct Case
+    {
+        int controller, value;
+        RelaxedAtomic<float> MasterParams::*knob;
+        float expected;
+    };
+
+    const Case cases[] = {
+        { 7, 0, &MasterParams::volumeDb, -30.0f },          { 7, 64, &MasterParams::volumeDb, -9.8425f },
+        { 7, 127, &MasterParams::volumeDb, 10.0f },         { 20, 0, &MasterParams::pitchSemi, -24.0f },
+        { 21, 127, &MasterParams::fineCents, 100.0f },      { 10, 0, &MasterParams::pan, -1.0f },
+        { 22, 64, &MasterParams::pogoAmount, 0.0015748f },  { 23, 64, &MasterParams::stretchRatio, 1.2559f },
+        { 24, 127, &MasterParams::stretchSplitMs, 800.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "CC " << c.controller << " = " << c.value);
+        test::Rig rig;
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (11, c.controller, c.value), 17);
+        midi.addEvent (juce::MidiMessage::controllerEvent (11, 1, 99), 18); // not a master knob
+        juce::AudioBuffer<float> block (2, 64);
+        rig.processor.processBlock (block, midi);
+        EXPECT_NEAR ((rig.processor.master.*c.knob).get(), c.expected, 1.0e-4f);
+    }
+}
+
+TEST (MasterSection, PogoFromAControllerReachesTheLayers)
+{
+    test::Rig rig;
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 22, 64), 0);
+    juce::AudioBuffer<float> block (2, 64);
+    rig.processor.processBlock (block, midi);
+    EXPECT_GT (rig.layer (2).pogo, 0.000001f); // small, but above the warp's threshold
+}
+
+TEST (MasterSection, LastNoteOnOfABlockSetsTheVelocity)
+{
+    test::Rig rig;
+    rig.load (0, test::constant (0.5f, 1.0, rate), rate);
+    rig.noteOn (60, 100);
+    rig.noteOn (60, 50, 1, 30);
+    const auto out = rig.renderSeconds (0.1);
+    // The first kick was interrupted at level 0, so only the second sounds, at the later velocity.
+    EXPECT_NEAR (out.getSample (0, 2000), 0.5f * 50.0f / 127.0f, 1.0e-6f);
+
+    EXPECT_FLOAT_EQ (rig.processor.masterSection.velocityGain, 50.0f / 127.0f);
+}
+
+TEST (MasterSection, PanAndOutputVolume)
+{
+    struct Case
+    {
+        float pan, volumeDb, left, right;
+    };
+
+    for (const auto c : { Case{ 0.00005f, 0.0f, 0.5f, 0.5f }, Case{ 0.5f, 0.0f, 0.25f, 0.5f }, Case{ -1.0f, 0.0f, 0.5f, 0.0f },
+                          Case{ 0.0f, -6.0f, 0.250594f, 0.250594f }, Case{ 0.0f, -100.0f, 0.0f, 0.0f } })
+    {
+        SCOPED_TRACE (::testing::Message() << "pan " << c.pan << ", volume " << c.volumeDb);
+        test::Rig rig;
+        rig.load (0, test::constant (0.5f, 1.0, rate), rate);
+        rig.processor.master.pan = c.pan;
+        rig.processor.master.volumeDb = c.volumeDb;
+        rig.noteOn();
+        const auto out = rig.renderSeconds (0.1);
+        EXPECT_NEAR (out.getSample (0, 3000), c.left, 1.0e-5f);
+        EXPECT_NEAR (out.getSample (1, 3000), c.right, 1.0e-5f);
+        EXPECT_NEAR (rig.processor.masterSection.meterLeft, c.left, 1.0e-5f);
+        EXPECT_NEAR (rig.processor.masterSection.meterRight, c.right, 1.0e-5f);
+    }
+}
+
+TEST (MasterSection, MonoOutputProcessesAndMetersChannelZero)
+{
+    test::Rig rig;
+    rig.load (0, test::constant (0.5f, 1.0, rate), rate);
+    rig.processor.master.pan = 0.5f;
+    juce::AudioBuffer<float> mono (1, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+
+    for (int b = 0; b < 10; ++b)
+    {
+        rig.processor.processBlock (mono, midi);
+        midi.clear();
+    }
+
+    EXPECT_NEAR (mono.getSample (0, 63), 0.25f, 1.0e-5f);
+    EXPECT_NEAR (rig.processor.masterSection.meterLeft, 0.25f, 1.0e-5f);
+    EXPECT_EQ (rig.processor.masterSection.meterRight.get(), rig.processor.masterSection.meterLeft.get());
+}
+
+/** Renders a constant kick with a stretch ratio and a split of 350 ms. */
+juce::AudioBuffer<float> renderStretched (float ratio)
+{
+    test::Rig rig (rate, 256);
+    rig.load (0, test::constant (0.5f, 2.0, rate), rate);
+    rig.processor.master.stretchRatio = ratio;
+    rig.noteOn();
+    return rig.renderSeconds (0.8);
+}
+
+TEST (MasterSection, StretchStartsAtTheSplitPoint)
+{
+    const auto plain = renderStretched (1.0f);
+    const auto almostOne = renderStretched (1.0005f);
+    const auto stretched = renderStretched (2.0f);
+
+    for (int i = 0; i < plain.getNumSamples(); ++i)
+        ASSERT_EQ (almostOne.getSample (0, i), plain.getSample (0, i)) << "a ratio within 0.001 of 1 is off, at " << i;
+
+    // 350 ms at 44100 Hz: the first 15435 samples are untouched.
+    for (int i = 0; i < 15435; ++i)
+        ASSERT_EQ (stretched.getSample (0, i), plain.getSample (0, i)) << "before the split, at " << i;
+
+    // From there the untouched sum fades out with cos over 1764 samples (40 ms).
+    EXPECT_NE (stretched.getSample (0, 15436), plain.getSample (0, 15436));
+    const auto dryAtEnd = 0.5f * std::cos (juce::MathConstants<float>::halfPi * 1763.0f / 1764.0f);
+    EXPECT_LT (dryAtEnd, 0.0005f);
+
+    // After the crossfade only the stretched kick plays: a steady tone stays steady.
+    EXPECT_NEAR (test::rms (stretched, 0, 15435 + 1764 + 4410, 4410), 0.5f, 0.05f);
+    EXPECT_TRUE (renderStretched (1.002f).getSample (0, 20000) != plain.getSample (0, 20000));
+}
+
+TEST (MasterSection, StretchQueueStaysBoundedWithoutNotes)
+{
+    // Ten minutes at ratio 2 with no note: the stretcher makes twice the (silent) audio that is
+    // played, which must neither grow the queue without limit nor allocate once warmed up.
+    ThudcraftAudioProcessor processor;
+    processor.prepareToPlay (rate, 512);
+    processor.master.stretchRatio = 2.0f;
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    const auto blocksPerMinute = (int) (60.0 * rate / 512);
+    int maxQueued = 0;
+    long allocations = 0;
+
+    for (int b = 0; b < 10 * blocksPerMinute; ++b)
+    {
+        ScopedAllocationCounter counter;
+        processor.processBlock (block, midi);
+        if (b > blocksPerMinute)
+            allocations += counter.allocations() + counter.frees();
+        maxQueued = std::max (maxQueued, processor.masterSection.queuedStretchFrames());
+    }
+
+    EXPECT_LE (maxQueued, MasterSection::queuedSilenceLimitFrames + 4096);
+    EXPECT_EQ (allocations, 0);
+}
+
+TEST (MasterSection, StretchedKickIsKeptWhateverItsLength)
+{
+    // A long, loud kick stretched to twice its length is queued whole, beyond the silence limit.
+    test::Rig rig (rate, 512);
+    rig.load (0, test::sine (200.0, 3.0, rate), rate);
+    rig.processor.master.stretchRatio = 2.0f;
+    rig.processor.master.stretchSplitMs = 50.0f;
+    rig.noteOn();
+    const auto out = rig.renderSeconds (5.0);
+    EXPECT_GT (test::rms (out, 0, (int) (4.5 * rate), (int) (0.4 * rate)), 0.2f);
+}
+} // namespace
