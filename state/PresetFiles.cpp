@@ -1,0 +1,177 @@
+#include "PresetFiles.h"
+
+#include "StateDocument.h"
+
+#include <algorithm>
+
+namespace
+{
+void postWithMessageManager (std::function<void()> work)
+{
+    juce::MessageManager::callAsync (std::move (work));
+}
+
+/** Natural, case-insensitive order of file names; the full path breaks ties so that the
+    order never depends on how the folder was listed. */
+bool comesBefore (const juce::String& a, const juce::String& b)
+{
+    const auto byName = juce::File (a).getFileName().compareNatural (juce::File (b).getFileName(), false);
+    return byName != 0 ? byName < 0 : a.compare (b) < 0;
+}
+} // namespace
+
+PresetFiles::PresetFiles (ThudcraftAudioProcessor& p) : postToMessageThread (postWithMessageManager), processor (p) {}
+
+juce::File PresetFiles::getLibraryFolder() const
+{
+    const auto& path = processor.libraryPath;
+
+    if (path.isEmpty() || !juce::File::isAbsolutePath (path))
+        return {};
+
+    const juce::File folder (path);
+    return folder.isDirectory() ? folder : juce::File();
+}
+
+bool PresetFiles::savePresetAs (const juce::File& chosen)
+{
+    if (chosen == juce::File())
+        return false;
+
+    const auto file = chosen.hasFileExtension (fileExtension) ? chosen : chosen.withFileExtension (fileExtension);
+    const auto knobs = MasterKnobs::from (processor.master);
+
+    if (!StateDocument::writePresetFile (file, processor.layers, &processor.masterChain, &knobs, getLibraryFolder()))
+        return false;
+
+    juce::WeakReference<PresetFiles> self (this);
+
+    postToMessageThread (
+        [self, file]
+        {
+            if (auto* presets = self.get())
+            {
+                presets->renderPreview (file);
+
+                if (presets->onPresetsChanged)
+                    presets->onPresetsChanged();
+            }
+        });
+    return true;
+}
+
+bool PresetFiles::renderPreview (const juce::File& presetFile)
+{
+    const auto library = getLibraryFolder();
+
+    if (library == juce::File())
+        return false;
+
+    const auto preview = getPreviewFile (library, presetFile);
+    return preview.getParentDirectory().createDirectory() && processor.renderNoteToFile (preview, previewNote);
+}
+
+bool PresetFiles::loadPreset (const juce::File& file)
+{
+    if (file == juce::File() || !file.existsAsFile())
+        return false;
+
+    const auto knobs = StateDocument::readPresetFile (file, processor.layers, processor.formatManager, &processor.masterChain,
+                                                      getLibraryFolder());
+    knobs.applyTo (processor.master);
+    currentPresetPath = file.getFullPathName();
+
+    if (onPresetLoaded)
+        onPresetLoaded();
+
+    return true;
+}
+
+juce::File PresetFiles::searchFolderForStep (const juce::File& presetsFolder) const
+{
+    if (currentPresetPath.isEmpty() || !juce::File::isAbsolutePath (currentPresetPath))
+        return presetsFolder;
+
+    const juce::File current (currentPresetPath);
+    const auto parent = current.getParentDirectory();
+
+    if (current.existsAsFile() && parent.isDirectory() && (parent == presetsFolder || parent.isAChildOf (presetsFolder)))
+        return parent;
+
+    return presetsFolder;
+}
+
+bool PresetFiles::stepPreset (int direction)
+{
+    const auto library = getLibraryFolder();
+    const auto presetsFolder = library.getChildFile (presetsFolderName);
+
+    if (library == juce::File() || !presetsFolder.isDirectory())
+        return false;
+
+    const auto presets = listPresets (searchFolderForStep (presetsFolder));
+    const auto count = presets.size();
+
+    if (count == 0)
+        return false;
+
+    const auto position = presets.indexOf (currentPresetPath);
+    int target = 0;
+
+    if (position < 0)
+        target = direction < 1 ? count - 1 : 0;
+    else
+        target = (count + (position + direction) % count) % count;
+
+    if (presets[target] == currentPresetPath)
+        return false;
+
+    return loadPreset (juce::File (presets[target]));
+}
+
+void PresetFiles::showNoPreset()
+{
+    currentPresetPath.clear();
+}
+
+juce::String PresetFiles::getCurrentPresetName() const
+{
+    return currentPresetPath.isEmpty() ? juce::String (noPresetName) : displayName (currentPresetPath);
+}
+
+juce::File PresetFiles::getPreviewFile (const juce::File& libraryFolder, const juce::File& presetFile)
+{
+    return libraryFolder.getChildFile (presetsFolderName)
+        .getChildFile (previewsFolderName)
+        .getChildFile (displayName (presetFile.getFullPathName()) + previewSuffix);
+}
+
+juce::String PresetFiles::displayName (const juce::String& fullPath)
+{
+    const auto nameStart = fullPath.lastIndexOfChar (juce::File::getSeparatorChar()) + 1;
+    const auto lastDot = fullPath.lastIndexOfChar ('.');
+
+    // nameStart is one past the separator, so a dot right after the separator does not count.
+    if (lastDot > nameStart)
+        return fullPath.substring (nameStart, lastDot);
+
+    return fullPath.substring (nameStart);
+}
+
+juce::StringArray PresetFiles::listPresets (const juce::File& folder)
+{
+    std::vector<juce::String> paths;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        if (file.hasFileExtension (fileExtension))
+            paths.push_back (file.getFullPathName());
+
+    std::sort (paths.begin(), paths.end(), comesBefore);
+
+    juce::StringArray result;
+
+    for (const auto& path : paths)
+        result.add (path);
+
+    return result;
+}

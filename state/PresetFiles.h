@@ -1,0 +1,85 @@
+#pragma once
+
+#include <functional>
+
+#include <juce_core/juce_core.h>
+
+#include "../engine/ThudcraftAudioProcessor.h"
+
+/** The preset files of the linked sample library: saving (with a rendered preview), loading,
+    stepping through a folder and the name of the current preset.
+
+    Presets live in L/Presets (category "Basic") and its direct sub-folders, previews in
+    L/Presets/.previews. The current preset is held as a full path, empty when there is none.
+    Message thread only.
+*/
+class PresetFiles
+{
+public:
+    static constexpr const char* fileExtension = "tcpreset";
+    static constexpr const char* presetsFolderName = "Presets";
+    static constexpr const char* previewsFolderName = ".previews";
+    static constexpr const char* previewSuffix = "_preview.wav";
+    static constexpr const char* noPresetName = "No Preset";
+    static constexpr int previewNote = 60;
+
+    explicit PresetFiles (ThudcraftAudioProcessor& processor);
+
+    /** Saves the current kick, giving the file the preset extension when it has another one,
+        then posts the preview render and onPresetsChanged to the message thread. Does not
+        change the current preset. False when nothing was written. */
+    bool savePresetAs (const juce::File& file);
+
+    /** Reads a preset into the processor, applies its master knobs and makes it the current
+        preset. False (and nothing changes) for an empty path, a missing file or a folder. */
+    bool loadPreset (const juce::File& file);
+
+    /** Loads the previous (-1) or next (+1) preset of the current preset's folder, in natural
+        name order, wrapping at both ends. False when nothing was loaded. */
+    bool stepPreset (int direction);
+
+    /** Forgets the current preset. */
+    void showNoPreset();
+
+    /** Renders the kick at note 60 into the preset's preview file, now. False when no library
+        is linked or the file could not be written. */
+    bool renderPreview (const juce::File& presetFile);
+
+    [[nodiscard]] const juce::String& getCurrentPresetPath() const noexcept { return currentPresetPath; }
+
+    /** The display name of the current preset, or "No Preset". */
+    [[nodiscard]] juce::String getCurrentPresetName() const;
+
+    /** The linked library folder, or an empty file when the processor's path is not an
+        existing directory. */
+    [[nodiscard]] juce::File getLibraryFolder() const;
+
+    /** L/Presets/.previews/<name>_preview.wav for a preset, whatever its category folder. */
+    [[nodiscard]] static juce::File getPreviewFile (const juce::File& libraryFolder, const juce::File& presetFile);
+
+    /** The file name without extension: the text between the last separator and the last ".",
+        or the whole file name when no "." stands at least two characters after the separator. */
+    [[nodiscard]] static juce::String displayName (const juce::String& fullPath);
+
+    /** The presets directly inside a folder (extension compared without regard to case),
+        sorted by file name in natural order. */
+    [[nodiscard]] static juce::StringArray listPresets (const juce::File& folder);
+
+    /** Called after a save's preview has been rendered, for the browser to rebuild its list. */
+    std::function<void()> onPresetsChanged;
+
+    /** Called after a preset was loaded, for the editor to refresh its rows and name. */
+    std::function<void()> onPresetLoaded;
+
+    /** How work is posted to the message thread; juce::MessageManager::callAsync unless replaced. */
+    std::function<void (std::function<void()>)> postToMessageThread;
+
+private:
+    [[nodiscard]] juce::File searchFolderForStep (const juce::File& presetsFolder) const;
+
+    ThudcraftAudioProcessor& processor;
+    juce::String currentPresetPath;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PresetFiles)
+    JUCE_DECLARE_NON_COPYABLE (PresetFiles)
+};

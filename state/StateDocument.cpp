@@ -1,0 +1,166 @@
+#include "StateDocument.h"
+
+#include "FxChainXml.h"
+#include "LayerStateXml.h"
+#include "XmlValues.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr const char* masterChainTag = "MasterFxChain";
+constexpr const char* masterKnobsTag = "MasterKnobs";
+constexpr const char* layerChainTag = "FxChain";
+
+bool isLinked (const juce::File& libraryFolder)
+{
+    return libraryFolder != juce::File() && libraryFolder.isDirectory();
+}
+
+std::unique_ptr<juce::XmlElement> writeKnobs (const MasterKnobs& knobs)
+{
+    auto e = std::make_unique<juce::XmlElement> (masterKnobsTag);
+    XmlValues::setNumber (*e, "pitchSemi", knobs.pitchSemi);
+    XmlValues::setNumber (*e, "fineCents", knobs.fineCents);
+    XmlValues::setNumber (*e, "pan", knobs.pan);
+    XmlValues::setNumber (*e, "pogoAmount", knobs.pogoAmount);
+    XmlValues::setNumber (*e, "stretchRatio", knobs.stretchRatio);
+    XmlValues::setNumber (*e, "stretchSplitMs", knobs.stretchSplitMs);
+    return e;
+}
+
+MasterKnobs readKnobs (const juce::XmlElement* e)
+{
+    const MasterKnobs defaults;
+
+    if (e == nullptr)
+        return defaults;
+
+    return { XmlValues::number (*e, "pitchSemi", defaults.pitchSemi),
+             XmlValues::number (*e, "fineCents", defaults.fineCents),
+             XmlValues::number (*e, "pan", defaults.pan),
+             XmlValues::number (*e, "pogoAmount", defaults.pogoAmount),
+             XmlValues::number (*e, "stretchRatio", defaults.stretchRatio),
+             XmlValues::number (*e, "stretchSplitMs", defaults.stretchSplitMs) };
+}
+
+void readLayer (const juce::XmlElement& e, Layer& layer, juce::AudioFormatManager& formatManager, const juce::File& libraryFolder)
+{
+    const auto stored = e.getStringAttribute ("file");
+
+    // The sample comes first: loading it resets the markers and fits the envelope, and the
+    // stored values then replace those.
+    if (stored.isNotEmpty())
+    {
+        const auto sample = StateDocument::fromStoredSamplePath (stored, libraryFolder);
+
+        if (sample.existsAsFile())
+            layer.loadSample (sample, formatManager);
+    }
+
+    LayerStateXml::readParams (e, layer.params);
+    FxChainXml::load (layer.chain, e.getChildByName (layerChainTag));
+}
+} // namespace
+
+namespace StateDocument
+{
+std::unique_ptr<juce::XmlElement> createDocument (const Layers& layers, const FxChain* masterChain, const MasterKnobs* knobs,
+                                                  const juce::File& libraryFolder)
+{
+    auto root = std::make_unique<juce::XmlElement> (rootTag);
+
+    for (int index = 0; index < Layer::numLayers; ++index)
+    {
+        const auto& layer = *layers[(size_t) index];
+        auto element = LayerStateXml::write (layer, index, toStoredSamplePath (layer.getFile(), libraryFolder));
+        element->addChildElement (FxChainXml::write (layer.chain.getStaging(), layerChainTag).release());
+        root->addChildElement (element.release());
+    }
+
+    if (masterChain != nullptr)
+        root->addChildElement (FxChainXml::write (masterChain->getStaging(), masterChainTag).release());
+
+    if (knobs != nullptr)
+        root->addChildElement (writeKnobs (*knobs).release());
+
+    return root;
+}
+
+bool writePresetFile (const juce::File& file, const Layers& layers, const FxChain* masterChain, const MasterKnobs* knobs,
+                      const juce::File& libraryFolder)
+{
+    if (file == juce::File())
+        return false;
+
+    return createDocument (layers, masterChain, knobs, libraryFolder)->writeTo (file);
+}
+
+MasterKnobs readPresetFile (const juce::File& file, Layers& layers, juce::AudioFormatManager& formatManager, FxChain* masterChain,
+                            const juce::File& libraryFolder)
+{
+    if (!file.existsAsFile())
+        return {};
+
+    const auto root = juce::XmlDocument::parse (file);
+
+    if (root == nullptr)
+        return {};
+
+    return applyDocument (*root, layers, formatManager, masterChain, libraryFolder);
+}
+
+MasterKnobs applyDocument (const juce::XmlElement& root, Layers& layers, juce::AudioFormatManager& formatManager,
+                           FxChain* masterChain, const juce::File& libraryFolder)
+{
+    for (const auto* element : root.getChildWithTagNameIterator ("Layer"))
+    {
+        const auto index = LayerStateXml::indexOf (*element);
+
+        if (index >= 0)
+            readLayer (*element, *layers[(size_t) index], formatManager, libraryFolder);
+    }
+
+    if (masterChain != nullptr)
+        FxChainXml::load (*masterChain, root.getChildByName (masterChainTag));
+
+    return readKnobs (root.getChildByName (masterKnobsTag));
+}
+
+juce::String toStoredSamplePath (const juce::String& fullPath, const juce::File& libraryFolder)
+{
+    if (fullPath.isEmpty())
+        return {};
+
+    if (isLinked (libraryFolder) && juce::File::isAbsolutePath (fullPath))
+    {
+        const juce::File file (fullPath);
+
+        if (file.isAChildOf (libraryFolder))
+            return juce::String (libraryToken) + "\\" + file.getRelativePathFrom (libraryFolder);
+    }
+
+    return fullPath;
+}
+
+juce::File fromStoredSamplePath (const juce::String& stored, const juce::File& libraryFolder)
+{
+    if (stored.isEmpty())
+        return {};
+
+    if (stored.startsWith (libraryToken))
+    {
+        if (!isLinked (libraryFolder))
+            return {};
+
+        const auto relative = stored.substring ((int) std::strlen (libraryToken))
+                                  .trimCharactersAtStart ("\\/")
+                                  .replaceCharacter ('\\', juce::File::getSeparatorChar())
+                                  .replaceCharacter ('/', juce::File::getSeparatorChar());
+        return relative.isEmpty() ? juce::File() : libraryFolder.getChildFile (relative);
+    }
+
+    // A relative path would resolve against the working folder, whatever that is.
+    return juce::File::isAbsolutePath (stored) ? juce::File (stored) : juce::File();
+}
+} // namespace StateDocument

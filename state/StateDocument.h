@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "../effects/FxChain.h"
+#include "../engine/Layer.h"
+#include "MasterKnobs.h"
+
+/** The XML document that holds a whole kick: root "ThudcraftPreset" with five "Layer" elements
+    (each with its "FxChain"), the "MasterFxChain" and the "MasterKnobs".
+
+    Sample paths inside the sample library are stored relative to it, behind the token
+    "%LibraryPath%", so a library that moves keeps its presets working. The library folder is
+    passed in by the caller; it counts only when it is an existing directory. Message thread only.
+*/
+namespace StateDocument
+{
+using Layers = std::array<std::unique_ptr<Layer>, Layer::numLayers>;
+
+constexpr const char* rootTag = "ThudcraftPreset";
+constexpr const char* libraryToken = "%LibraryPath%";
+
+/** Builds the document for the layers (and the master chain and knobs when given, else those
+    elements are left out). */
+[[nodiscard]] std::unique_ptr<juce::XmlElement> createDocument (const Layers& layers, const FxChain* masterChain,
+                                                                const MasterKnobs* knobs, const juce::File& libraryFolder);
+
+/** Writes the document to a file, replacing it. False when the file could not be written. */
+bool writePresetFile (const juce::File& file, const Layers& layers, const FxChain* masterChain, const MasterKnobs* knobs,
+                      const juce::File& libraryFolder);
+
+/** Reads a document into the layers, their chains and the master chain (when given), and
+    returns the master knobs it holds for the caller to apply. A file that is not XML changes
+    nothing and yields the default knobs. */
+MasterKnobs readPresetFile (const juce::File& file, Layers& layers, juce::AudioFormatManager& formatManager, FxChain* masterChain,
+                            const juce::File& libraryFolder);
+
+/** Applies a parsed document, as readPresetFile does after parsing. */
+MasterKnobs applyDocument (const juce::XmlElement& root, Layers& layers, juce::AudioFormatManager& formatManager,
+                           FxChain* masterChain, const juce::File& libraryFolder);
+
+/** The "file" attribute for a sample: "%LibraryPath%\" and the path relative to the library
+    when the sample lies below it, else the full path; empty for no sample. */
+[[nodiscard]] juce::String toStoredSamplePath (const juce::String& fullPath, const juce::File& libraryFolder);
+
+/** The sample file a "file" attribute names. Backslashes and slashes both separate folders in
+    the relative part, so documents written on any system load. Empty when the attribute is
+    empty, when it needs a library that is not linked, or when it is not an absolute path. */
+[[nodiscard]] juce::File fromStoredSamplePath (const juce::String& stored, const juce::File& libraryFolder);
+} // namespace StateDocument

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Reading and writing the scalar attributes of the state document. */
+namespace XmlValues
+{
+/** Writes a float as the text of its value widened to double ("150.0", "0.100000001490116"). */
+void setNumber (juce::XmlElement& element, const char* name, float value);
+
+/** Writes an integer, or a flag as "0" or "1". */
+void setInteger (juce::XmlElement& element, const char* name, int value);
+
+/** A number attribute, or fallback when it is absent. Text that is not a number reads as 0;
+    an infinite, NaN or beyond-float value reads as fallback, so no preset can feed them into the audio. */
+[[nodiscard]] float number (const juce::XmlElement& element, const char* name, float fallback);
+
+/** A number attribute, or fallback when it is absent, clamped to lo..hi. */
+[[nodiscard]] float clamped (const juce::XmlElement& element, const char* name, float fallback, float lo, float hi);
+
+/** A decimal integer: leading white space, an optional sign, then digits up to the first other
+    character (0 when there are none). Values beyond the int range saturate. */
+[[nodiscard]] int parseInteger (const juce::String& text);
+
+/** An integer attribute, or fallback when it is absent. */
+[[nodiscard]] int integer (const juce::XmlElement& element, const char* name, int fallback);
+
+/** A flag attribute: an integer other than 0 is true. */
+[[nodiscard]] bool flag (const juce::XmlElement& element, const char* name, bool fallback);
+} // namespace XmlValues

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "StateTestSupport.h"
+#include "cli/RenderCommand.h"
+#include "library/KickRenderer.h"
+#include "state/PresetFiles.h"
+#include "state/StateDocument.h"
+#include "support/TestAudio.h"
+
+namespace
+{
+/** A library with one sample and a preset using it, stored relative to the library. */
+struct CommandRig
+{
+    CommandRig()
+    {
+        ThudcraftAudioProcessor processor;
+        const auto sample =
+            test::writeWav (library.getChildFile ("Punch/k.wav"), test::sine (90.0, 0.25, 44100.0, 0.7f), 44100.0);
+        EXPECT_TRUE (processor.layer (1).loadSample (sample, processor.formatManager));
+        processor.layer (1).params.pitch = 2.5f;
+        processor.layer (1).params.envelope.decayMs = 60.0f;
+        processor.masterChain.setSlotType (0, distortionEffect);
+        processor.masterChain.setSlotEnabled (0, true);
+        processor.masterChain.setSlotMix (0, 0.5f);
+        const MasterKnobs knobs{ 1.0f, 10.0f, 0.2f, 0.05f, 1.0f, 350.0f };
+        EXPECT_TRUE (StateDocument::writePresetFile (preset, processor.layers, &processor.masterChain, &knobs, library));
+    }
+
+    /** Runs the command; out and err are kept. */
+    int run (const juce::StringArray& args)
+    {
+        juce::MemoryOutputStream outStream, errStream;
+        const auto status = runRenderCommand (args, outStream, errStream);
+        out = outStream.toString();
+        err = errStream.toString();
+        return status;
+    }
+
+    /** The preset rendered in-process, the way the application renders it. */
+    juce::File reference (int note, double rate = 44100.0)
+    {
+        ThudcraftAudioProcessor processor;
+        statetest::prepare (processor, rate, 512);
+        processor.libraryPath = library.getFullPathName();
+        PresetFiles presets (processor);
+        EXPECT_TRUE (presets.loadPreset (preset));
+        const auto file = folder.file ("reference" + juce::String (note) + ".wav");
+        EXPECT_TRUE (processor.renderNoteToFile (file, note));
+        return file;
+    }
+
+    test::TempFolder folder;
+    juce::File library = folder.file ("Lib");
+    juce::File preset = folder.file ("Kick.tcpreset");
+    juce::File output = folder.file ("Out");
+    juce::String out, err;
+};
+
+TEST (RenderCommand, OneNoteIsTheSameAsTheInProcessRender)
+{
+    CommandRig rig;
+    ASSERT_TRUE (rig.output.createDirectory().wasOk());
+    const auto wav = rig.output.getChildFile ("kick.wav");
+
+    ASSERT_EQ (rig.run ({ rig.preset.getFullPathName(), "--note", "64", "--library", rig.library.getFullPathName(), "--out",
+                          wav.getFullPathName() }),
+               0)
+        << rig.err;
+    EXPECT_EQ (rig.err, juce::String());
+    EXPECT_EQ (statetest::compareWavFiles (wav, rig.reference (64)), juce::String());
+    EXPECT_EQ (rig.output.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST (RenderCommand, DefaultsToNote60AndHonoursTheRate)
+{
+    CommandRig rig;
+    ASSERT_TRUE (rig.output.createDirectory().wasOk());
+    const auto wav = rig.output.getChildFile ("kick.wav");
+
+    ASSERT_EQ (rig.run ({ rig.preset.getFullPathName(), "--rate", "48000", "--library", rig.library.getFullPathName(), "--out",
+                          wav.getFullPathName() }),
+               0)
+        << rig.err;
+    EXPECT_EQ (statetest::compareWavFiles (wav, rig.reference (60, 48000.0)), juce::String());
+}
+
+TEST (RenderCommand, ARangeWritesOneExportFilePerNote)
+{
+    CommandRig rig;
+
+    ASSERT_EQ (rig.run ({ rig.preset.getFullPathName(), "--notes", "59-61", "--library", rig.library.getFullPathName(), "--out",
+                          rig.output.getFullPathName() }),
+               0)
+        << rig.err;
+
+    EXPECT_EQ (rig.output.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
+
+    for (int note = 59; note <= 61; ++note)
+    {
+        SCOPED_TRACE (note);
+        EXPECT_EQ (
+            statetest::compareWavFiles (rig.output.getChildFile (KickRenderer::exportFileName (note)), rig.reference (note)),
+            juce::String());
+    }
+}
+
+TEST (RenderCommand, HelpGoesToOut)
+{
+    CommandRig rig;
+    EXPECT_EQ (rig.run ({ "--help" }), 0);
+    EXPECT_TRUE (rig.out.startsWith ("Usage: thudcraft-render"));
+    EXPECT_EQ (rig.err, juce::String());
+}
+
+TEST (RenderCommand, BadInputFailsWithOneLineAndWritesNothing)
+{
+    CommandRig rig;
+    const auto presetPath = rig.preset.getFullPathName();
+    const auto outFile = rig.output.getChildFile ("k.wav").getFullPathName();
+    const auto notXml = statetest::writeText (rig.folder.file ("junk.tcpreset"), "junk").getFullPathName();
+    const auto otherXml = statetest::writeText (rig.folder.file ("other.tcpreset"), "<Other/>").getFullPathName();
+    const auto aFile = statetest::writeText (rig.folder.file ("plain.txt"), "x").getFullPathName();
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray args;
+        bool createOutputFolder;
+    };
+
+    const Case cases[] = {
+        { "missing preset", { rig.folder.file ("none.tcpreset").getFullPathName(), "--out", outFile }, true },
+        { "preset not XML", { notXml, "--out", outFile }, true },
+        { "preset of another kind", { otherXml, "--out", outFile }, true },
+        { "no preset", { "--out", outFile }, true },
+        { "two presets", { presetPath, presetPath, "--out", outFile }, true },
+        { "unknown option", { presetPath, "--loud", "--out", outFile }, true },
+        { "note above 127", { presetPath, "--note", "128", "--out", outFile }, true },
+        { "negative note", { presetPath, "--note", "-1", "--out", outFile }, true },
+        { "note not a number", { presetPath, "--note", "C3", "--out", outFile }, true },
+        { "note with trailing text", { presetPath, "--note", "60x", "--out", outFile }, true },
+        { "range reversed", { presetPath, "--notes", "70-60", "--out", outFile }, true },
+        { "range outside", { presetPath, "--notes", "100-130", "--out", outFile }, true },
+        { "range without dash", { presetPath, "--notes", "60", "--out", outFile }, true },
+        { "note and range", { presetPath, "--note", "60", "--notes", "60-61", "--out", outFile }, true },
+        { "rate zero", { presetPath, "--rate", "0", "--out", outFile }, true },
+        { "rate negative", { presetPath, "--rate", "-44100", "--out", outFile }, true },
+        { "rate not a number", { presetPath, "--rate", "fast", "--out", outFile }, true },
+        { "missing --out", { presetPath, "--note", "60" }, true },
+        { "option without value", { presetPath, "--out" }, true },
+        { "library missing", { presetPath, "--library", rig.folder.file ("NoLib").getFullPathName(), "--out", outFile }, true },
+        { "one note into a folder", { presetPath, "--out", rig.output.getFullPathName() }, true },
+        { "output folder missing", { presetPath, "--out", outFile }, false },
+        { "output below a file", { presetPath, "--out", aFile + "/k.wav" }, true },
+        { "range into a file", { presetPath, "--notes", "60-61", "--out", aFile }, true },
+        { "output is the preset", { presetPath, "--out", presetPath }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        rig.output.deleteRecursively();
+
+        if (c.createOutputFolder)
+            ASSERT_TRUE (rig.output.createDirectory().wasOk());
+
+        EXPECT_NE (rig.run (c.args), 0);
+        EXPECT_TRUE (rig.err.startsWith ("thudcraft-render: "));
+        EXPECT_EQ (rig.err.trimEnd().indexOfChar ('\n'), -1); // one line
+        EXPECT_EQ (rig.out, juce::String());
+        EXPECT_EQ (rig.output.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        EXPECT_TRUE (rig.preset.existsAsFile());
+        EXPECT_EQ (juce::File (aFile).loadFileAsString(), "x");
+    }
+}
+
+TEST (RenderCommand, AMissingSampleIsWarnedAboutButStillRenders)
+{
+    CommandRig rig;
+    ASSERT_TRUE (rig.output.createDirectory().wasOk());
+    const auto wav = rig.output.getChildFile ("k.wav");
+
+    // No library given and none linked here: the "%LibraryPath%" sample cannot be found.
+    ASSERT_EQ (
+        rig.run ({ rig.preset.getFullPathName(), "--library", rig.output.getFullPathName(), "--out", wav.getFullPathName() }), 0);
+    EXPECT_TRUE (rig.err.contains ("Punch"));
+    EXPECT_TRUE (wav.existsAsFile());
+}
+} // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "engine/ThudcraftAudioProcessor.h"
+
+/** Helpers shared by the state and preset tests. */
+namespace statetest
+{
+/** Every sample of two WAV files, compared exactly; a message naming the first difference, or
+    empty when they are identical. */
+juce::String compareWavFiles (const juce::File& a, const juce::File& b);
+
+/** A processor prepared the way the command-line renderer prepares one. */
+void prepare (ThudcraftAudioProcessor& processor, double rate = 44100.0, int blockSize = 512);
+
+/** Writes text to a file, creating its folder; fails the test when it cannot. */
+juce::File writeText (const juce::File& file, const juce::String& text);
+} // namespace statetest

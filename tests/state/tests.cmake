@@ -1,0 +1,6 @@
+# Test sources for state/ and the command-line renderer.
+target_sources (thudcraft_engine_tests PRIVATE
+    state/StateTestSupport.cpp
+    state/StateDocumentTests.cpp
+    state/PresetFilesTests.cpp
+    state/RenderCommandTests.cpp)
