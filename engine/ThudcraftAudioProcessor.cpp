@@ -1,5 +1,8 @@
 #include "ThudcraftAudioProcessor.h"
 
+#include "../library/KickRenderer.h"
+#include "../library/SettingsFiles.h"
+
 namespace
 {
 constexpr int firstBassLayer = 3;
@@ -17,6 +20,7 @@ ThudcraftAudioProcessor::ThudcraftAudioProcessor (EditorFactory editorFactory) :
         layers[(size_t) i] = std::make_unique<Layer> (i);
 
     formatManager.registerBasicFormats();
+    libraryPath = SettingsFiles::readLibraryPath();
 }
 
 ThudcraftAudioProcessor::~ThudcraftAudioProcessor()
@@ -176,4 +180,9 @@ void ThudcraftAudioProcessor::stopPreview()
 bool ThudcraftAudioProcessor::isPreviewPlaying() const
 {
     return previewTransport.isPlaying();
+}
+
+bool ThudcraftAudioProcessor::renderNoteToFile (const juce::File& file, int note)
+{
+    return KickRenderer::renderNoteToFile (*this, file, note);
 }

@@ -67,6 +67,9 @@ public:
     void stopPreview();
     [[nodiscard]] bool isPreviewPlaying() const;
 
+    /** Message thread: renders one note offline into a WAV file (see KickRenderer). */
+    bool renderNoteToFile (const juce::File& file, int note);
+
     /** Whether any layer is soloed. */
     [[nodiscard]] bool anyLayerSoloed() const noexcept;
 
@@ -76,6 +79,7 @@ public:
     std::array<std::unique_ptr<Layer>, Layer::numLayers> layers;
     double currentSampleRate = 44100.0;
     juce::AudioFormatManager formatManager;
+    juce::String libraryPath;
     FxChain masterChain;
     MasterParams master;
     MasterSection masterSection{ master, masterChain };
