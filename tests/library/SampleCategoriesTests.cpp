@@ -62,9 +62,9 @@ TEST (SampleFiles, SampleFileNamesTable)
     };
 
     const Case cases[] = {
-        { "kick.wav", true },   { "kick.WAV", true },  { "kick.aiff", true },    { "kick.flac", true },
-        { "kick.Mp3", true },   { ".hidden.wav", true }, { "kick.aif", false }, { "kick.wav.txt", false },
-        { "kick.ogg", false },  { "wav", false },      { "kick.tcpreset", false },
+        { "kick.wav", true },  { "kick.WAV", true },    { "kick.aiff", true },      { "kick.flac", true },
+        { "kick.Mp3", true },  { ".hidden.wav", true }, { "kick.aif", false },      { "kick.wav.txt", false },
+        { "kick.ogg", false }, { "wav", false },        { "kick.tcpreset", false },
     };
 
     for (const auto& c : cases)
@@ -114,11 +114,11 @@ TEST (SampleCategories, SubFoldersInNaturalOrderWithConsecutiveIds)
     SampleCategories categories;
     categories.buildCategories (f.layerFolder, {}, {}, {});
 
-    EXPECT_EQ (categories.getNames(), juce::StringArray ({ "Basic", "A", "2 Soft", "10 Hard", "Acoustic" }));
+    EXPECT_EQ (categories.getNames(), juce::StringArray ({ "Basic", "2 Soft", "10 Hard", "A", "Acoustic" }));
     EXPECT_EQ (categories.getIds(), juce::Array<int> ({ 1, 2, 3, 4, 5 }));
     ASSERT_EQ (categories.getFolders().size(), 5);
     EXPECT_EQ (categories.getFolders()[0], f.layerFolder);
-    EXPECT_EQ (categories.getFolders()[3], f.layerFolder.getChildFile ("10 Hard"));
+    EXPECT_EQ (categories.getFolders()[2], f.layerFolder.getChildFile ("10 Hard")); // id 3
     EXPECT_EQ (categories.getCurrentId(), SampleCategories::basicId);
 }
 
@@ -129,7 +129,7 @@ TEST (SampleCategories, SpecialCategoriesFollowInFixedOrder)
     categories.buildCategories (f.layerFolder, f.userFolder, { f.path ("a.wav") }, { f.path ("b.wav") });
 
     EXPECT_EQ (categories.getNames(),
-               juce::StringArray ({ "Basic", "A", "2 Soft", "10 Hard", "Acoustic", "(USER)", "Favoriten", "Zuletzt benutzt" }));
+               juce::StringArray ({ "Basic", "2 Soft", "10 Hard", "A", "Acoustic", "(USER)", "Favoriten", "Zuletzt benutzt" }));
     EXPECT_EQ (categories.getIds(), juce::Array<int> ({ 1, 2, 3, 4, 5, 9003, 9001, 9002 }));
     EXPECT_EQ (categories.getFolders().size(), 5);
 }
@@ -152,8 +152,12 @@ TEST (SampleCategories, ListingTable)
 {
     CategoryFixture f;
     test::writeBytes (f.layerFolder.getChildFile ("gone-later.wav"), "x");
-    const juce::StringArray favorites{ f.path ("A/deep/nested.wav"), f.path ("missing.wav"), f.path ("A"),
-                                       f.folder.file ("Library/Sub/a.wav").getFullPathName(), "a.wav", f.path ("b.wav") };
+    const juce::StringArray favorites{ f.path ("A/deep/nested.wav"),
+                                       f.path ("missing.wav"),
+                                       f.path ("A"),
+                                       f.folder.file ("Library/Sub/a.wav").getFullPathName(),
+                                       "a.wav",
+                                       f.path ("b.wav") };
     const juce::StringArray recent{ f.path ("b.wav"), f.path ("a.wav") };
 
     SampleCategories categories;
@@ -169,9 +173,9 @@ TEST (SampleCategories, ListingTable)
     // stored order and show only existing files inside the layer folder.
     const Case cases[] = {
         { 1, { "a.wav", "b.wav", "gone-later.wav" } },
-        { 2, { "x.wav" } },
-        { 3, { "s.wav" } },
-        { 4, { "h.wav" } },
+        { 2, { "s.wav" } },
+        { 3, { "h.wav" } },
+        { 4, { "x.wav" } },
         { 5, {} },
         { 9003, { "u2.wav", "u10.wav" } },
         { 9001, { "nested.wav", "b.wav" } },
@@ -203,7 +207,7 @@ TEST (SampleCategories, VanishedFoldersAndFilesListNothing)
     ASSERT_TRUE (f.layerFolder.getChildFile ("2 Soft").deleteRecursively());
     ASSERT_TRUE (f.userFolder.deleteRecursively());
 
-    EXPECT_TRUE (categories.listCategory (3).isEmpty());
+    EXPECT_TRUE (categories.listCategory (2).isEmpty()); // "2 Soft"
     EXPECT_TRUE (categories.listCategory (SampleCategories::userId).isEmpty());
     EXPECT_TRUE (categories.listCategory (SampleCategories::favoritesId).isEmpty());
 
@@ -259,7 +263,10 @@ struct SteppingFixture
         return processor.layer (layerIndex).loadSample (samples.getChildFile (name), processor.formatManager);
     }
 
-    [[nodiscard]] juce::String current() { return processor.layer (layerIndex).getFile().fromLastOccurrenceOf ("/", false, false); }
+    [[nodiscard]] juce::String current()
+    {
+        return processor.layer (layerIndex).getFile().fromLastOccurrenceOf ("/", false, false);
+    }
 };
 
 TEST (SampleStepping, StepsInNaturalOrderAndWrapsAround)
@@ -274,7 +281,7 @@ TEST (SampleStepping, StepsInNaturalOrderAndWrapsAround)
     };
 
     const Case cases[] = {
-        { "kick1.wav", 1, "Kick 2.wav" },  { "Kick 2.wav", 1, "kick 10.wav" }, { "kick 10.wav", 1, "kick1.wav" },
+        { "kick1.wav", 1, "Kick 2.wav" },   { "Kick 2.wav", 1, "kick 10.wav" },  { "kick 10.wav", 1, "kick1.wav" },
         { "kick1.wav", -1, "kick 10.wav" }, { "kick 10.wav", -1, "Kick 2.wav" }, { "Kick 2.wav", -1, "kick1.wav" },
     };
 

@@ -253,7 +253,8 @@ TEST (SettingsFiles, RandomFoldersAreWrittenOneALineWithCrLf)
 {
     test::ScopedHome home;
     const auto file = home.settingsFolder().getChildFile ("random_folders_Punch.txt");
-    const juce::String umlauts (juce::CharPointer_UTF8 ("Gr\xc3\xb6\xc3\x9f" "e"));
+    const juce::String umlauts (juce::CharPointer_UTF8 ("Gr\xc3\xb6\xc3\x9f"
+                                                        "e"));
     const juce::StringArray entries{ "Basic", "(USER)", "10 Hard", umlauts };
 
     ASSERT_TRUE (SettingsFiles::writeRandomFolders (1, entries));

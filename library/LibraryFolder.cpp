@@ -1,0 +1,117 @@
+#include "LibraryFolder.h"
+
+#include <array>
+#include <optional>
+
+#include "TextFiles.h"
+
+namespace LibraryFolder
+{
+namespace
+{
+constexpr std::array<const char*, numLayerFolders> layerFolderNames{ "Transient", "Punch", "TopKick", "CrunchBass", "Sub" };
+
+bool isLayer (int layer)
+{
+    return layer >= 0 && layer < numLayerFolders;
+}
+
+bool isUsableEntry (const juce::String& path)
+{
+    return path.trim().isNotEmpty() && !TextFiles::holdsLineEnd (path);
+}
+
+std::optional<juce::StringArray> readListFile (const juce::File& library, const char* fileName)
+{
+    if (!library.isDirectory())
+        return juce::StringArray();
+
+    return TextFiles::readEntries (library.getChildFile (fileName));
+}
+
+/** Reads a list, removes every entry equal to path, lets edit change it and writes it back. */
+template <typename Edit>
+bool rewriteList (const juce::File& library, const char* fileName, const juce::String& path, Edit&& edit)
+{
+    if (!library.isDirectory() || !isUsableEntry (path))
+        return false;
+
+    auto entries = readListFile (library, fileName);
+
+    if (!entries.has_value())
+        return false;
+
+    entries->removeString (path, false);
+    edit (*entries);
+    return TextFiles::replaceWithEntries (library.getChildFile (fileName), *entries);
+}
+} // namespace
+
+juce::String layerFolderName (int layer)
+{
+    return isLayer (layer) ? juce::String (layerFolderNames[(size_t) layer]) : juce::String (layer);
+}
+
+juce::File linkedLibrary (const juce::String& libraryPath)
+{
+    if (!juce::File::isAbsolutePath (libraryPath))
+        return {};
+
+    const juce::File library (libraryPath);
+    return library.isDirectory() ? library : juce::File();
+}
+
+bool createLibraryFolders (const juce::File& library)
+{
+    if (library == juce::File())
+        return false;
+
+    auto allCreated = true;
+
+    for (int layer = 0; layer < numLayerFolders; ++layer)
+        allCreated = getLayerFolder (library, layer).createDirectory().wasOk() && allCreated;
+
+    return library.getChildFile (presetsFolderName).createDirectory().wasOk() && allCreated;
+}
+
+juce::File getLayerFolder (const juce::File& library, int layer)
+{
+    return isLayer (layer) ? library.getChildFile (layerFolderNames[(size_t) layer]) : library;
+}
+
+juce::File getLinkedLayerFolder (const juce::String& libraryPath, int layer)
+{
+    const auto library = linkedLibrary (libraryPath);
+    return library == juce::File() ? juce::File() : getLayerFolder (library, layer);
+}
+
+juce::StringArray readFavorites (const juce::File& library)
+{
+    return readListFile (library, favoritesFileName).value_or (juce::StringArray());
+}
+
+juce::StringArray readRecent (const juce::File& library)
+{
+    return readListFile (library, recentFileName).value_or (juce::StringArray());
+}
+
+bool setFavorite (const juce::File& library, const juce::String& path, bool favorite)
+{
+    return rewriteList (library, favoritesFileName, path,
+                        [&] (juce::StringArray& entries)
+                        {
+                            if (favorite)
+                                entries.insert (0, path);
+                        });
+}
+
+bool addRecent (const juce::File& library, const juce::String& path)
+{
+    return rewriteList (library, recentFileName, path,
+                        [&] (juce::StringArray& entries)
+                        {
+                            entries.insert (0, path);
+                            entries.removeRange (maxRecentEntries, entries.size());
+                        });
+}
+} // namespace LibraryFolder

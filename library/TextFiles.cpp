@@ -1,0 +1,84 @@
+#include "TextFiles.h"
+
+namespace TextFiles
+{
+namespace
+{
+/** The whole content of a file, or no value when it cannot be opened. */
+std::optional<juce::String> readWhole (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+
+    if (!in.openedOk())
+        return std::nullopt;
+
+    return in.readEntireStreamAsString();
+}
+
+void removeBlankEntries (juce::StringArray& entries)
+{
+    for (int i = entries.size(); --i >= 0;)
+        if (entries[i].trim().isEmpty())
+            entries.remove (i);
+}
+} // namespace
+
+juce::String readTrimmed (const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return {};
+
+    return readWhole (file).value_or (juce::String()).trim();
+}
+
+std::optional<juce::StringArray> readEntries (const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return juce::StringArray();
+
+    const auto text = readWhole (file);
+
+    if (!text.has_value())
+        return std::nullopt;
+
+    juce::StringArray entries;
+    entries.addLines (*text);
+    removeBlankEntries (entries);
+    return entries;
+}
+
+bool holdsLineEnd (const juce::String& text)
+{
+    return text.containsAnyOf ("\r\n");
+}
+
+bool replaceWithText (const juce::File& target, const juce::String& text)
+{
+    if (target == juce::File() || target.isDirectory())
+        return false;
+
+    if (target.getParentDirectory().createDirectory().failed())
+        return false;
+
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (!out.openedOk() || !out.writeText (text, false, false, lineEnd))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool replaceWithEntries (const juce::File& target, const juce::StringArray& entries)
+{
+    return replaceWithText (target, entries.joinIntoString ("\n"));
+}
+} // namespace TextFiles
