@@ -189,7 +189,7 @@ juce::String checkPreset (const juce::File& preset)
 
     const auto root = juce::XmlDocument::parse (preset);
 
-    if (root == nullptr || !root->hasTagName (StateDocument::rootTag))
+    if (root == nullptr || root->getTagName() != StateDocument::rootTag)
         return "not a readable Thudcraft preset: " + preset.getFullPathName();
 
     return {};
@@ -215,8 +215,11 @@ void warnAboutMissingSamples (const juce::File& preset, ThudcraftAudioProcessor&
 {
     const auto root = juce::XmlDocument::parse (preset);
 
-    for (const auto* element : root->getChildWithTagNameIterator ("Layer"))
+    for (const auto* element : root->getChildIterator())
     {
+        if (element->getTagName() != "Layer")
+            continue;
+
         const auto index = element->getIntAttribute ("index", -1);
         const auto stored = element->getStringAttribute ("file");
 

@@ -56,7 +56,7 @@ FxChainParams read (const juce::XmlElement* element)
     if (element == nullptr)
         return chain;
 
-    for (const auto* slot : element->getChildWithTagNameIterator (slotTag))
+    for (const auto* slot : XmlValues::children (*element, slotTag))
     {
         if (!slot->hasAttribute ("index"))
             continue;

@@ -59,7 +59,7 @@ void readLayer (const juce::XmlElement& e, Layer& layer, juce::AudioFormatManage
     }
 
     LayerStateXml::readParams (e, layer.params);
-    FxChainXml::load (layer.chain, e.getChildByName (layerChainTag));
+    FxChainXml::load (layer.chain, XmlValues::firstChild (e, layerChainTag));
 }
 } // namespace
 
@@ -113,7 +113,7 @@ MasterKnobs readPresetFile (const juce::File& file, Layers& layers, juce::AudioF
 MasterKnobs applyDocument (const juce::XmlElement& root, Layers& layers, juce::AudioFormatManager& formatManager,
                            FxChain* masterChain, const juce::File& libraryFolder)
 {
-    for (const auto* element : root.getChildWithTagNameIterator ("Layer"))
+    for (const auto* element : XmlValues::children (root, "Layer"))
     {
         const auto index = LayerStateXml::indexOf (*element);
 
@@ -122,9 +122,9 @@ MasterKnobs applyDocument (const juce::XmlElement& root, Layers& layers, juce::A
     }
 
     if (masterChain != nullptr)
-        FxChainXml::load (*masterChain, root.getChildByName (masterChainTag));
+        FxChainXml::load (*masterChain, XmlValues::firstChild (root, masterChainTag));
 
-    return readKnobs (root.getChildByName (masterKnobsTag));
+    return readKnobs (XmlValues::firstChild (root, masterKnobsTag));
 }
 
 juce::String toStoredSamplePath (const juce::String& fullPath, const juce::File& libraryFolder)

@@ -5,6 +5,26 @@
 
 namespace XmlValues
 {
+const juce::XmlElement* firstChild (const juce::XmlElement& parent, const juce::String& name)
+{
+    for (const auto* child : parent.getChildIterator())
+        if (child->getTagName() == name)
+            return child;
+
+    return nullptr;
+}
+
+juce::Array<const juce::XmlElement*> children (const juce::XmlElement& parent, const juce::String& name)
+{
+    juce::Array<const juce::XmlElement*> result;
+
+    for (const auto* child : parent.getChildIterator())
+        if (child->getTagName() == name)
+            result.add (child);
+
+    return result;
+}
+
 void setNumber (juce::XmlElement& element, const char* name, float value)
 {
     element.setAttribute (name, (double) value);

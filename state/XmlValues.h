@@ -5,6 +5,12 @@
 /** Reading and writing the scalar attributes of the state document. */
 namespace XmlValues
 {
+/** The first child element whose tag is exactly name (JUCE's own lookup ignores case), or nullptr. */
+[[nodiscard]] const juce::XmlElement* firstChild (const juce::XmlElement& parent, const juce::String& name);
+
+/** The child elements whose tag is exactly name, in document order. */
+[[nodiscard]] juce::Array<const juce::XmlElement*> children (const juce::XmlElement& parent, const juce::String& name);
+
 /** Writes a float as the text of its value widened to double ("150.0", "0.100000001490116"). */
 void setNumber (juce::XmlElement& element, const char* name, float value);
 

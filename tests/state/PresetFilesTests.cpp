@@ -48,7 +48,8 @@ struct PresetRig
 TEST (PresetFiles, SaveWritesThePresetAndThenItsPreview)
 {
     PresetRig rig;
-    const auto sample = test::writeWav (rig.library.getChildFile ("Punch/k.wav"), test::sine (80.0, 0.2, 44100.0), 44100.0);
+    const auto sample = test::writeWav (statetest::makeParent (rig.library.getChildFile ("Punch/k.wav")),
+                                        test::sine (80.0, 0.2, 44100.0), 44100.0);
     ASSERT_TRUE (rig.processor.layer (1).loadSample (sample, rig.processor.formatManager));
     rig.processor.master.pitchSemi = 3.0f;
     rig.processor.master.volumeDb = -6.0f;

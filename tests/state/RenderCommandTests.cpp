@@ -15,8 +15,8 @@ struct CommandRig
     CommandRig()
     {
         ThudcraftAudioProcessor processor;
-        const auto sample =
-            test::writeWav (library.getChildFile ("Punch/k.wav"), test::sine (90.0, 0.25, 44100.0, 0.7f), 44100.0);
+        const auto sample = test::writeWav (statetest::makeParent (library.getChildFile ("Punch/k.wav")),
+                                            test::sine (90.0, 0.25, 44100.0, 0.7f), 44100.0);
         EXPECT_TRUE (processor.layer (1).loadSample (sample, processor.formatManager));
         processor.layer (1).params.pitch = 2.5f;
         processor.layer (1).params.envelope.decayMs = 60.0f;
@@ -69,6 +69,7 @@ TEST (RenderCommand, OneNoteIsTheSameAsTheInProcessRender)
         << rig.err;
     EXPECT_EQ (rig.err, juce::String());
     EXPECT_EQ (statetest::compareWavFiles (wav, rig.reference (64)), juce::String());
+    EXPECT_GT (statetest::peakOf (wav), 0.01f); // the sample was found and sounds
     EXPECT_EQ (rig.output.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
 

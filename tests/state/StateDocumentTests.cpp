@@ -163,6 +163,7 @@ TEST (StateDocument, RoundTripRestoresEveryValueAndTheSameSound)
 
     ASSERT_TRUE (original.renderNoteToFile (folder.file ("original.wav"), 60));
     ASSERT_TRUE (restored.renderNoteToFile (folder.file ("restored.wav"), 60));
+    EXPECT_GT (statetest::peakOf (folder.file ("original.wav")), 0.01f); // two silent files would prove nothing
     EXPECT_EQ (statetest::compareWavFiles (folder.file ("original.wav"), folder.file ("restored.wav")), juce::String());
 }
 

@@ -29,6 +29,20 @@ juce::String compareWavFiles (const juce::File& a, const juce::File& b)
     return {};
 }
 
+float peakOf (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return -1.0f;
+
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio.getMagnitude (0, audio.getNumSamples());
+}
+
 void prepare (ThudcraftAudioProcessor& processor, double rate, int blockSize)
 {
     processor.setPlayConfigDetails (0, 2, rate, blockSize);
@@ -39,6 +53,11 @@ juce::File writeText (const juce::File& file, const juce::String& text)
 {
     EXPECT_TRUE (file.getParentDirectory().createDirectory().wasOk());
     EXPECT_TRUE (file.replaceWithText (text));
+    return file;
+}
+juce::File makeParent (const juce::File& file)
+{
+    EXPECT_TRUE (file.getParentDirectory().createDirectory().wasOk());
     return file;
 }
 } // namespace statetest
