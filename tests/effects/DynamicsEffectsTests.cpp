@@ -13,38 +13,14 @@
 namespace
 {
 using Audio = juce::AudioBuffer<float>;
+using test::noise;
 
 constexpr double rateHz = 44100.0;
 constexpr int blockSize = 512;
 
-/** Uniform noise in -amplitude..amplitude, different on each channel. */
-Audio noise (unsigned seed, int channels, int numSamples, float amplitude)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
-    Audio audio (channels, numSamples);
-
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            audio.setSample (c, i, distribution (random));
-
-    return audio;
-}
-
-/** Runs audio through an effect in consecutive blocks of at most blockSize samples. */
 Audio render (IEffect& effect, Audio audio)
 {
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-    {
-        std::array<float*, 2> channels{};
-
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            channels[(size_t) c] = audio.getWritePointer (c, start);
-
-        effect.process (channels.data(), audio.getNumChannels(), std::min (blockSize, audio.getNumSamples() - start));
-    }
-
-    return audio;
+    return test::render (effect, std::move (audio), blockSize);
 }
 
 void expectIdentical (const Audio& actual, const Audio& expected)

@@ -13,15 +13,20 @@
 namespace
 {
 using Audio = juce::AudioBuffer<float>;
+using test::noise;
+using test::silence;
 
 constexpr double rateHz = 44100.0;
 constexpr int blockSize = 512;
 
-Audio silence (int channels, int numSamples)
+void processRange (IEffect& effect, Audio& audio, int start, int length)
 {
-    Audio audio (channels, numSamples);
-    audio.clear();
-    return audio;
+    test::processRange (effect, audio, start, length, blockSize);
+}
+
+Audio render (IEffect& effect, Audio audio)
+{
+    return test::render (effect, std::move (audio), blockSize);
 }
 
 Audio impulse (int channels, int numSamples)
@@ -31,40 +36,6 @@ Audio impulse (int channels, int numSamples)
     for (int c = 0; c < channels; ++c)
         audio.setSample (c, 0, 1.0f);
 
-    return audio;
-}
-
-/** Uniform noise in -amplitude..amplitude, different on each channel. */
-Audio noise (unsigned seed, int channels, int numSamples, float amplitude)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
-    Audio audio (channels, numSamples);
-
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            audio.setSample (c, i, distribution (random));
-
-    return audio;
-}
-
-/** Processes samples [start, start + length) of audio in place, in blocks of at most blockSize. */
-void processRange (IEffect& effect, Audio& audio, int start, int length)
-{
-    for (int end = start + length; start < end; start += blockSize)
-    {
-        std::array<float*, 2> channels{};
-
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            channels[(size_t) c] = audio.getWritePointer (c, start);
-
-        effect.process (channels.data(), audio.getNumChannels(), std::min (blockSize, end - start));
-    }
-}
-
-Audio render (IEffect& effect, Audio audio)
-{
-    processRange (effect, audio, 0, audio.getNumSamples());
     return audio;
 }
 

@@ -28,46 +28,16 @@
 namespace
 {
 using Audio = juce::AudioBuffer<float>;
+using test::noise;
+using test::silence;
 
 constexpr double rateHz = 44100.0;
 constexpr int blockSize = 512;
 constexpr double halfPowerDb = -3.0103;
 
-Audio silence (int channels, int numSamples)
-{
-    Audio audio (channels, numSamples);
-    audio.clear();
-    return audio;
-}
-
-/** Uniform noise in -amplitude..amplitude, different on each channel. */
-Audio noise (unsigned seed, int channels, int numSamples, float amplitude)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
-    Audio audio (channels, numSamples);
-
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            audio.setSample (c, i, distribution (random));
-
-    return audio;
-}
-
-/** Runs audio through an effect in consecutive blocks of at most maxBlock samples. */
 Audio render (IEffect& effect, Audio audio, int maxBlock = blockSize)
 {
-    for (int start = 0; start < audio.getNumSamples(); start += maxBlock)
-    {
-        std::array<float*, 2> channels{};
-
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            channels[(size_t) c] = audio.getWritePointer (c, start);
-
-        effect.process (channels.data(), audio.getNumChannels(), std::min (maxBlock, audio.getNumSamples() - start));
-    }
-
-    return audio;
+    return test::render (effect, std::move (audio), maxBlock);
 }
 
 /** The first sample where two renders differ, or -1 (channel in channelOut). */

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
+
 namespace test
 {
 TempFolder::TempFolder() :
@@ -23,6 +26,45 @@ juce::AudioBuffer<float> sine (double frequency, double seconds, double rate, fl
         for (int i = 0; i < audio.getNumSamples(); ++i)
             audio.setSample (c, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
 
+    return audio;
+}
+
+juce::AudioBuffer<float> silence (int channels, int numSamples)
+{
+    juce::AudioBuffer<float> audio (channels, numSamples);
+    audio.clear();
+    return audio;
+}
+
+juce::AudioBuffer<float> noise (unsigned seed, int channels, int numSamples, float amplitude)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
+    juce::AudioBuffer<float> audio (channels, numSamples);
+
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            audio.setSample (c, i, distribution (random));
+
+    return audio;
+}
+
+void processRange (IEffect& effect, juce::AudioBuffer<float>& audio, int start, int length, int maxBlock)
+{
+    for (int end = start + length; start < end; start += maxBlock)
+    {
+        std::array<float*, 2> channels{};
+
+        for (int c = 0; c < std::min (2, audio.getNumChannels()); ++c)
+            channels[(size_t) c] = audio.getWritePointer (c, start);
+
+        effect.process (channels.data(), std::min (2, audio.getNumChannels()), std::min (maxBlock, end - start));
+    }
+}
+
+juce::AudioBuffer<float> render (IEffect& effect, juce::AudioBuffer<float> audio, int maxBlock)
+{
+    processRange (effect, audio, 0, audio.getNumSamples(), maxBlock);
     return audio;
 }
 

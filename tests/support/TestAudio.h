@@ -5,6 +5,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "effects/IEffect.h"
 #include "engine/ThudcraftAudioProcessor.h"
 
 /** Helpers that let the tests read like the behaviour they check: generated samples, a prepared
@@ -27,8 +28,21 @@ private:
 /** n samples of a sine on every channel. */
 juce::AudioBuffer<float> sine (double frequency, double seconds, double rate, float amplitude = 0.5f, int channels = 1);
 
+/** numSamples of silence on every channel. */
+juce::AudioBuffer<float> silence (int channels, int numSamples);
+
+/** Uniform noise in -amplitude..amplitude from a seeded generator, different on each channel. */
+juce::AudioBuffer<float> noise (unsigned seed, int channels, int numSamples, float amplitude);
+
 /** A constant value on every channel: the simplest signal to read levels from. */
 juce::AudioBuffer<float> constant (float value, double seconds, double rate, int channels = 1);
+
+/** Processes samples [start, start + length) of audio through an effect in place, in blocks of at
+    most maxBlock samples, as a chain does. */
+void processRange (IEffect& effect, juce::AudioBuffer<float>& audio, int start, int length, int maxBlock);
+
+/** Runs a copy of audio through an effect in blocks of at most maxBlock samples. */
+juce::AudioBuffer<float> render (IEffect& effect, juce::AudioBuffer<float> audio, int maxBlock);
 
 /** Writes a 32-bit float WAV file (exact values) and returns it. */
 juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate);
