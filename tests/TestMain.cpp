@@ -1,17 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <juce_events/juce_events.h>
 
 namespace
 {
-/** JUCE is initialised once for the whole run, as the application would. */
+/** JUCE is initialised once for the whole run, as the application would, with HOME pointed at
+    a fresh temporary folder so that nothing a test does reads or writes the real user's
+    settings or library. */
 class JuceEnvironment final : public ::testing::Environment
 {
 public:
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce = nullptr; }
+    void SetUp() override
+    {
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("thudcraft-home", {}, false);
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+
+    void TearDown() override
+    {
+        juce = nullptr;
+        home.deleteRecursively();
+    }
 
 private:
+    juce::File home;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
 };
 } // namespace
