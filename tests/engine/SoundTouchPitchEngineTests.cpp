@@ -1,0 +1,1 @@
+// Real-time behaviour of the SoundTouch pitch engine.

@@ -1,0 +1,1 @@
+# Real-time guard, host stress and concurrency tests.

@@ -1,0 +1,1 @@
+# Bad input: damaged presets, samples and settings files.
