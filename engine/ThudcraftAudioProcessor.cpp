@@ -146,7 +146,10 @@ void ThudcraftAudioProcessor::mixPreview (juce::AudioBuffer<float>& buffer, int 
 {
     const auto numChannels = buffer.getNumChannels();
 
-    if (numChannels < 1 || numSamples < 1)
+    // Without a preview the transport's lock is never touched.
+    auto engaged = engagedPreview.load (std::memory_order_acquire);
+
+    if (engaged == 0 || numChannels < 1 || numSamples < 1)
         return;
 
     previewBuffer.setSize (numChannels, numSamples, false, false, true);
@@ -155,6 +158,10 @@ void ThudcraftAudioProcessor::mixPreview (juce::AudioBuffer<float>& buffer, int 
 
     for (int c = 0; c < numChannels; ++c)
         buffer.addFrom (c, 0, previewBuffer, c, 0, numSamples, previewGain);
+
+    // Finished (its fade-out block included): disengage, unless a newer preview started meanwhile.
+    if (!previewTransport.isPlaying())
+        engagedPreview.compare_exchange_strong (engaged, 0, std::memory_order_acq_rel);
 }
 
 void ThudcraftAudioProcessor::startPreview (const juce::File& file)
@@ -170,6 +177,7 @@ void ThudcraftAudioProcessor::startPreview (const juce::File& file)
     previewSource = std::move (source);
     previewTransport.setPosition (0.0);
     previewTransport.start();
+    engagedPreview.store (++previewStarts, std::memory_order_release);
 }
 
 void ThudcraftAudioProcessor::stopPreview()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -100,6 +101,8 @@ private:
     juce::AudioTransportSource previewTransport;
     std::unique_ptr<juce::AudioFormatReaderSource> previewSource;
     juce::AudioBuffer<float> previewBuffer;
+    std::atomic<juce::int64> engagedPreview{ 0 }; // the start that the audio thread plays, 0 when idle
+    juce::int64 previewStarts = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThudcraftAudioProcessor)
 };

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include "effects/EffectParamInfo.h"
+#include "effects/EffectType.h"
+#include "support/AllocationCounter.h"
+#include "support/LockProbe.h"
+#include "support/TestAudio.h"
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int preparedBlock = 512;
+constexpr int numEffects = limiterEffect - distortionEffect + 1;
+constexpr int numChains = Layer::numLayers + 1;
+
+/** What the audio thread did over many blocks: heap traffic, locks, and whether the kick sounded
+    finite and sane. */
+struct AudioThreadAudit
+{
+    long allocations = 0, frees = 0, locks = 0, blocks = 0;
+    float loudest = 0.0f;
+    bool allFinite = true;
+    std::array<int, Layer::numLayers> blocksWithVoice{};
+
+    void process (ThudcraftAudioProcessor& processor, juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
+    {
+        for (int i = 0; i < Layer::numLayers; ++i)
+            if (processor.layer (i).voiceA.active)
+                ++blocksWithVoice[(size_t) i];
+
+        {
+            ScopedAllocationCounter heap;
+            ScopedLockProbe lockProbe;
+            processor.processBlock (block, midi);
+            allocations += heap.allocations();
+            frees += heap.frees();
+            locks += lockProbe.locks();
+        }
+
+        ++blocks;
+
+        for (int c = 0; c < block.getNumChannels(); ++c)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+            {
+                const auto x = block.getSample (c, i);
+                allFinite = allFinite && std::isfinite (x);
+                loudest = std::max (loudest, std::abs (x));
+            }
+    }
+};
+
+/** A kick with every part of the engine busy: five sounding layers with a pitch change, every
+    slot of every chain filled, master stretch, Pogo, Loop on Hold and the sidechain trigger. */
+class RealtimeGuard : public ::testing::Test
+{
+protected:
+    RealtimeGuard()
+    {
+        for (int i = 0; i < Layer::numLayers; ++i)
+        {
+            rig.load (i, kickSample (i), rate);
+            rig.layer (i).params.pitch = 1.0f + (float) i;
+        }
+
+        processor().master.stretchRatio = 1.4f;
+        processor().master.pogoAmount = 0.1f;
+        processor().loop.loopOnHold = true;
+        processor().loop.loopBpm = 400.0f;
+        processor().sidechain.sidechainEnabled = true;
+
+        // A host reuses its MIDI buffer: room for the loop's notes and the sidechain's output.
+        midi.ensureSize (4096);
+    }
+
+    ThudcraftAudioProcessor& processor() { return rig.processor; }
+
+    FxChain& chain (int index) { return index < Layer::numLayers ? rig.layer (index).chain : processor().masterChain; }
+
+    static juce::AudioBuffer<float> kickSample (int layerIndex)
+    {
+        auto audio = test::sine (50.0 + 40.0 * layerIndex, 0.6, rate, 0.4f, 2);
+        const auto click = test::noise ((unsigned) layerIndex + 1, 2, 400, 0.5f);
+
+        for (int c = 0; c < 2; ++c)
+            audio.addFrom (c, 0, click, c, 0, click.getNumSamples());
+
+        return audio;
+    }
+
+    /** Puts effect (slot + round + chain) into each slot, so that over numEffects rounds every
+        effect type visits every slot of every chain. */
+    void fillChains (int round)
+    {
+        for (int chainIndex = 0; chainIndex < numChains; ++chainIndex)
+        {
+            auto& fx = chain (chainIndex);
+
+            for (int slot = 0; slot < FxChain::numSlots; ++slot)
+            {
+                fx.setSlotType (slot, distortionEffect + (slot + round + chainIndex) % numEffects);
+                fx.setSlotEnabled (slot, true);
+                fx.setSlotMix (slot, 0.5f);
+            }
+        }
+    }
+
+    void setEngine (int type)
+    {
+        for (int i = 0; i < Layer::numLayers; ++i)
+            rig.layer (i).params.pitchEngine = type;
+    }
+
+    /** What the editor and the preset reader do between two blocks. */
+    void editBetweenBlocks (int blockIndex)
+    {
+        auto& layer = rig.layer (random.nextInt (Layer::numLayers));
+        layer.params.gainDb = random.nextFloat() * -12.0f;
+        layer.params.pan = random.nextFloat() * 2.0f - 1.0f;
+        layer.params.pitch = random.nextFloat() * 24.0f - 12.0f;
+        layer.params.fine = random.nextFloat() * 200.0f - 100.0f;
+        layer.params.envelope.decayMs = 50.0f + random.nextFloat() * 300.0f;
+        processor().master.pitchSemi = random.nextFloat() * 4.0f - 2.0f;
+        processor().master.stretchRatio = 0.7f + random.nextFloat();
+
+        if (blockIndex % 3 == 0)
+        {
+            auto& fx = chain (random.nextInt (numChains));
+            const auto slot = random.nextInt (FxChain::numSlots);
+            const auto type = fx.getSlot (slot).type;
+
+            for (int p = 0; p < effectParameterCount (type); ++p)
+                fx.setSlotParameter (slot, p, random.nextFloat());
+        }
+
+        if (blockIndex % 50 == 25)
+            rig.load (random.nextInt (Layer::numLayers), kickSample (random.nextInt (5)), rate);
+
+        if (blockIndex % 40 == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1 + random.nextInt (16), 36 + random.nextInt (24), (juce::uint8) 100), 0);
+
+        if (blockIndex % 40 == 39)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 23, random.nextInt (128)), 0);
+    }
+
+    void run (int numBlocks, AudioThreadAudit& audit)
+    {
+        juce::AudioBuffer<float> block (2, preparedBlock);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            editBetweenBlocks (b);
+            const auto n = b % 7 == 0 ? preparedBlock : 1 + random.nextInt (preparedBlock);
+            block.setSize (2, n, false, false, true);
+            audit.process (processor(), block, midi);
+            midi.clear();
+        }
+    }
+
+    test::Rig rig{ rate, preparedBlock };
+    juce::MidiBuffer midi;
+    juce::Random random{ 7 };
+};
+
+TEST_F (RealtimeGuard, AudioThreadNeitherAllocatesNorLocks)
+{
+    ASSERT_TRUE (ScopedLockProbe::isActive());
+
+    AudioThreadAudit warmUp;
+    fillChains (0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+
+    for (int type = 0; type < numPitchEngineTypes; ++type)
+    {
+        setEngine (type);
+        run (30, warmUp);
+    }
+
+    for (int type = 0; type < numPitchEngineTypes; ++type)
+    {
+        SCOPED_TRACE (pitchEngineName (type).toStdString());
+        setEngine (type);
+        AudioThreadAudit audit;
+
+        for (int round = 0; round < numEffects; ++round)
+        {
+            fillChains (round);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+            run (100, audit);
+        }
+
+        EXPECT_EQ (audit.allocations, 0);
+        EXPECT_EQ (audit.frees, 0);
+        EXPECT_EQ (audit.locks, 0);
+        EXPECT_TRUE (audit.allFinite);
+        EXPECT_GT (audit.loudest, 0.01f) << "the kick must sound for the audit to mean anything";
+        EXPECT_LT (audit.loudest, 64.0f);
+
+        for (int i = 0; i < Layer::numLayers; ++i)
+            EXPECT_GT (audit.blocksWithVoice[(size_t) i], audit.blocks / 2) << "layer " << i;
+    }
+}
+} // namespace
+
+namespace
+{
+long locksTakenByOneBlock (test::Rig& rig, float& level)
+{
+    juce::AudioBuffer<float> block (2, rig.blockSize);
+    juce::MidiBuffer midi;
+    ScopedLockProbe probe;
+    rig.processor.processBlock (block, midi);
+    level = test::peak (block, 0);
+    return probe.locks();
+}
+
+TEST (RealtimePreview, TransportLockIsTakenOnlyWhileAPreviewPlays)
+{
+    ASSERT_TRUE (ScopedLockProbe::isActive());
+    test::TempFolder folder;
+    const auto file = test::writeWav (folder.file ("short.wav"), test::constant (0.5f, 0.1, rate, 2), rate);
+    test::Rig rig;
+    float level = 0.0f;
+
+    EXPECT_EQ (locksTakenByOneBlock (rig, level), 0);
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE (start == 0 ? "first preview" : "preview started again after the first ended");
+        rig.processor.startPreview (file);
+        EXPECT_GT (locksTakenByOneBlock (rig, level), 0) << "the probe must see the transport's lock";
+        EXPECT_NEAR (level, 0.3f, 1.0e-3f);
+
+        rig.renderSeconds (0.2);
+        EXPECT_FALSE (rig.processor.isPreviewPlaying());
+        EXPECT_EQ (locksTakenByOneBlock (rig, level), 0);
+        EXPECT_EQ (level, 0.0f);
+    }
+}
+} // namespace
