@@ -1,6 +1,7 @@
 # Real-time guard, host stress and concurrency tests.
 target_sources (thudcraft_engine_tests PRIVATE
     support/LockProbe.cpp
+    realtime/HostStressTests.cpp
     realtime/RealtimeGuardTests.cpp)
 
 target_link_libraries (thudcraft_engine_tests PRIVATE ${CMAKE_DL_LIBS})
