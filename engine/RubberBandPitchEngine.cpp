@@ -1,5 +1,6 @@
 #include "RubberBandPitchEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <rubberband/RubberBandStretcher.h>
@@ -16,6 +17,58 @@ constexpr RubberBand::RubberBandStretcher::Options stretcherOptions =
     | RubberBand::RubberBandStretcher::OptionChannelsTogether | RubberBand::RubberBandStretcher::OptionTransientsMixed;
 
 static_assert (stretcherOptions == 0x14000101);
+
+constexpr double maxScale = 4.0;
+constexpr double minScale = 1.0 / maxScale;
+
+// Whenever the ratio changes, the library's resampler rebuilds a table on the heap whose length
+// follows the numerator and denominator of the ratio as a fraction: a scale such as 2^(5/12) gets
+// the library's finest fraction and a table of over a megabyte. Scales are therefore rounded to
+// fractions with denominators up to this (within 0.42 cents of any scale: half of 1/2048 of it at
+// worst), so the longest fraction in range is 8191/2048 and prepare() can grow the tables to it.
+constexpr int scaleDenominatorLimit = 2048;
+
+// Enough input at each scale for the stretcher to run its resampler once.
+constexpr int fillFrames = 256;
+
+/** The fraction closest to value among those with denominators up to maxDenominator (value > 0):
+    the last continued-fraction convergent within the limit or the best semiconvergent after it. */
+double nearestFraction (double value, int64_t maxDenominator) noexcept
+{
+    int64_t previousNumerator = 0, previousDenominator = 1;
+    int64_t numerator = 1, denominator = 0;
+    auto remainder = value;
+
+    for (int term = 0; term < 64; ++term)
+    {
+        const auto whole = (int64_t) std::floor (remainder);
+        const auto nextNumerator = whole * numerator + previousNumerator;
+        const auto nextDenominator = whole * denominator + previousDenominator;
+
+        if (nextDenominator > maxDenominator)
+        {
+            const auto steps = (maxDenominator - previousDenominator) / denominator;
+            const auto semiNumerator = steps * numerator + previousNumerator;
+            const auto semiDenominator = steps * denominator + previousDenominator;
+            const auto semi = (double) semiNumerator / (double) semiDenominator;
+            const auto convergent = (double) numerator / (double) denominator;
+            return std::abs (semi - value) < std::abs (convergent - value) ? semi : convergent;
+        }
+
+        previousNumerator = numerator;
+        previousDenominator = denominator;
+        numerator = nextNumerator;
+        denominator = nextDenominator;
+
+        const auto fraction = remainder - (double) whole;
+        if (fraction < 1.0e-12)
+            break;
+
+        remainder = 1.0 / fraction;
+    }
+
+    return (double) numerator / (double) denominator;
+}
 } // namespace
 
 RubberBandPitchEngine::RubberBandPitchEngine() = default;
@@ -24,7 +77,6 @@ RubberBandPitchEngine::~RubberBandPitchEngine() = default;
 void RubberBandPitchEngine::prepare (double sampleRate, int numChannels)
 {
     channelCount = std::max (0, numChannels);
-    pitchScale = 1.0;
     stretcher = std::make_unique<RubberBand::RubberBandStretcher> ((size_t) sampleRate, (size_t) channelCount, stretcherOptions,
                                                                    1.0, 1.0);
     stretcher->setMaxProcessSize (maxProcessFrames);
@@ -33,6 +85,41 @@ void RubberBandPitchEngine::prepare (double sampleRate, int numChannels)
     queue.reserve (reservedQueueFrames);
     work.assign ((size_t) channelCount, std::vector<float> (maxProcessFrames));
     workPointers.assign ((size_t) channelCount, nullptr);
+    inputPointers.assign ((size_t) channelCount, nullptr);
+
+    for (size_t c = 0; c < work.size(); ++c)
+        workPointers[c] = work[c].data();
+
+    growBuffersToCapacity();
+
+    pitchScale = 1.0;
+    stretcher->setPitchScale (pitchScale);
+    stretcher->reset();
+    queue.clear();
+}
+
+void RubberBandPitchEngine::growBuffersToCapacity()
+{
+    // The output buffers grow with the lowest scale; the resampler's tables with the longest
+    // numerator or denominator a scale can have. Each scale must reach the resampler, which keeps
+    // two tables (the ratio it fades from and the one it fades to), so the long fractions come twice.
+    constexpr auto limit = (double) scaleDenominatorLimit;
+    const double scales[] = { minScale,
+                              maxScale,
+                              (maxScale * limit - 1.0) / limit,
+                              (minScale * limit + 1.0) / limit,
+                              (maxScale * limit - 3.0) / limit,
+                              (minScale * limit + 3.0) / limit };
+
+    const std::vector<float> silence ((size_t) fillFrames, 0.0f);
+    const std::vector<const float*> input ((size_t) channelCount, silence.data());
+
+    for (const auto scale : scales)
+    {
+        stretcher->setPitchScale (scale);
+        stretcher->process (input.data(), silence.size(), false);
+        drain();
+    }
 }
 
 void RubberBandPitchEngine::reset()
@@ -45,7 +132,7 @@ void RubberBandPitchEngine::reset()
 
 void RubberBandPitchEngine::setPitchSemitones (float semitones)
 {
-    const auto scale = std::pow (2.0, semitones / 12.0);
+    const auto scale = nearestFraction (std::clamp (std::exp2 (semitones / 12.0), minScale, maxScale), scaleDenominatorLimit);
 
     // The voice sets the pitch every block: only a real change reaches the library.
     if (stretcher == nullptr || scale == pitchScale)
@@ -57,27 +144,29 @@ void RubberBandPitchEngine::setPitchSemitones (float semitones)
 
 void RubberBandPitchEngine::push (const float* const* input, int numFrames)
 {
-    if (stretcher == nullptr || numFrames < 1)
+    if (stretcher == nullptr)
         return;
 
-    stretcher->process (input, (size_t) numFrames, false);
-    drain();
+    for (int start = 0; start < numFrames; start += maxProcessFrames)
+    {
+        const auto frames = std::min (maxProcessFrames, numFrames - start);
+
+        for (size_t c = 0; c < inputPointers.size(); ++c)
+            inputPointers[c] = input[c] + start;
+
+        stretcher->process (inputPointers.data(), (size_t) frames, false);
+        drain();
+    }
 }
 
 void RubberBandPitchEngine::drain()
 {
     for (;;)
     {
-        const auto ready = stretcher->available();
+        const auto ready = std::min (stretcher->available(), maxProcessFrames);
 
         if (ready < 1)
             return;
-
-        for (size_t c = 0; c < work.size(); ++c)
-        {
-            work[c].assign ((size_t) ready, 0.0f);
-            workPointers[c] = work[c].data();
-        }
 
         const auto got = (int) stretcher->retrieve (workPointers.data(), (size_t) ready);
 

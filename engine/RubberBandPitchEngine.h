@@ -13,7 +13,12 @@ class RubberBandStretcher;
 
 /** Pitch shifting on the Rubber Band library's real-time stretcher (its default, faster engine,
     with high pitch consistency so the pitch can move smoothly during a note). Its start-up delay
-    is played as it comes. */
+    is played as it comes.
+
+    Shifts are limited to two octaves either way, and the pitch scale is rounded to a fraction with
+    a small denominator (within half a cent), which bounds the tables the library's resampler
+    builds when the scale changes; prepare() grows them and the library's buffers to that bound,
+    so changing the pitch during a note does not allocate. */
 class RubberBandPitchEngine final : public IPitchEngine
 {
 public:
@@ -28,12 +33,17 @@ public:
     int retrieve (float* const* output, int numFrames) override;
 
 private:
+    /** Takes everything the stretcher has ready into the queue. */
     void drain();
+
+    /** Runs the stretcher at the scales that need its largest buffers and tables. */
+    void growBuffersToCapacity();
 
     int channelCount = 0;
     std::unique_ptr<RubberBand::RubberBandStretcher> stretcher;
     ChannelFifo queue;
     std::vector<std::vector<float>> work;
     std::vector<float*> workPointers;
+    std::vector<const float*> inputPointers;
     double pitchScale = 1.0;
 };

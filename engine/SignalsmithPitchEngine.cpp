@@ -2,6 +2,8 @@
 
 #include "spectral/SpectralStretch.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int reservedFrames = 4096;
@@ -25,6 +27,10 @@ void SignalsmithPitchEngine::prepare (double sampleRate, int numChannels)
     queue.reserve (reservedQueueFrames);
     work.assign ((size_t) channelCount, std::vector<float> (reservedFrames));
     workPointers.assign ((size_t) channelCount, nullptr);
+    inputPointers.assign ((size_t) channelCount, nullptr);
+
+    for (size_t c = 0; c < work.size(); ++c)
+        workPointers[c] = work[c].data();
 }
 
 void SignalsmithPitchEngine::reset()
@@ -45,19 +51,22 @@ void SignalsmithPitchEngine::setPitchSemitones (float semitones)
 
 void SignalsmithPitchEngine::push (const float* const* input, int numFrames)
 {
-    if (stretch == nullptr || numFrames < 1)
+    if (stretch == nullptr)
         return;
 
-    for (size_t c = 0; c < work.size(); ++c)
+    // Runs no longer than the work arrays made in prepare.
+    for (int start = 0; start < numFrames; start += reservedFrames)
     {
-        work[c].assign ((size_t) numFrames, 0.0f);
-        workPointers[c] = work[c].data();
+        const auto frames = std::min (reservedFrames, numFrames - start);
+
+        for (size_t c = 0; c < inputPointers.size(); ++c)
+            inputPointers[c] = input[c] + start;
+
+        stretch->process (inputPointers.data(), frames, workPointers.data(), frames);
+
+        for (int c = 0; c < channelCount; ++c)
+            queue.append (c, work[(size_t) c].data(), frames);
     }
-
-    stretch->process (input, numFrames, workPointers.data(), numFrames);
-
-    for (int c = 0; c < channelCount; ++c)
-        queue.append (c, work[(size_t) c].data(), numFrames);
 }
 
 int SignalsmithPitchEngine::available()

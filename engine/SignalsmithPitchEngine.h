@@ -35,4 +35,5 @@ private:
     ChannelFifo queue;
     std::vector<std::vector<float>> work;
     std::vector<float*> workPointers;
+    std::vector<const float*> inputPointers;
 };

@@ -1,11 +1,22 @@
 #include "SoundTouchPitchEngine.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <SoundTouch.h>
 
 namespace
 {
-constexpr int reservedInputFrames = 4096;
 constexpr int reservedQueueFrames = 4 * (int) ChannelFifo::compactThreshold;
+
+constexpr double maxRatio = 4.0;
+constexpr double minRatio = 1.0 / maxRatio;
+
+// SoundTouch holds back at most one processing sequence of input (about 6700 frames at 44.1 kHz at
+// the fastest tempo) and then stretches it by up to the slowest tempo's factor in one go. Pieces
+// this long at both ends of the range make its queues larger than any chunk can need later.
+constexpr int fillFrames = 8192;
+constexpr int fillRounds = 2;
 } // namespace
 
 SoundTouchPitchEngine::SoundTouchPitchEngine() = default;
@@ -21,16 +32,53 @@ void SoundTouchPitchEngine::prepare (double sampleRate, int numChannels)
 
     soundTouch->setSampleRate ((unsigned int) sampleRate);
     soundTouch->setChannels ((unsigned int) numChannels); // throws for a count outside 1..16
+
+    // At rate 1 the anti-alias filter is a plain delay line; the resampler does that work.
+    soundTouch->setSetting (SETTING_USE_AA_FILTER, 0);
     soundTouch->setTempo (1.0);
     soundTouch->setRate (1.0);
-    soundTouch->setPitchSemiTones (0.0);
+    soundTouch->setPitch (1.0);
+
+    interleavedInput.assign ((size_t) (chunkFrames * channelCount), 0.0f);
+    interleavedOutput.assign ((size_t) (chunkFrames * channelCount), 0.0f);
+    stretched.assign ((size_t) channelCount, std::vector<float> ((size_t) chunkFrames, 0.0f));
+    resampled.assign ((size_t) channelCount, std::vector<float> ((size_t) chunkFrames, 0.0f));
+    stretchedPointers.clear();
+    resampledPointers.clear();
+
+    for (int c = 0; c < channelCount; ++c)
+    {
+        stretchedPointers.push_back (stretched[(size_t) c].data());
+        resampledPointers.push_back (resampled[(size_t) c].data());
+    }
+
+    resampler.setRatio (1.0);
+    resampler.prepare (channelCount, minRatio, maxRatio, chunkFrames);
+
+    fillQueuesToCapacity();
+    soundTouch->setTempo (1.0);
     soundTouch->clear();
 
     queue.setNumChannels (channelCount);
     queue.reserve (reservedQueueFrames);
-    interleavedInput.reserve ((size_t) (reservedInputFrames * channelCount));
-    interleavedOutput.assign ((size_t) (receiveFrames * channelCount), 0.0f);
-    deinterleaved.assign ((size_t) receiveFrames, 0.0f);
+}
+
+void SoundTouchPitchEngine::fillQueuesToCapacity()
+{
+    const std::vector<float> silence ((size_t) (fillFrames * channelCount), 0.0f);
+
+    for (int round = 0; round < fillRounds; ++round)
+    {
+        for (const auto tempo : { 1.0 / minRatio, 1.0 / maxRatio })
+        {
+            soundTouch->setTempo (tempo);
+            soundTouch->putSamples (silence.data(), (unsigned int) fillFrames);
+
+            while (soundTouch->receiveSamples (interleavedOutput.data(), (unsigned int) chunkFrames) > 0)
+            {
+            }
+        }
+    }
 }
 
 void SoundTouchPitchEngine::reset()
@@ -38,44 +86,69 @@ void SoundTouchPitchEngine::reset()
     if (soundTouch != nullptr)
         soundTouch->clear();
 
+    resampler.reset();
     queue.clear();
 }
 
 void SoundTouchPitchEngine::setPitchSemitones (float semitones)
 {
+    semitones = std::clamp (semitones, -maxShiftSemitones, maxShiftSemitones);
+
     // The voice sets the pitch every block: only a real change reaches the library.
     if (soundTouch == nullptr || semitones == pitchSemitones)
         return;
 
     pitchSemitones = semitones;
-    soundTouch->setPitchSemiTones ((double) semitones);
+    const auto ratio = std::exp2 ((double) semitones / 12.0);
+    soundTouch->setTempo (1.0 / ratio);
+    resampler.setRatio (ratio);
 }
 
 void SoundTouchPitchEngine::push (const float* const* input, int numFrames)
 {
-    if (soundTouch == nullptr || numFrames < 1 || channelCount < 1)
+    if (soundTouch == nullptr || channelCount < 1)
         return;
 
-    interleavedInput.resize ((size_t) (numFrames * channelCount));
-    for (int c = 0; c < channelCount; ++c)
-        for (int i = 0; i < numFrames; ++i)
-            interleavedInput[(size_t) (i * channelCount + c)] = input[c][i];
+    // Small pieces keep what SoundTouch produces at once within the queues filled in prepare.
+    for (int start = 0; start < numFrames; start += chunkFrames)
+    {
+        const auto frames = std::min (chunkFrames, numFrames - start);
 
-    soundTouch->putSamples (interleavedInput.data(), (unsigned int) numFrames);
+        for (int c = 0; c < channelCount; ++c)
+            for (int i = 0; i < frames; ++i)
+                interleavedInput[(size_t) (i * channelCount + c)] = input[c][start + i];
 
+        soundTouch->putSamples (interleavedInput.data(), (unsigned int) frames);
+        drainStretcher();
+    }
+}
+
+void SoundTouchPitchEngine::drainStretcher() noexcept
+{
     for (;;)
     {
-        const auto got = (int) soundTouch->receiveSamples (interleavedOutput.data(), receiveFrames);
+        const auto got = (int) soundTouch->receiveSamples (interleavedOutput.data(), (unsigned int) chunkFrames);
 
         if (got <= 0)
             return;
 
         for (int c = 0; c < channelCount; ++c)
-        {
             for (int i = 0; i < got; ++i)
-                deinterleaved[(size_t) i] = interleavedOutput[(size_t) (i * channelCount + c)];
+                stretched[(size_t) c][(size_t) i] = interleavedOutput[(size_t) (i * channelCount + c)];
 
-            queue.append (c, deinterleaved.data(), got);
+        // Everything the resampler can make is taken out before the next piece goes in, so it
+        // always has room for one.
+        resampler.write (stretchedPointers.data(), got);
+
+        for (;;)
+        {
+            const auto made = resampler.read (resampledPointers.data(), chunkFrames);
+
+            if (made == 0)
+                break;
+
+            for (int c = 0; c < channelCount; ++c)
+                queue.append (c, resampled[(size_t) c].data(), made);
         }
     }
 }

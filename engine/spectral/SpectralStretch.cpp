@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_core/juce_core.h>
 
 namespace spectral
 {
@@ -72,7 +72,7 @@ void SpectralStretch::configure (int channels, int blockSamplesToUse, int interv
     interval = std::clamp (intervalSamplesToUse, 1, blockLength / 2);
     fftSize = juce::nextPowerOfTwo (blockLength);
     numBins = fftSize / 2 + 1;
-    fft = std::make_unique<juce::dsp::FFT> (juce::roundToInt (std::log2 (fftSize)));
+    fft.prepare (juce::roundToInt (std::log2 (fftSize)));
 
     // Periodic Hann: symmetric about the centre sample, so the centred frame has zero phase.
     analysisWindow.resize ((size_t) blockLength);
@@ -145,7 +145,7 @@ void SpectralStretch::process (const float* const* input, int inputFrames, float
 {
     const auto frames = std::max (0, std::min (inputFrames, outputFrames));
 
-    if (fft == nullptr)
+    if (fft.size() == 0)
     {
         for (int channel = 0; channel < numChannels; ++channel)
             std::fill (output[channel], output[channel] + std::max (0, outputFrames), 0.0f);
@@ -161,7 +161,7 @@ void SpectralStretch::process (const float* const* input, int inputFrames, float
 
 void SpectralStretch::outputSeek (const float* const* input, int inputFrames)
 {
-    if (fft != nullptr)
+    if (fft.size() > 0)
         stream (input, nullptr, std::max (0, inputFrames));
 }
 
@@ -231,7 +231,7 @@ void SpectralStretch::runFrame() noexcept
             timeBuffer[((uint32_t) (i - halfBlock)) & fftMask] = { w * inFirst[source], paired ? w * inSecond[source] : 0.0f };
         }
 
-        fft->perform (timeBuffer.data(), frequencyBuffer.data(), false);
+        fft.perform (timeBuffer.data(), frequencyBuffer.data(), false);
 
         // The spectra of the real and imaginary parts: the even and odd parts under conjugate mirroring.
         auto* spectrumFirst = spectrumOf (first);
@@ -270,7 +270,7 @@ void SpectralStretch::runFrame() noexcept
                 frequencyBuffer[(size_t) (fftSize - k)] = { a.real() + b.imag(), b.real() - a.imag() };
         }
 
-        fft->perform (frequencyBuffer.data(), timeBuffer.data(), true);
+        fft.perform (frequencyBuffer.data(), timeBuffer.data(), true);
 
         auto* sumFirst = outputRing.data() + (size_t) first * outputRingSize;
         auto* sumSecond = paired ? outputRing.data() + (size_t) second * outputRingSize : nullptr;

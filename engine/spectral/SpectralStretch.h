@@ -2,13 +2,9 @@
 
 #include <complex>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-namespace juce::dsp
-{
-class FFT;
-}
+#include "ComplexFft.h"
 
 namespace spectral
 {
@@ -34,9 +30,7 @@ namespace spectral
     analysis-times-synthesis windows sum to one for any interval, and overlap-added into the
     output. Output lags input by the block length.
 
-    configure() allocates everything; the other functions never allocate and never lock (JUCE's
-    portable FFT takes a spin lock of its own inside every transform; each instance owns its FFT,
-    so nothing else ever holds it).
+    configure() allocates everything; the other functions never allocate and never lock.
 */
 class SpectralStretch
 {
@@ -118,7 +112,7 @@ private:
     int numBins = 0;
     float factor = 1.0f;
 
-    std::unique_ptr<juce::dsp::FFT> fft;
+    ComplexFft fft;
     std::vector<float> analysisWindow, synthesisWindow;
 
     // Rings indexed by the count of frames streamed since reset, masked: input keeps the last

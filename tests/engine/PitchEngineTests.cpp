@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "engine/BungeePitchEngine.h"
 #include "engine/RubberBandPitchEngine.h"
@@ -19,19 +20,17 @@ struct EngineKind
     const char* name;
     std::function<std::unique_ptr<IPitchEngine>()> make;
     double maxCentsError;
-    bool allocatesOnPitchChange;
 };
 
 /** Every engine a layer can select. The granular engine is allowed more pitch error: grains
-    re-aligned in the time domain wobble the phase a little at every grain boundary. SoundTouch
-    recomputes its anti-alias filter, with fresh arrays, whenever its pitch changes. */
+    re-aligned in the time domain wobble the phase a little at every grain boundary. */
 std::vector<EngineKind> allEngines()
 {
     return {
-        { "RubberBand", [] { return std::make_unique<RubberBandPitchEngine>(); }, 2.0, false },
-        { "SignalSmith", [] { return std::make_unique<SignalsmithPitchEngine>(); }, 2.0, false },
-        { "SoundTouch", [] { return std::make_unique<SoundTouchPitchEngine>(); }, 2.0, true },
-        { "Bungee", [] { return std::make_unique<BungeePitchEngine>(); }, 5.0, false },
+        { "RubberBand", [] { return std::make_unique<RubberBandPitchEngine>(); }, 2.0 },
+        { "SignalSmith", [] { return std::make_unique<SignalsmithPitchEngine>(); }, 2.0 },
+        { "SoundTouch", [] { return std::make_unique<SoundTouchPitchEngine>(); }, 2.0 },
+        { "Bungee", [] { return std::make_unique<BungeePitchEngine>(); }, 5.0 },
     };
 }
 
@@ -140,8 +139,8 @@ TEST (PitchEngines, SteadyStateNeitherAllocatesNorFrees)
         float* out[] = { left.data(), right.data() };
 
         // A note that resets the engine and sets its pitch every block, as a voice does, gliding
-        // as while the pitch knob turns (where the library allows that without allocating).
-        const auto glidePerBlock = kind.allocatesOnPitchChange ? 0.0f : 0.01f;
+        // as while the pitch knob turns.
+        constexpr float glidePerBlock = 0.01f;
         auto playNote = [&] (float semitones)
         {
             engine->reset();
@@ -157,13 +156,98 @@ TEST (PitchEngines, SteadyStateNeitherAllocatesNorFrees)
         };
 
         // The first notes may grow buffers and queues; they keep their storage.
-        const auto firstPitch = kind.allocatesOnPitchChange ? 3.0f : -7.0f;
+        constexpr float firstPitch = -7.0f;
         playNote (firstPitch);
         playNote (3.0f);
 
         ScopedAllocationCounter counter;
         playNote (firstPitch);
         playNote (3.0f);
+        EXPECT_EQ (counter.allocations(), 0);
+        EXPECT_EQ (counter.frees(), 0);
+    }
+}
+
+TEST (PitchEngines, PitchChangesEveryBlockNeitherAllocateNorFree)
+{
+    // After prepare and one ordinary note, nothing on the audio path may touch the heap: not a
+    // note start (reset, a new pitch, the pre-roll), not a pitch that jumps anywhere within two
+    // octaves every block (the pitch knob turned, key tracking at note start), and not pushes and
+    // retrieves of any block size a host may use.
+    constexpr unsigned seed = 20240611;
+    SCOPED_TRACE (::testing::Message() << "seed " << seed);
+
+    constexpr int maxBlock = 4096;
+    constexpr float maxSemitones = 24.0f;
+    constexpr int notes = 4;
+    constexpr int blocksPerNote = 24;
+    const int blockSizes[] = { 1, 2, 7, 64, 255, 256, 257, 1000, 2048, 4095, maxBlock };
+
+    // A steady tone under noise, so every engine has peaks to track and transients to handle.
+    const auto length = notes * blocksPerNote * maxBlock + (int) rate;
+    auto input = test::noise (seed, 2, length, 0.2f);
+    const auto tone = test::sine (110.0, (double) length / rate, rate, 0.5f, 2);
+    for (int c = 0; c < 2; ++c)
+        input.addFrom (c, 0, tone, c, 0, length);
+
+    for (const auto& kind : allEngines())
+    {
+        SCOPED_TRACE (kind.name);
+        std::mt19937 random (seed);
+        std::uniform_real_distribution<float> pitch (-maxSemitones, maxSemitones);
+        std::uniform_int_distribution<size_t> blockIndex (0, std::size (blockSizes) - 1);
+
+        auto engine = kind.make();
+        engine->prepare (rate, 2);
+
+        // Output room for everything any block can leave queued.
+        juce::AudioBuffer<float> output (2, 16 * maxBlock);
+        float* out[] = { output.getWritePointer (0), output.getWritePointer (1) };
+        int position = 0;
+
+        const auto feed = [&] (int frames)
+        {
+            const float* in[] = { input.getReadPointer (0, position), input.getReadPointer (1, position) };
+            engine->push (in, frames);
+            position += frames;
+            const auto ready = engine->available();
+            ASSERT_LE (ready, output.getNumSamples());
+            engine->retrieve (out, ready);
+        };
+
+        const auto startNote = [&]
+        {
+            engine->reset();
+            engine->setPitchSemitones (pitch (random));
+
+            if (const auto latency = engine->getLatencySamples(); latency > 0)
+            {
+                const float* in[] = { input.getReadPointer (0, position), input.getReadPointer (1, position) };
+                engine->preroll (in, latency);
+                position += latency;
+            }
+        };
+
+        // One ordinary note: one pitch, the voice's chunks of 256 frames, half a second.
+        engine->reset();
+        engine->setPitchSemitones (5.0f);
+        for (int i = 0; i < (int) (0.5 * rate) / chunk; ++i)
+            feed (chunk);
+        position = 0;
+
+        ScopedAllocationCounter counter;
+
+        for (int note = 0; note < notes; ++note)
+        {
+            startNote();
+
+            for (int block = 0; block < blocksPerNote; ++block)
+            {
+                engine->setPitchSemitones (pitch (random));
+                feed (blockSizes[blockIndex (random)]);
+            }
+        }
+
         EXPECT_EQ (counter.allocations(), 0);
         EXPECT_EQ (counter.frees(), 0);
     }
