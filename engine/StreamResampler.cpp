@@ -85,11 +85,6 @@ double StreamResampler::reachFrames (double ratioToUse) const noexcept
     return kernelZeroCrossings * std::max (1.0, ratioToUse) / cutoffPerNyquist;
 }
 
-int StreamResampler::getLookaheadFrames() const noexcept
-{
-    return (int) std::ceil (reachFrames (ratio));
-}
-
 float StreamResampler::kernelAt (double sincPosition) const noexcept
 {
     const auto point = sincPosition * tablePointsPerZeroCrossing;

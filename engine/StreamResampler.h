@@ -16,7 +16,8 @@
 
     Output frame k plays input position k × ratio (summed over the ratios in force): the first
     output frame is centred on the first input frame, so nothing is delayed, but a frame can only
-    be made once the input half a kernel ahead of it has arrived (getLookaheadFrames()).
+    be made once the input half a kernel ahead of it has arrived (kernelZeroCrossings /
+    cutoffPerNyquist frames, times the ratio above 1).
 
     prepare() allocates; nothing else allocates or locks.
 */
@@ -40,10 +41,6 @@ public:
     void setRatio (double ratio) noexcept;
 
     [[nodiscard]] double getRatio() const noexcept { return ratio; }
-
-    /** Input frames that must have arrived past an output frame's position before it can be made,
-        at the current ratio. */
-    [[nodiscard]] int getLookaheadFrames() const noexcept;
 
     /** Appends up to numFrames frames per channel to the input. Returns how many were taken: all of
         them unless more than maxWriteFrames were written since the output was last read dry. */

@@ -1,1 +1,542 @@
-// Real-time behaviour of the SoundTouch pitch engine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/SoundTouchPitchEngine.h"
+#include "engine/StreamResampler.h"
+#include "support/AllocationCounter.h"
+#include "support/TestAudio.h"
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr double nyquist = rate / 2.0;
+constexpr int stereo = 2;
+constexpr double twoPi = 6.283185307179586;
+
+// The resampler's design: within 0.01 dB up to 0.76 of the Nyquist frequency, and at least 90 dB
+// down from the Nyquist frequency on. Its kernel table, read by linear interpolation, adds errors
+// near -100 dB, so both figures hold as measured.
+constexpr double passbandToleranceDecibels = 0.01;
+constexpr double stopbandDecibels = -90.0;
+
+double decibels (double ratio)
+{
+    return 20.0 * std::log10 (std::max (ratio, 1.0e-15));
+}
+
+double cents (double measured, double expected)
+{
+    return 1200.0 * std::log2 (measured / expected);
+}
+
+/** A sine computed in double precision, so the input carries no error the resampler could be blamed for. */
+juce::AudioBuffer<float> tone (double frequency, int length, float amplitude = 0.5f)
+{
+    juce::AudioBuffer<float> audio (stereo, length);
+    for (int c = 0; c < stereo; ++c)
+        for (int i = 0; i < length; ++i)
+            audio.setSample (c, i, amplitude * (float) std::sin (twoPi * frequency * i / rate));
+    return audio;
+}
+
+/** Streams input through a resampler in writes of writeFrames, reading all the output there is
+    after each write, as the SoundTouch engine does; beforeWrite, when given, runs before each
+    write with the index of its first frame. */
+juce::AudioBuffer<float> resample (StreamResampler& resampler, const juce::AudioBuffer<float>& input, int writeFrames,
+                                   const std::function<void (int)>& beforeWrite = {})
+{
+    // Enough room for the slowest ratio a test uses.
+    juce::AudioBuffer<float> output (input.getNumChannels(), 8 * input.getNumSamples() + 1024);
+    std::vector<const float*> in ((size_t) input.getNumChannels());
+    std::vector<float*> out ((size_t) input.getNumChannels());
+    int written = 0;
+
+    for (int start = 0; start < input.getNumSamples(); start += writeFrames)
+    {
+        if (beforeWrite)
+            beforeWrite (start);
+
+        const auto frames = std::min (writeFrames, input.getNumSamples() - start);
+        for (int c = 0; c < input.getNumChannels(); ++c)
+            in[(size_t) c] = input.getReadPointer (c, start);
+
+        EXPECT_EQ (resampler.write (in.data(), frames), frames);
+
+        for (;;)
+        {
+            for (int c = 0; c < input.getNumChannels(); ++c)
+                out[(size_t) c] = output.getWritePointer (c, written);
+
+            const auto made = resampler.read (out.data(), std::min (256, output.getNumSamples() - written));
+            if (made == 0)
+                break;
+            written += made;
+        }
+    }
+
+    output.setSize (input.getNumChannels(), written, true);
+    return output;
+}
+
+struct SinusoidFit
+{
+    double gainDecibels;     // of the fitted sinusoid relative to the given amplitude
+    double residualDecibels; // of everything else, relative to the power of that amplitude's sine
+};
+
+/** Least-squares fit of a sinusoid of a known frequency to a range of one channel. */
+SinusoidFit fitSinusoid (const juce::AudioBuffer<float>& audio, int start, int length, double frequency, double amplitude)
+{
+    double cc = 0, ss = 0, cs = 0, xc = 0, xs = 0, xx = 0;
+    for (int i = start; i < start + length; ++i)
+    {
+        const auto phase = twoPi * frequency * i / rate;
+        const auto c = std::cos (phase), s = std::sin (phase), v = (double) audio.getSample (0, i);
+        cc += c * c;
+        ss += s * s;
+        cs += c * s;
+        xc += v * c;
+        xs += v * s;
+        xx += v * v;
+    }
+
+    const auto determinant = cc * ss - cs * cs;
+    const auto a = (xc * ss - xs * cs) / determinant;
+    const auto b = (xs * cc - xc * cs) / determinant;
+    const auto residualPower = std::max (xx - (a * xc + b * xs), 0.0) / length;
+    const auto sinePower = amplitude * amplitude / 2.0;
+    return { decibels (std::hypot (a, b) / amplitude), 10.0 * std::log10 (std::max (residualPower / sinePower, 1.0e-30)) };
+}
+
+TEST (StreamResampler, PlaysAToneAtItsFrequencyTimesTheRatio)
+{
+    // The read position advances by exactly the ratio (in double precision), so the only error
+    // is the zero-crossing measurement's, far below a hundredth of a cent over a second.
+    constexpr double toleranceCents = 0.01;
+    constexpr double inputHz = 440.0;
+
+    for (const auto ratio : { 0.25, 0.5, 0.7491535384, 1.0, 1.3348398541, 2.0, 3.9 })
+    {
+        SCOPED_TRACE ("ratio " + std::to_string (ratio));
+        StreamResampler resampler;
+        resampler.prepare (stereo, 0.25, 4.0, 256);
+        resampler.setRatio (ratio);
+
+        const auto output = resample (resampler, tone (inputHz, (int) (2.0 * rate * std::max (1.0, ratio))), 256);
+        ASSERT_GE (output.getNumSamples(), (int) (1.6 * rate));
+        const auto measured = test::zeroCrossingFrequency (output, 0, (int) (0.3 * rate), (int) rate, rate);
+        EXPECT_NEAR (cents (measured, inputHz * ratio), 0.0, toleranceCents) << "measured " << measured << " Hz";
+        EXPECT_NEAR (cents (test::zeroCrossingFrequency (output, 1, (int) (0.3 * rate), (int) rate, rate), inputHz * ratio), 0.0,
+                     toleranceCents);
+    }
+}
+
+TEST (StreamResampler, KeepsThePassbandAndRemovesWhatWouldFoldBack)
+{
+    // Rows: the ratio and an input tone as a fraction of the input's Nyquist frequency. Where the
+    // tone lands below the output's Nyquist frequency it must come out at full level with nothing
+    // else beside it (no images when reading slowly, no aliases when reading fast); where it would
+    // land above, it must be gone rather than folded back.
+    struct Case
+    {
+        double ratio;
+        double inputFraction;
+    };
+
+    const Case cases[] = {
+        { 0.25, 0.7 }, { 0.5, 0.7 }, { 1.0, 0.7 }, { 1.0, 0.05 }, { 1.5, 0.45 }, { 1.5, 0.7 }, { 2.0, 0.35 }, { 2.0, 0.55 },
+        { 2.0, 0.9 },  { 3.3, 0.2 }, { 3.3, 0.4 }, { 4.0, 0.18 }, { 4.0, 0.3 },  { 4.0, 0.6 }, { 4.0, 0.95 },
+    };
+
+    constexpr float amplitude = 0.5f;
+    const auto length = (int) (1.5 * rate);
+
+    for (const auto& c : cases)
+    {
+        const auto inputHz = c.inputFraction * nyquist;
+        const auto outputFraction = c.inputFraction * c.ratio;
+        SCOPED_TRACE ("ratio " + std::to_string (c.ratio) + ", tone at " + std::to_string (c.inputFraction)
+                      + " of Nyquist, lands at " + std::to_string (outputFraction));
+
+        StreamResampler resampler;
+        resampler.prepare (stereo, 0.25, 4.0, 256);
+        resampler.setRatio (c.ratio);
+        const auto output = resample (resampler, tone (inputHz, length, amplitude), 256);
+
+        // The middle, away from the start from silence and the end of the input.
+        const auto start = 2048, measured = output.getNumSamples() - 2 * start;
+        ASSERT_GT (measured, 8192);
+
+        if (outputFraction < 1.0)
+        {
+            ASSERT_LT (outputFraction, 0.76) << "a row in the transition band checks nothing";
+            const auto fit = fitSinusoid (output, start, measured, inputHz * c.ratio, amplitude);
+            EXPECT_NEAR (fit.gainDecibels, 0.0, passbandToleranceDecibels);
+            EXPECT_LT (fit.residualDecibels, stopbandDecibels);
+        }
+        else
+        {
+            EXPECT_LT (decibels (test::rms (output, 0, start, measured) / (amplitude / std::sqrt (2.0))), stopbandDecibels);
+        }
+    }
+}
+
+TEST (StreamResampler, FirstOutputFrameIsCentredOnTheFirstInputFrame)
+{
+    // An impulse at input frame 1200 comes out at output frame 1200 / ratio: nothing is delayed.
+    // At its centre the kernel weighs it by the lowpass cutoff in cycles per input frame.
+    constexpr int impulseFrame = 1200;
+
+    for (const auto ratio : { 0.25, 0.5, 1.0, 1.5, 2.0, 4.0 })
+    {
+        SCOPED_TRACE ("ratio " + std::to_string (ratio));
+        StreamResampler resampler;
+        resampler.prepare (stereo, 0.25, 4.0, 256);
+        resampler.setRatio (ratio);
+
+        juce::AudioBuffer<float> impulse (stereo, 4 * impulseFrame);
+        impulse.clear();
+        impulse.setSample (0, impulseFrame, 1.0f);
+        impulse.setSample (1, impulseFrame, 1.0f);
+        const auto output = resample (resampler, impulse, 64);
+
+        const auto expectedFrame = (int) std::lround (impulseFrame / ratio);
+        ASSERT_GT (output.getNumSamples(), expectedFrame);
+        EXPECT_EQ (test::peak (output, 0), std::abs (output.getSample (0, expectedFrame)));
+        EXPECT_LT (std::abs (output.getSample (0, expectedFrame - 1)), test::peak (output, 0));
+        EXPECT_LT (std::abs (output.getSample (0, expectedFrame + 1)), test::peak (output, 0));
+        EXPECT_NEAR (output.getSample (0, expectedFrame), StreamResampler::cutoffPerNyquist * std::min (1.0, 1.0 / ratio),
+                     1.0e-5);
+    }
+}
+
+TEST (StreamResampler, OutputDoesNotDependOnHowTheInputIsSplit)
+{
+    constexpr unsigned seed = 99;
+    SCOPED_TRACE ("seed " + std::to_string (seed));
+    const auto input = test::noise (seed, stereo, (int) (0.5 * rate), 0.5f);
+
+    for (const auto ratio : { 0.37, 1.0, 2.7 })
+    {
+        SCOPED_TRACE ("ratio " + std::to_string (ratio));
+        StreamResampler resampler;
+        resampler.prepare (stereo, 0.25, 4.0, 256);
+        resampler.setRatio (ratio);
+        const auto whole = resample (resampler, input, 256);
+
+        for (const auto writeFrames : { 1, 7, 100 })
+        {
+            SCOPED_TRACE ("writes of " + std::to_string (writeFrames));
+            resampler.reset();
+            const auto split = resample (resampler, input, writeFrames);
+            ASSERT_EQ (split.getNumSamples(), whole.getNumSamples());
+            for (int c = 0; c < stereo; ++c)
+                for (int i = 0; i < whole.getNumSamples(); ++i)
+                    ASSERT_EQ (split.getSample (c, i), whole.getSample (c, i)) << "channel " << c << ", frame " << i;
+        }
+    }
+}
+
+TEST (StreamResampler, ResetMatchesAFreshPrepare)
+{
+    constexpr unsigned seed = 5;
+    SCOPED_TRACE ("seed " + std::to_string (seed));
+    const auto input = tone (330.0, (int) (0.3 * rate));
+
+    StreamResampler resampler;
+    resampler.prepare (stereo, 0.25, 4.0, 256);
+    resampler.setRatio (1.7);
+    const auto fresh = resample (resampler, input, 256);
+
+    // Something else in flight, ending between output frames, then a reset.
+    resampler.setRatio (0.31);
+    resample (resampler, test::noise (seed, stereo, 1001, 0.5f), 256);
+    resampler.reset();
+    resampler.setRatio (1.7);
+    const auto again = resample (resampler, input, 256);
+
+    ASSERT_EQ (again.getNumSamples(), fresh.getNumSamples());
+    for (int i = 0; i < fresh.getNumSamples(); ++i)
+        ASSERT_EQ (again.getSample (0, i), fresh.getSample (0, i)) << "frame " << i;
+}
+
+TEST (StreamResampler, TakesOnlyTheInputItHasRoomFor)
+{
+    // Written dry after every write, it always takes a whole write of the prepared size, at either
+    // end of the ratio range. Written without reading, it stops taking input rather than overwrite
+    // what the next output frame needs.
+    constexpr int maxWrite = 256;
+    const auto input = test::noise (3, stereo, 64 * maxWrite, 0.5f);
+    const float* in[] = { input.getReadPointer (0), input.getReadPointer (1) };
+
+    for (const auto ratio : { 0.25, 4.0 })
+    {
+        SCOPED_TRACE ("ratio " + std::to_string (ratio));
+        StreamResampler resampler;
+        resampler.prepare (stereo, 0.25, 4.0, maxWrite);
+        resampler.setRatio (ratio);
+        resample (resampler, input, maxWrite);
+
+        resampler.reset();
+        const auto taken = resampler.write (in, input.getNumSamples());
+        EXPECT_GE (taken, maxWrite);
+        EXPECT_LT (taken, input.getNumSamples());
+        EXPECT_EQ (resampler.write (in, 1), 0);
+    }
+}
+
+TEST (StreamResampler, NeverAllocatesAfterPrepare)
+{
+    const auto input = test::noise (11, stereo, 256, 0.5f);
+    const float* in[] = { input.getReadPointer (0), input.getReadPointer (1) };
+    juce::AudioBuffer<float> output (stereo, 256);
+    float* out[] = { output.getWritePointer (0), output.getWritePointer (1) };
+
+    StreamResampler resampler;
+    resampler.prepare (stereo, 0.25, 4.0, 256);
+
+    ScopedAllocationCounter counter;
+    for (int block = 0; block < 200; ++block)
+    {
+        resampler.setRatio (block % 2 == 0 ? 0.25 + block * 0.01 : 4.0 - block * 0.01);
+        resampler.write (in, 1 + block % 256);
+        while (resampler.read (out, 256) > 0)
+        {
+        }
+
+        if (block % 50 == 0)
+            resampler.reset();
+    }
+
+    EXPECT_EQ (counter.allocations(), 0);
+    EXPECT_EQ (counter.frees(), 0);
+}
+
+/** Pushes the input through an engine in chunks of 256 frames, the way a voice does, retrieving
+    everything after each; beforeChunk, when given, runs before each chunk with its first frame. */
+juce::AudioBuffer<float> runThrough (IPitchEngine& engine, const juce::AudioBuffer<float>& input,
+                                     const std::function<void (int)>& beforeChunk = {})
+{
+    constexpr int chunk = 256;
+    juce::AudioBuffer<float> output (stereo, input.getNumSamples() + 16384);
+    output.clear();
+    int written = 0;
+
+    for (int start = 0; start + chunk <= input.getNumSamples(); start += chunk)
+    {
+        if (beforeChunk)
+            beforeChunk (start);
+
+        const float* in[] = { input.getReadPointer (0, start), input.getReadPointer (1, start) };
+        engine.push (in, chunk);
+
+        float* out[] = { output.getWritePointer (0, written), output.getWritePointer (1, written) };
+        written += engine.retrieve (out, std::min (engine.available(), output.getNumSamples() - written));
+    }
+
+    output.setSize (stereo, written, true);
+    return output;
+}
+
+TEST (SoundTouchPitchEngine, ShiftedHighTonesDoNotFoldBack)
+{
+    // A tone that the shift would carry above the Nyquist frequency must vanish, not come back as
+    // a tone below it. SoundTouch's stretch adds sidebands only within a few hundred hertz of the
+    // tone, which the resampler's lowpass removes with it. Tones that stay below 0.76 of the
+    // Nyquist frequency come through at the level they went in at; the overlap-add of the stretch
+    // keeps the level of a steady tone within a decibel.
+    constexpr double levelToleranceDecibels = 1.0;
+
+    struct Case
+    {
+        float semitones;
+        double inputHz;
+    };
+
+    const Case cases[] = { { 12.0f, 3000.0 }, { 12.0f, 13000.0 }, { 12.0f, 16000.0 }, { 7.0f, 5000.0 },   { 7.0f, 16000.0 },
+                           { 24.0f, 2000.0 }, { 24.0f, 6000.0 },  { 24.0f, 9000.0 },  { -12.0f, 8000.0 }, { -24.0f, 6000.0 } };
+
+    constexpr float amplitude = 0.5f;
+    const auto inputRms = amplitude / std::sqrt (2.0);
+
+    for (const auto& c : cases)
+    {
+        const auto outputHz = c.inputHz * std::exp2 (c.semitones / 12.0);
+        SCOPED_TRACE (std::to_string (c.inputHz) + " Hz shifted by " + std::to_string (c.semitones) + " semitones to "
+                      + std::to_string (outputHz) + " Hz");
+
+        SoundTouchPitchEngine engine;
+        engine.prepare (rate, stereo);
+        engine.setPitchSemitones (c.semitones);
+        const auto output = runThrough (engine, tone (c.inputHz, (int) (1.5 * rate), amplitude));
+        ASSERT_GT (output.getNumSamples(), (int) rate);
+
+        const auto level = decibels (test::rms (output, 0, (int) (0.2 * rate), (int) (0.8 * rate)) / inputRms);
+
+        if (outputHz < nyquist)
+        {
+            ASSERT_LT (outputHz, 0.76 * nyquist) << "a row in the transition band checks nothing";
+            EXPECT_NEAR (level, 0.0, levelToleranceDecibels);
+        }
+        else
+        {
+            EXPECT_LT (level, stopbandDecibels);
+        }
+    }
+}
+
+TEST (SoundTouchPitchEngine, StartsTheShiftedSoundWithTheInput)
+{
+    // A click at the very start of a sound comes out on the first output frame, whatever the
+    // shift: SoundTouch skips its own start-up delay and the resampler's first frame is centred on
+    // its first input frame. It comes out as the resampler's kernel, whose centre weighs the
+    // cutoff in cycles per input frame, and nothing of it is repeated later.
+    const auto tailFrames = (int) (0.002 * rate);
+    constexpr float tailLevel = 0.01f;
+
+    for (const auto semitones : { -24.0f, -12.0f, -5.0f, 7.0f, 12.0f, 24.0f })
+    {
+        SCOPED_TRACE ("semitones " + std::to_string (semitones));
+        SoundTouchPitchEngine engine;
+        engine.prepare (rate, stereo);
+        engine.setPitchSemitones (semitones);
+
+        juce::AudioBuffer<float> sound (stereo, (int) (0.5 * rate));
+        sound.clear();
+        sound.setSample (0, 0, 1.0f);
+        sound.setSample (1, 0, 1.0f);
+        const auto output = runThrough (engine, sound);
+        ASSERT_GT (output.getNumSamples(), (int) (0.25 * rate));
+
+        const auto clickHeight = (float) (StreamResampler::cutoffPerNyquist * std::min (1.0, std::exp2 (-semitones / 12.0)));
+        EXPECT_EQ (test::peak (output, 0), std::abs (output.getSample (0, 0)));
+        EXPECT_NEAR (output.getSample (0, 0), clickHeight, 1.0e-3f * clickHeight);
+        EXPECT_LT (test::lastAbove (output, 0, tailLevel * clickHeight), tailFrames);
+    }
+}
+
+TEST (SoundTouchPitchEngine, FollowsAPitchChangeDuringANote)
+{
+    // The pitch jumps once, on a chunk boundary, as when the pitch knob is turned. Both the stretch
+    // and the resampler take the new value for the input that follows; a tenth of a second later
+    // (one processing sequence of the stretch) the tone is at the new pitch.
+    struct Case
+    {
+        float from, to;
+    };
+
+    constexpr double toneHz = 220.0;
+    constexpr double toleranceCents = 2.0;
+    const auto switchFrame = 256 * (int) (0.5 * rate / 256);
+    const auto settleFrames = (int) (0.1 * rate);
+    const auto measureFrames = (int) (0.5 * rate);
+
+    for (const auto& c : { Case{ 7.0f, -5.0f }, Case{ -12.0f, 12.0f }, Case{ 3.0f, 3.5f }, Case{ 24.0f, -24.0f } })
+    {
+        SCOPED_TRACE ("from " + std::to_string (c.from) + " to " + std::to_string (c.to));
+        SoundTouchPitchEngine engine;
+        engine.prepare (rate, stereo);
+
+        const auto input = tone (toneHz, switchFrame + settleFrames + measureFrames + (int) (0.3 * rate));
+        const auto output =
+            runThrough (engine, input, [&] (int frame) { engine.setPitchSemitones (frame < switchFrame ? c.from : c.to); });
+        ASSERT_GT (output.getNumSamples(), switchFrame + settleFrames + measureFrames);
+
+        const auto before = test::zeroCrossingFrequency (output, 0, switchFrame / 2, switchFrame / 2 - settleFrames, rate);
+        const auto after = test::zeroCrossingFrequency (output, 0, switchFrame + settleFrames, measureFrames, rate);
+        EXPECT_NEAR (cents (before, toneHz * std::exp2 (c.from / 12.0)), 0.0, toleranceCents) << before << " Hz";
+        EXPECT_NEAR (cents (after, toneHz * std::exp2 (c.to / 12.0)), 0.0, toleranceCents) << after << " Hz";
+    }
+}
+
+TEST (SoundTouchPitchEngine, LimitsShiftsToTwoOctaves)
+{
+    constexpr double toneHz = 1000.0;
+
+    for (const auto semitones : { 30.0f, -40.0f })
+    {
+        SCOPED_TRACE ("semitones " + std::to_string (semitones));
+        const auto limited =
+            std::clamp (semitones, -SoundTouchPitchEngine::maxShiftSemitones, SoundTouchPitchEngine::maxShiftSemitones);
+        SoundTouchPitchEngine engine;
+        engine.prepare (rate, stereo);
+        engine.setPitchSemitones (semitones);
+        const auto output = runThrough (engine, tone (limited > 0 ? toneHz / 8.0 : toneHz, (int) (1.5 * rate)));
+
+        const auto expected = (limited > 0 ? toneHz / 8.0 : toneHz) * std::exp2 (limited / 12.0);
+        EXPECT_NEAR (cents (test::zeroCrossingFrequency (output, 0, (int) (0.3 * rate), (int) (0.6 * rate), rate), expected), 0.0,
+                     2.0);
+    }
+}
+
+TEST (SoundTouchPitchEngine, ResetMatchesAFreshPrepare)
+{
+    constexpr unsigned seed = 17;
+    SCOPED_TRACE ("seed " + std::to_string (seed));
+    const auto input = tone (150.0, (int) (0.5 * rate));
+
+    SoundTouchPitchEngine engine;
+    engine.prepare (rate, stereo);
+    engine.setPitchSemitones (-7.0f);
+    const auto fresh = runThrough (engine, input);
+
+    engine.setPitchSemitones (19.0f);
+    runThrough (engine, test::noise (seed, stereo, 256 * 37, 0.5f));
+    engine.reset();
+    engine.setPitchSemitones (-7.0f);
+    const auto again = runThrough (engine, input);
+
+    ASSERT_EQ (again.getNumSamples(), fresh.getNumSamples());
+    for (int c = 0; c < stereo; ++c)
+        for (int i = 0; i < fresh.getNumSamples(); ++i)
+            ASSERT_EQ (again.getSample (c, i), fresh.getSample (c, i)) << "channel " << c << ", frame " << i;
+}
+
+TEST (SoundTouchPitchEngine, JumpsBetweenTheExtremesNeitherAllocateNorFree)
+{
+    // The fastest tempo makes SoundTouch hold back the most input, the slowest stretches what it
+    // holds the furthest in one go: jumping between them is what grows its sample queues most.
+    // prepare() has grown them already, so not even the first note after it allocates.
+    constexpr unsigned seed = 8;
+    SCOPED_TRACE ("seed " + std::to_string (seed));
+    const int blockSizes[] = { 1, 64, 256, 257, 1024, 4096 };
+    const auto input = test::noise (seed, stereo, 200 * 4096, 0.5f);
+
+    juce::AudioBuffer<float> output (stereo, 65536);
+    float* out[] = { output.getWritePointer (0), output.getWritePointer (1) };
+
+    SoundTouchPitchEngine engine;
+    engine.prepare (rate, stereo);
+
+    ScopedAllocationCounter counter;
+    int position = 0;
+
+    for (int note = 0; note < 3; ++note)
+    {
+        engine.reset();
+
+        for (int block = 0; block < 60; ++block)
+        {
+            // Whole runs at one end before jumping to the other, as well as jumps every block.
+            const auto high = note == 0 ? block % 2 == 0 : (block / (note * 4)) % 2 == 0;
+            engine.setPitchSemitones (high ? SoundTouchPitchEngine::maxShiftSemitones
+                                           : -SoundTouchPitchEngine::maxShiftSemitones);
+
+            const auto frames = blockSizes[(size_t) (block + note) % std::size (blockSizes)];
+            const float* in[] = { input.getReadPointer (0, position), input.getReadPointer (1, position) };
+            engine.push (in, frames);
+            position += frames;
+            engine.retrieve (out, std::min (engine.available(), output.getNumSamples()));
+        }
+    }
+
+    EXPECT_EQ (counter.allocations(), 0);
+    EXPECT_EQ (counter.frees(), 0);
+}
+} // namespace
