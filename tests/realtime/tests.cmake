@@ -14,6 +14,7 @@ if (THUDCRAFT_SANITIZE_THREAD)
     # The tests where two threads meet, in a binary small enough to build quickly with the sanitizer.
     add_executable (thudcraft_concurrency_tests
         TestMain.cpp
+        support/AllocationCounter.cpp
         support/TestAudio.cpp
         effects/FxChainTests.cpp
         realtime/ConcurrencyTests.cpp)
