@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/spectral/ComplexFft.h"
 #include "engine/spectral/SpectralStretch.h"
 #include "support/AllocationCounter.h"
 
@@ -642,5 +644,126 @@ TEST (SpectralStretch, ChannelsDoNotLeakIntoEachOther)
         EXPECT_LT (largestDifference, tolerance);
         EXPECT_GT (rms (single, length / 2, length / 4), 0.1);
     }
+}
+
+using spectral::ComplexFft;
+using ComplexSignal = std::vector<ComplexFft::Complex>;
+
+ComplexSignal complexNoise (int length, unsigned seed)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
+    ComplexSignal s ((size_t) length);
+    for (auto& x : s)
+        x = { distribution (generator), distribution (generator) };
+    return s;
+}
+
+/** The discrete Fourier transform by its definition, in double precision; the inverse scaled by 1 / N. */
+std::vector<std::complex<double>> directDft (const ComplexSignal& x, bool inverse)
+{
+    const auto n = x.size();
+    std::vector<std::complex<double>> roots (n), result (n);
+    for (size_t k = 0; k < n; ++k)
+        roots[k] = std::polar (1.0, (inverse ? twoPi : -twoPi) * (double) k / (double) n);
+
+    for (size_t k = 0; k < n; ++k)
+    {
+        std::complex<double> sum;
+        for (size_t t = 0; t < n; ++t)
+        {
+            const auto& w = roots[(k * t) % n];
+            const std::complex<double> v (x[t].real(), x[t].imag());
+            sum += std::complex<double> (v.real() * w.real() - v.imag() * w.imag(), v.real() * w.imag() + v.imag() * w.real());
+        }
+        result[k] = inverse ? sum / (double) n : sum;
+    }
+
+    return result;
+}
+
+double largestMagnitude (const std::vector<std::complex<double>>& x)
+{
+    double largest = 0.0;
+    for (const auto& v : x)
+        largest = std::max (largest, std::abs (v));
+    return largest;
+}
+
+// The butterflies run in double precision, so each output is the exact transform of the float
+// input rounded once to float: off by at most half a unit in its last place, 2^-24 of its
+// magnitude (the double-precision error is a billion times smaller). Rounding every stage to
+// float, as an all-float FFT does, already exceeds this bound at 256 points.
+const double halfUnitInLastPlace = std::ldexp (1.0, -24);
+
+TEST (ComplexFft, MatchesADirectDftOnNoise)
+{
+    constexpr unsigned seed = 31;
+    SCOPED_TRACE ("seed " + std::to_string (seed));
+
+    for (const auto order : { 0, 1, 2, 3, 5, 8, 11, 13 })
+    {
+        for (const auto inverse : { false, true })
+        {
+            SCOPED_TRACE ("size " + std::to_string (1 << order) + (inverse ? ", inverse" : ", forward"));
+            const auto input = complexNoise (1 << order, seed + (unsigned) order);
+            ComplexFft fft;
+            fft.prepare (order);
+            ASSERT_EQ (fft.size(), 1 << order);
+
+            ComplexSignal output (input.size());
+            fft.perform (input.data(), output.data(), inverse);
+            const auto reference = directDft (input, inverse);
+            const auto scale = largestMagnitude (reference);
+
+            double largestError = 0.0;
+            for (size_t k = 0; k < input.size(); ++k)
+                largestError =
+                    std::max (largestError, std::abs (std::complex<double> (output[k].real(), output[k].imag()) - reference[k]));
+
+            EXPECT_LE (largestError, halfUnitInLastPlace * scale);
+        }
+    }
+}
+
+TEST (ComplexFft, InPlaceEqualsOutOfPlaceAndTheInverseUndoesTheForward)
+{
+    constexpr unsigned seed = 47;
+    SCOPED_TRACE ("seed " + std::to_string (seed));
+    constexpr int order = 13;
+    const auto input = complexNoise (1 << order, seed);
+
+    ComplexFft fft;
+    fft.prepare (order);
+    ComplexSignal outOfPlace (input.size());
+    fft.perform (input.data(), outOfPlace.data(), false);
+
+    auto inPlace = input;
+    fft.perform (inPlace.data(), inPlace.data(), false);
+    EXPECT_EQ (inPlace, outOfPlace);
+
+    // The forward transform's rounding errors, each at most half a unit in the last place of its
+    // bin, reach a sample through the inverse as at most their mean; the inverse then rounds
+    // once more.
+    double meanBin = 0.0;
+    for (const auto& x : outOfPlace)
+        meanBin += std::abs (x) / (double) outOfPlace.size();
+
+    fft.perform (inPlace.data(), inPlace.data(), true);
+    for (size_t t = 0; t < input.size(); ++t)
+        ASSERT_LE (std::abs (inPlace[t] - input[t]), halfUnitInLastPlace * (meanBin + std::abs (input[t])) * 1.01) << "at " << t;
+}
+
+TEST (ComplexFft, NeverAllocatesAfterPrepare)
+{
+    ComplexFft fft;
+    fft.prepare (13);
+    auto data = complexNoise (1 << 13, 3);
+
+    ScopedAllocationCounter counter;
+    fft.perform (data.data(), data.data(), false);
+    fft.perform (data.data(), data.data(), true);
+    EXPECT_EQ (counter.allocations(), 0);
+    EXPECT_EQ (counter.frees(), 0);
 }
 } // namespace
