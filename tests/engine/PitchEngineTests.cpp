@@ -89,6 +89,29 @@ TEST (PitchEngines, ShiftPitchAccuratelyWithoutChangingLength)
     }
 }
 
+TEST (PitchEngines, ShiftByFractionsOfASemitoneAsAccurately)
+{
+    // Pitches between semitones, as fine tune, key tracking and the master pitch add up to: every
+    // engine keeps the same accuracy there as on whole semitones, up to the two-octave limits.
+    const auto input = test::sine (220.0, 2.0, rate, 0.5f, 2);
+
+    for (const auto& kind : allEngines())
+    {
+        for (float semitones : { -23.9f, -17.77f, -0.37f, 0.51f, 13.13f, 23.9f })
+        {
+            SCOPED_TRACE (::testing::Message() << kind.name << " at " << semitones << " semitones");
+            auto engine = kind.make();
+            engine->prepare (rate, 2);
+            engine->setPitchSemitones (semitones);
+            const auto output = runThrough (*engine, input);
+
+            const auto expected = 220.0 * std::pow (2.0, semitones / 12.0);
+            const auto measured = test::zeroCrossingFrequency (output, 0, (int) (0.5 * rate), (int) rate, rate);
+            EXPECT_LT (std::abs (cents (measured, expected)), kind.maxCentsError) << "measured " << measured << " Hz";
+        }
+    }
+}
+
 TEST (PitchEngines, BeforePrepareEverythingDoesNothing)
 {
     for (const auto& kind : allEngines())
