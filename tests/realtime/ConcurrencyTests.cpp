@@ -11,6 +11,7 @@ namespace
 {
 constexpr double rate = 44100.0;
 constexpr int blockSize = 256;
+constexpr long minOperations = 400;
 
 /** Renders blocks on its own thread, as a host's audio callback does, with a note every 40
     blocks, until stopped; remembers whether any output sample was not finite or not sane. */
@@ -148,7 +149,7 @@ TEST (Concurrency, MessageThreadEditsWhileTheAudioThreadRenders)
 
     for (int i = 0; i < 4; ++i)
         samples.add (test::writeWav (folder.file ("kick" + juce::String (i) + ".wav"),
-                                     test::sine (40.0 + 30.0 * i, 0.3 + 0.2 * i, rate, 0.6f, 1 + i % 2), rate));
+                                     test::sine (40.0 + 30.0 * i, 0.1 + 0.05 * i, rate, 0.6f, 1 + i % 2), rate));
 
     ThudcraftAudioProcessor processor;
     processor.setPlayConfigDetails (0, 2, rate, blockSize);
@@ -163,9 +164,11 @@ TEST (Concurrency, MessageThreadEditsWhileTheAudioThreadRenders)
     juce::Random random (99);
     AudioThread audio (processor);
     long operations = 0;
-    const auto end = juce::Time::getMillisecondCounter() + 4000;
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto elapsedMs = [start] { return juce::Time::getMillisecondCounter() - start; };
 
-    while (juce::Time::getMillisecondCounter() < end)
+    // Several seconds and enough edits of every kind, however slow a sanitizer makes each one.
+    while ((elapsedMs() < 4000 || operations < minOperations) && elapsedMs() < 120000)
     {
         auto& layer = *processor.layers[(size_t) random.nextInt (Layer::numLayers)];
 
@@ -192,6 +195,6 @@ TEST (Concurrency, MessageThreadEditsWhileTheAudioThreadRenders)
     audio.stop();
     EXPECT_TRUE (audio.saneOutput);
     EXPECT_GT (audio.blocks, 100) << "the audio thread must have rendered alongside";
-    EXPECT_GT (operations, 100);
+    EXPECT_GE (operations, minOperations);
 }
 } // namespace
