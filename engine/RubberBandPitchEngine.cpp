@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include <rubberband/RubberBandStretcher.h>
 
@@ -100,25 +101,31 @@ void RubberBandPitchEngine::prepare (double sampleRate, int numChannels)
 
 void RubberBandPitchEngine::growBuffersToCapacity()
 {
-    // The output buffers grow with the lowest scale; the resampler's tables with the longest
-    // numerator or denominator a scale can have. Each scale must reach the resampler, which keeps
-    // two tables (the ratio it fades from and the one it fades to), so the long fractions come twice.
+    // The output buffers grow with the lowest scale, the resampler's tables with the longest
+    // fractions and with the extremes of the range. The resampler keeps two tables and alternates
+    // between them at every change of ratio: an odd number of scales, run through twice, puts
+    // each scale into both.
     constexpr auto limit = (double) scaleDenominatorLimit;
-    const double scales[] = { minScale,
-                              maxScale,
-                              (maxScale * limit - 1.0) / limit,
-                              (minScale * limit + 1.0) / limit,
-                              (maxScale * limit - 3.0) / limit,
-                              (minScale * limit + 3.0) / limit };
+    constexpr double scales[] = { minScale,
+                                  maxScale,
+                                  (maxScale * limit - 1.0) / limit,
+                                  (minScale * limit + 1.0) / limit,
+                                  (maxScale * limit - 3.0) / limit,
+                                  (minScale * limit + 3.0) / limit,
+                                  1.5 };
+    static_assert (std::size (scales) % 2 == 1);
 
     const std::vector<float> silence ((size_t) fillFrames, 0.0f);
     const std::vector<const float*> input ((size_t) channelCount, silence.data());
 
-    for (const auto scale : scales)
+    for (int round = 0; round < 2; ++round)
     {
-        stretcher->setPitchScale (scale);
-        stretcher->process (input.data(), silence.size(), false);
-        drain();
+        for (const auto scale : scales)
+        {
+            stretcher->setPitchScale (scale);
+            stretcher->process (input.data(), silence.size(), false);
+            drain();
+        }
     }
 }
 
