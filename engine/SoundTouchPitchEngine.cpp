@@ -45,6 +45,7 @@ void SoundTouchPitchEngine::prepare (double sampleRate, int numChannels)
     resampled.assign ((size_t) channelCount, std::vector<float> ((size_t) chunkFrames, 0.0f));
     stretchedPointers.clear();
     resampledPointers.clear();
+    inputPointers.assign ((size_t) channelCount, nullptr);
 
     for (int c = 0; c < channelCount; ++c)
     {
@@ -58,6 +59,7 @@ void SoundTouchPitchEngine::prepare (double sampleRate, int numChannels)
     fillQueuesToCapacity();
     soundTouch->setTempo (1.0);
     soundTouch->clear();
+    orderChosen = false;
 
     queue.setNumChannels (channelCount);
     queue.reserve (reservedQueueFrames);
@@ -88,6 +90,7 @@ void SoundTouchPitchEngine::reset()
 
     resampler.reset();
     queue.clear();
+    orderChosen = false;
 }
 
 void SoundTouchPitchEngine::setPitchSemitones (float semitones)
@@ -109,18 +112,40 @@ void SoundTouchPitchEngine::push (const float* const* input, int numFrames)
     if (soundTouch == nullptr || channelCount < 1)
         return;
 
+    if (!orderChosen)
+    {
+        resampleFirst = pitchSemitones < 0.0f;
+        orderChosen = true;
+    }
+
     // Small pieces keep what SoundTouch produces at once within the queues filled in prepare.
     for (int start = 0; start < numFrames; start += chunkFrames)
     {
         const auto frames = std::min (chunkFrames, numFrames - start);
 
         for (int c = 0; c < channelCount; ++c)
-            for (int i = 0; i < frames; ++i)
-                interleavedInput[(size_t) (i * channelCount + c)] = input[c][start + i];
+            inputPointers[(size_t) c] = input[c] + start;
 
-        soundTouch->putSamples (interleavedInput.data(), (unsigned int) frames);
-        drainStretcher();
+        if (resampleFirst)
+        {
+            resampler.write (inputPointers.data(), frames);
+            drainResampler();
+        }
+        else
+        {
+            feedStretcher (inputPointers.data(), frames);
+            drainStretcher();
+        }
     }
+}
+
+void SoundTouchPitchEngine::feedStretcher (const float* const* input, int numFrames) noexcept
+{
+    for (int c = 0; c < channelCount; ++c)
+        for (int i = 0; i < numFrames; ++i)
+            interleavedInput[(size_t) (i * channelCount + c)] = input[c][i];
+
+    soundTouch->putSamples (interleavedInput.data(), (unsigned int) numFrames);
 }
 
 void SoundTouchPitchEngine::drainStretcher() noexcept
@@ -136,17 +161,37 @@ void SoundTouchPitchEngine::drainStretcher() noexcept
             for (int i = 0; i < got; ++i)
                 stretched[(size_t) c][(size_t) i] = interleavedOutput[(size_t) (i * channelCount + c)];
 
-        // Everything the resampler can make is taken out before the next piece goes in, so it
-        // always has room for one.
-        resampler.write (stretchedPointers.data(), got);
-
-        for (;;)
+        if (resampleFirst)
         {
-            const auto made = resampler.read (resampledPointers.data(), chunkFrames);
+            for (int c = 0; c < channelCount; ++c)
+                queue.append (c, stretched[(size_t) c].data(), got);
+        }
+        else
+        {
+            resampler.write (stretchedPointers.data(), got);
+            drainResampler();
+        }
+    }
+}
 
-            if (made == 0)
-                break;
+void SoundTouchPitchEngine::drainResampler() noexcept
+{
+    // Everything the resampler can make is taken out before its next piece of input goes in, so
+    // it always has room for one.
+    for (;;)
+    {
+        const auto made = resampler.read (resampledPointers.data(), chunkFrames);
 
+        if (made == 0)
+            return;
+
+        if (resampleFirst)
+        {
+            feedStretcher (resampledPointers.data(), made);
+            drainStretcher();
+        }
+        else
+        {
             for (int c = 0; c < channelCount; ++c)
                 queue.append (c, resampled[(size_t) c].data(), made);
         }

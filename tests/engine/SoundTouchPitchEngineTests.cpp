@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Layer.h"
 #include "engine/SoundTouchPitchEngine.h"
 #include "engine/StreamResampler.h"
 #include "support/AllocationCounter.h"
@@ -421,11 +422,65 @@ TEST (SoundTouchPitchEngine, StartsTheShiftedSoundWithTheInput)
     }
 }
 
+TEST (SoundTouchPitchEngine, TheVoicesFlushDrainsTheWholeSound)
+{
+    // After a sound ends, a voice pushes chunks of silence while its flush countdown lasts. The
+    // stretch holds back up to one processing sequence of what it is given, and the resampler half
+    // its kernel; the output is aligned with the input, so once all of the sound is through there
+    // are at least as many output frames as sound frames, at every host rate. When it lengthens
+    // (pitch up) the stretch blurs the last few tens of milliseconds into the silence after them,
+    // as SoundTouch always has; before those the sound is at full level.
+    constexpr int chunk = 256;
+    constexpr float amplitude = 0.5f;
+    constexpr double toneHz = 200.0;
+
+    for (const auto hostRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const auto semitones : { -24.0f, -12.0f, 12.0f, 24.0f })
+        {
+            SCOPED_TRACE (std::to_string (hostRate) + " Hz, semitones " + std::to_string (semitones));
+            SoundTouchPitchEngine engine;
+            engine.prepare (hostRate, stereo);
+            engine.setPitchSemitones (semitones);
+
+            const auto soundFrames = chunk * (int) (0.3 * hostRate / chunk);
+            std::vector<float> sound ((size_t) soundFrames), silence ((size_t) chunk, 0.0f);
+            for (int i = 0; i < soundFrames; ++i)
+                sound[(size_t) i] = amplitude * (float) std::sin (twoPi * toneHz * i / hostRate);
+
+            juce::AudioBuffer<float> output (stereo, 4 * soundFrames);
+            int written = 0;
+            const auto pushAndTake = [&] (const float* samples)
+            {
+                const float* in[] = { samples, samples };
+                engine.push (in, chunk);
+                float* out[] = { output.getWritePointer (0, written), output.getWritePointer (1, written) };
+                written += engine.retrieve (out, std::min (engine.available(), output.getNumSamples() - written));
+            };
+
+            for (int start = 0; start < soundFrames; start += chunk)
+                pushAndTake (sound.data() + start);
+
+            for (auto countdown = Layer::flushBaseFrames + (int) (Layer::flushSeconds * hostRate); countdown > 0;
+                 countdown -= chunk)
+                pushAndTake (silence.data());
+
+            ASSERT_GE (written, soundFrames);
+
+            const auto tail = (int) (0.03 * hostRate);
+            const auto level = test::rms (output, 0, soundFrames - 3 * tail, tail);
+            EXPECT_NEAR (decibels (level / (amplitude / std::sqrt (2.0))), 0.0, 1.0);
+        }
+    }
+}
+
 TEST (SoundTouchPitchEngine, FollowsAPitchChangeDuringANote)
 {
-    // The pitch jumps once, on a chunk boundary, as when the pitch knob is turned. Both the stretch
-    // and the resampler take the new value for the input that follows; a tenth of a second later
-    // (one processing sequence of the stretch) the tone is at the new pitch.
+    // The pitch jumps once, on a chunk boundary, as when the pitch knob is turned, across the
+    // original pitch or not. Both the stretch and the resampler take the new value for the input
+    // that follows; a tenth of a second later (one processing sequence of the stretch) the tone is
+    // at the new pitch. Audio in flight keeps its order through the jump: no step in the output
+    // is steeper than a crossfade between two copies of the tone at the higher pitch can make.
     struct Case
     {
         float from, to;
@@ -452,6 +507,11 @@ TEST (SoundTouchPitchEngine, FollowsAPitchChangeDuringANote)
         const auto after = test::zeroCrossingFrequency (output, 0, switchFrame + settleFrames, measureFrames, rate);
         EXPECT_NEAR (cents (before, toneHz * std::exp2 (c.from / 12.0)), 0.0, toleranceCents) << before << " Hz";
         EXPECT_NEAR (cents (after, toneHz * std::exp2 (c.to / 12.0)), 0.0, toleranceCents) << after << " Hz";
+
+        const auto highest = toneHz * std::exp2 (std::max (c.from, c.to) / 12.0);
+        const auto largestStep = 2.0 * 0.5 * twoPi * highest / rate;
+        for (int i = 1; i < output.getNumSamples(); ++i)
+            ASSERT_LT (std::abs (output.getSample (0, i) - output.getSample (0, i - 1)), largestStep) << "at " << i;
     }
 }
 
@@ -523,8 +583,9 @@ TEST (SoundTouchPitchEngine, JumpsBetweenTheExtremesNeitherAllocateNorFree)
 
         for (int block = 0; block < 60; ++block)
         {
-            // Whole runs at one end before jumping to the other, as well as jumps every block.
-            const auto high = note == 0 ? block % 2 == 0 : (block / (note * 4)) % 2 == 0;
+            // Jumps every block, and whole runs at one end before jumping to the other; notes that
+            // start at either end, so both orders of the stages are run.
+            const auto high = ((note == 0 ? block : block / (note * 4)) + note) % 2 == 0;
             engine.setPitchSemitones (high ? SoundTouchPitchEngine::maxShiftSemitones
                                            : -SoundTouchPitchEngine::maxShiftSemitones);
 
