@@ -12,10 +12,11 @@ constexpr int reservedQueueFrames = 4 * (int) ChannelFifo::compactThreshold;
 constexpr double maxRatio = 4.0;
 constexpr double minRatio = 1.0 / maxRatio;
 
-// SoundTouch holds back at most one processing sequence of input (about 6700 frames at 44.1 kHz at
-// the fastest tempo) and then stretches it by up to the slowest tempo's factor in one go. Pieces
-// this long at both ends of the range make its queues larger than any chunk can need later.
-constexpr int fillFrames = 8192;
+// SoundTouch holds back at most one processing sequence of input, 151 ms at the fastest tempo (four
+// sequences of 40 ms less their 8 ms overlap, plus the overlap and a 15 ms seek window), and may
+// then stretch all of it by the slowest tempo's factor in one go. Pieces longer than that at both
+// ends of the range make its queues larger than any chunk can need later.
+constexpr double fillSeconds = 0.2;
 constexpr int fillRounds = 2;
 } // namespace
 
@@ -33,7 +34,8 @@ void SoundTouchPitchEngine::prepare (double sampleRate, int numChannels)
     soundTouch->setSampleRate ((unsigned int) sampleRate);
     soundTouch->setChannels ((unsigned int) numChannels); // throws for a count outside 1..16
 
-    // At rate 1 the anti-alias filter is a plain delay line; the resampler does that work.
+    // At rate 1 SoundTouch's anti-alias filter, cut off at the Nyquist frequency, passes everything
+    // and only costs a convolution; the resampler removes what would fold back.
     soundTouch->setSetting (SETTING_USE_AA_FILTER, 0);
     soundTouch->setTempo (1.0);
     soundTouch->setRate (1.0);
@@ -56,7 +58,7 @@ void SoundTouchPitchEngine::prepare (double sampleRate, int numChannels)
     resampler.setRatio (1.0);
     resampler.prepare (channelCount, minRatio, maxRatio, chunkFrames);
 
-    fillQueuesToCapacity();
+    fillQueuesToCapacity ((int) std::ceil (fillSeconds * sampleRate));
     soundTouch->setTempo (1.0);
     soundTouch->clear();
     orderChosen = false;
@@ -65,7 +67,7 @@ void SoundTouchPitchEngine::prepare (double sampleRate, int numChannels)
     queue.reserve (reservedQueueFrames);
 }
 
-void SoundTouchPitchEngine::fillQueuesToCapacity()
+void SoundTouchPitchEngine::fillQueuesToCapacity (int fillFrames)
 {
     const std::vector<float> silence ((size_t) (fillFrames * channelCount), 0.0f);
 

@@ -46,9 +46,9 @@ public:
 private:
     static constexpr int chunkFrames = 256;
 
-    /** Runs SoundTouch at both ends of the tempo range so that its queues reach the size they
-        will ever need. */
-    void fillQueuesToCapacity();
+    /** Runs pieces of fillFrames frames through SoundTouch at both ends of the tempo range, so
+        that its queues reach the size they will ever need. */
+    void fillQueuesToCapacity (int fillFrames);
 
     /** Hands frames to SoundTouch. */
     void feedStretcher (const float* const* input, int numFrames) noexcept;

@@ -562,7 +562,8 @@ TEST (SoundTouchPitchEngine, JumpsBetweenTheExtremesNeitherAllocateNorFree)
 {
     // The fastest tempo makes SoundTouch hold back the most input, the slowest stretches what it
     // holds the furthest in one go: jumping between them is what grows its sample queues most.
-    // prepare() has grown them already, so not even the first note after it allocates.
+    // prepare() has grown them already, so not even the first note after it allocates, at any
+    // host rate (SoundTouch's sequences are set in milliseconds).
     constexpr unsigned seed = 8;
     SCOPED_TRACE ("seed " + std::to_string (seed));
     const int blockSizes[] = { 1, 64, 256, 257, 1024, 4096 };
@@ -571,33 +572,37 @@ TEST (SoundTouchPitchEngine, JumpsBetweenTheExtremesNeitherAllocateNorFree)
     juce::AudioBuffer<float> output (stereo, 65536);
     float* out[] = { output.getWritePointer (0), output.getWritePointer (1) };
 
-    SoundTouchPitchEngine engine;
-    engine.prepare (rate, stereo);
-
-    ScopedAllocationCounter counter;
-    int position = 0;
-
-    for (int note = 0; note < 3; ++note)
+    for (const auto hostRate : { 44100.0, 48000.0, 96000.0 })
     {
-        engine.reset();
+        SCOPED_TRACE (std::to_string (hostRate) + " Hz");
+        SoundTouchPitchEngine engine;
+        engine.prepare (hostRate, stereo);
 
-        for (int block = 0; block < 60; ++block)
+        ScopedAllocationCounter counter;
+        int position = 0;
+
+        for (int note = 0; note < 3; ++note)
         {
-            // Jumps every block, and whole runs at one end before jumping to the other; notes that
-            // start at either end, so both orders of the stages are run.
-            const auto high = ((note == 0 ? block : block / (note * 4)) + note) % 2 == 0;
-            engine.setPitchSemitones (high ? SoundTouchPitchEngine::maxShiftSemitones
-                                           : -SoundTouchPitchEngine::maxShiftSemitones);
+            engine.reset();
 
-            const auto frames = blockSizes[(size_t) (block + note) % std::size (blockSizes)];
-            const float* in[] = { input.getReadPointer (0, position), input.getReadPointer (1, position) };
-            engine.push (in, frames);
-            position += frames;
-            engine.retrieve (out, std::min (engine.available(), output.getNumSamples()));
+            for (int block = 0; block < 60; ++block)
+            {
+                // Jumps every block, and whole runs at one end before jumping to the other; notes that
+                // start at either end, so both orders of the stages are run.
+                const auto high = ((note == 0 ? block : block / (note * 4)) + note) % 2 == 0;
+                engine.setPitchSemitones (high ? SoundTouchPitchEngine::maxShiftSemitones
+                                               : -SoundTouchPitchEngine::maxShiftSemitones);
+
+                const auto frames = blockSizes[(size_t) (block + note) % std::size (blockSizes)];
+                const float* in[] = { input.getReadPointer (0, position), input.getReadPointer (1, position) };
+                engine.push (in, frames);
+                position += frames;
+                engine.retrieve (out, std::min (engine.available(), output.getNumSamples()));
+            }
         }
-    }
 
-    EXPECT_EQ (counter.allocations(), 0);
-    EXPECT_EQ (counter.frees(), 0);
+        EXPECT_EQ (counter.allocations(), 0);
+        EXPECT_EQ (counter.frees(), 0);
+    }
 }
 } // namespace
