@@ -24,8 +24,15 @@ target_compile_definitions (thudcraft_juce
 target_compile_definitions (thudcraft_juce INTERFACE $<TARGET_PROPERTY:thudcraft_juce,COMPILE_DEFINITIONS>)
 target_include_directories (thudcraft_juce SYSTEM INTERFACE $<TARGET_PROPERTY:thudcraft_juce,INCLUDE_DIRECTORIES>)
 
-# GCC 12 reports -Wdangling-pointer inside JUCE; it is JUCE's code, not ours.
-target_compile_options (thudcraft_juce PRIVATE -Wno-dangling-pointer)
+# GCC 12 reports -Wdangling-pointer inside JUCE; it is JUCE's code, not ours. Clang has no such
+# warning and would report the unknown option instead.
+target_compile_options (thudcraft_juce PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
+
+# JUCE's FLAC reader shifts negative samples left, which C++17 leaves undefined (C++20 defines it
+# as the multiplication every compiler performs); UBSan would stop at every FLAC file.
+if (THUDCRAFT_SANITIZE_ADDRESS)
+    target_compile_options (thudcraft_juce PRIVATE -fno-sanitize=shift-base)
+endif()
 
 set_target_properties (thudcraft_juce PROPERTIES
     POSITION_INDEPENDENT_CODE TRUE

@@ -1,1 +1,12 @@
-# Bad input: damaged presets, samples and settings files.
+# Bad input: damaged presets, samples and settings files, and the replay of the fuzz cases.
+include ("${PROJECT_SOURCE_DIR}/fuzz/FuzzBodies.cmake")
+
+target_sources (thudcraft_engine_tests PRIVATE
+    robustness/BadPresetNumbersTests.cpp
+    robustness/BadSampleFilesTests.cpp
+    robustness/FuzzReplayTests.cpp)
+
+set_source_files_properties (robustness/FuzzReplayTests.cpp PROPERTIES
+    COMPILE_DEFINITIONS "THUDCRAFT_FUZZ_FOLDER=\"${PROJECT_SOURCE_DIR}/fuzz\"")
+
+target_link_libraries (thudcraft_engine_tests PRIVATE thudcraft_fuzz_bodies)

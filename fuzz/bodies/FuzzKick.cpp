@@ -1,0 +1,59 @@
+#include "FuzzKick.h"
+
+#include "FuzzAudio.h"
+#include "library/LibraryFolder.h"
+#include "state/StateDocument.h"
+
+FuzzKick::FuzzKick() : processor (std::make_unique<ThudcraftAudioProcessor>())
+{
+    const auto library = getLibrary();
+    ready = LibraryFolder::createLibraryFolders (library);
+
+    processor->libraryPath = library.getFullPathName();
+    FuzzAudio::prepare (*processor);
+
+    const auto audio = FuzzAudio::kick();
+
+    for (int layer = 0; layer < Layer::numLayers; ++layer)
+        ready = ready && FuzzAudio::writeWav (getKickFile (layer), audio, FuzzAudio::kickRate)
+                && processor->layer (layer).loadSample (getKickFile (layer), processor->formatManager);
+
+    // Everything a preset can change, as it is now; without the samples, which reset() reloads
+    // only when an input replaced them.
+    const MasterKnobs knobs;
+    baseline = StateDocument::createDocument (processor->layers, &processor->masterChain, &knobs, {});
+
+    for (auto* layer : baseline->getChildWithTagNameIterator ("Layer"))
+        layer->removeAttribute ("file");
+}
+
+FuzzKick::~FuzzKick() = default;
+
+juce::File FuzzKick::getLibrary() const
+{
+    return scratch.file ("Library");
+}
+
+juce::File FuzzKick::getKickFile (int layer) const
+{
+    return LibraryFolder::getLayerFolder (getLibrary(), layer).getChildFile (kickFileName);
+}
+
+bool FuzzKick::reset()
+{
+    auto reloaded = true;
+
+    for (int index = 0; index < Layer::numLayers; ++index)
+    {
+        auto& layer = processor->layer (index);
+        layer.resetVoices();
+
+        if (layer.getFile() != getKickFile (index).getFullPathName())
+            reloaded = layer.loadSample (getKickFile (index), processor->formatManager) && reloaded;
+    }
+
+    StateDocument::applyDocument (*baseline, processor->layers, processor->formatManager, &processor->masterChain, {})
+        .applyTo (processor->master);
+    processor->libraryPath = getLibrary().getFullPathName();
+    return reloaded;
+}

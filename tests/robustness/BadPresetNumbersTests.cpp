@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "bodies/FuzzSeeds.h"
+#include "state/PresetFiles.h"
+#include "state/StateDocument.h"
+#include "support/TestAudio.h"
+
+namespace
+{
+// A low rate keeps the many renders quick; the pitch engines and effects run as at any rate.
+constexpr double rate = 22050.0;
+constexpr int blockSize = 512;
+constexpr double kickSeconds = 0.15;
+constexpr double renderSeconds = 0.15;
+
+// Each layer's kick peaks at 0.6 and the effects add little gain at their defaults: five layers
+// together stay far below +18 dBFS unless a bad value slipped through as a huge gain.
+constexpr float outputBound = 8.0f;
+
+const char* const badValues[] = { "nan", "inf", "-inf", "1e40", "-1e40" };
+
+/** Attributes read as decimal integers; every other attribute but "file" is a number. */
+const juce::StringArray integerAttributes{ "index", "type", "enabled", "phase", "keyTrack", "pitchEngine" };
+
+struct Attribute
+{
+    juce::Array<int> path; // child indices from the root to the element
+    juce::String name;
+};
+
+juce::XmlElement* elementAt (juce::XmlElement& root, const juce::Array<int>& path)
+{
+    auto* element = &root;
+
+    for (const auto index : path)
+        element = element->getChildElement (index);
+
+    return element;
+}
+
+void collectAttributes (const juce::XmlElement& element, const juce::Array<int>& path, std::vector<Attribute>& result)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (element.getAttributeName (i) != "file" && element.getAttributeName (i) != "index")
+            result.push_back ({ path, element.getAttributeName (i) });
+
+    for (int i = 0; i < element.getNumChildElements(); ++i)
+    {
+        auto childPath = path;
+        childPath.add (i);
+        collectAttributes (*element.getChildElement (i), childPath, result);
+    }
+}
+
+/** Every attribute of a document that holds a value, "index" and "file" left out. */
+std::vector<Attribute> valueAttributes (const juce::XmlElement& root)
+{
+    std::vector<Attribute> result;
+    collectAttributes (root, {}, result);
+    return result;
+}
+
+bool isNumber (const Attribute& attribute)
+{
+    return !integerAttributes.contains (attribute.name);
+}
+
+juce::String describe (juce::XmlElement& root, const Attribute& attribute)
+{
+    juce::String text;
+    auto* element = &root;
+
+    for (const auto index : attribute.path)
+    {
+        element = element->getChildElement (index);
+        text << element->getTagName() << "[" << element->getStringAttribute ("index") << "] ";
+    }
+
+    return text + attribute.name;
+}
+
+/** A kick that uses every stored value: five layers with their own kicks, pitches and pitch
+    engines, every effect in some chain, and master knobs away from their defaults. */
+class KickWithEverything
+{
+public:
+    KickWithEverything() : rig (rate, blockSize), presets (rig.processor)
+    {
+        for (int index = 0; index < Layer::numLayers; ++index)
+        {
+            auto audio = test::sine (50.0 + 30.0 * index, kickSeconds, rate, 0.6f, 2);
+            audio.applyGainRamp (0, audio.getNumSamples(), 1.0f, 0.2f);
+            rig.load (index, audio, rate);
+
+            auto& p = rig.layer (index).params;
+            p.gainDb = -1.0f - (float) index;
+            p.pan = 0.2f * (float) (index - 2);
+            p.pitch = index % 2 == 0 ? 0.0f : 2.0f;
+            p.fine = 5.0f * (float) index;
+            p.delayMs = 0.5f * (float) index;
+            p.pitchEngine = index % numPitchEngineTypes;
+        }
+
+        rig.layer (0).chain.load (FuzzSeeds::effectChain (distortionEffect));
+        rig.layer (1).chain.load (FuzzSeeds::effectChain (delayEffect));
+        rig.processor.masterChain.load (FuzzSeeds::effectChain (distortionEffect));
+        MasterKnobs{ 0.5f, 10.0f, 0.1f, 0.05f, 1.1f, 200.0f }.applyTo (rig.processor.master);
+    }
+
+    /** The preset document of the kick as it is now, without its "file" attributes: reading it
+        leaves the loaded samples alone and sets every other value. */
+    std::unique_ptr<juce::XmlElement> document()
+    {
+        const auto knobs = MasterKnobs::from (rig.processor.master);
+        auto root = StateDocument::createDocument (rig.processor.layers, &rig.processor.masterChain, &knobs, {});
+
+        for (auto* layer : root->getChildWithTagNameIterator ("Layer"))
+            layer->removeAttribute ("file");
+
+        return root;
+    }
+
+    /** Applies a document as the reader does once it has parsed the file. */
+    void apply (const juce::XmlElement& root)
+    {
+        StateDocument::applyDocument (root, rig.processor.layers, rig.processor.formatManager, &rig.processor.masterChain, {})
+            .applyTo (rig.processor.master);
+    }
+
+    /** Loads a document through a preset file, as the preset browser does. */
+    void load (const juce::XmlElement& root)
+    {
+        const auto file = folder.file ("bad.tcpreset");
+        ASSERT_TRUE (root.writeTo (file));
+        ASSERT_TRUE (presets.loadPreset (file));
+    }
+
+    /** A note, released half-way. */
+    juce::AudioBuffer<float> renderNote()
+    {
+        const auto length = (int) (renderSeconds * rate);
+        rig.noteOn();
+        auto first = rig.render (length / 2);
+        rig.noteOff();
+        const auto second = rig.render (length - length / 2);
+
+        juce::AudioBuffer<float> out (2, length);
+        for (int c = 0; c < 2; ++c)
+        {
+            out.copyFrom (c, 0, first, c, 0, first.getNumSamples());
+            out.copyFrom (c, first.getNumSamples(), second, c, 0, second.getNumSamples());
+        }
+
+        return out;
+    }
+
+    test::Rig rig;
+    PresetFiles presets;
+
+private:
+    test::TempFolder folder;
+};
+
+/** The first sample that is not finite or beyond the bound, or an empty string. */
+std::string firstBadSample (const juce::AudioBuffer<float>& audio)
+{
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            if (const auto x = audio.getSample (c, i); !std::isfinite (x) || std::abs (x) >= outputBound)
+                return "channel " + std::to_string (c) + " sample " + std::to_string (i) + " is " + std::to_string (x);
+
+    return {};
+}
+
+// A bad number must read exactly as if the attribute were missing: the kick afterwards stores the
+// same values, to the last digit, as one read from the document without it.
+TEST (BadPresetNumbers, EveryStoredNumberReadsAsIfItWereAbsent)
+{
+    KickWithEverything kick;
+    const auto baseline = kick.document();
+    int numbersChecked = 0;
+
+    for (const auto& attribute : valueAttributes (*baseline))
+    {
+        if (!isNumber (attribute))
+            continue;
+
+        ++numbersChecked;
+
+        juce::XmlElement without (*baseline);
+        elementAt (without, attribute.path)->removeAttribute (attribute.name);
+        kick.apply (without);
+        const auto expected = kick.document()->toString();
+
+        for (const auto* bad : badValues)
+        {
+            juce::XmlElement withBad (*baseline);
+            elementAt (withBad, attribute.path)->setAttribute (attribute.name, bad);
+            SCOPED_TRACE ((describe (withBad, attribute) + "=" + bad).toStdString());
+
+            kick.apply (withBad);
+            EXPECT_EQ (kick.document()->toString(), expected);
+        }
+    }
+
+    // 25 numbers in each of five layers, mix and six parameters in each of 30 slots, six knobs.
+    EXPECT_EQ (numbersChecked, 5 * 25 + 30 * 7 + 6);
+}
+
+// Whatever value of whatever kind is bad, in every element that holds it, the kick that plays
+// afterwards is finite and at a sane level.
+TEST (BadPresetNumbers, KickStaysFiniteAndBoundedWhateverValueIsBad)
+{
+    KickWithEverything kick;
+    const auto baseline = kick.document();
+
+    kick.load (*baseline);
+    const auto reference = kick.renderNote();
+    ASSERT_EQ (firstBadSample (reference), "");
+    ASSERT_GT (test::peak (reference, 0), 0.1f) << "the kick itself must sound";
+
+    // Every attribute name of every element type, bad in all elements at once.
+    std::map<juce::String, std::vector<Attribute>> groups;
+
+    for (const auto& attribute : valueAttributes (*baseline))
+    {
+        auto* element = elementAt (*baseline, attribute.path);
+        groups[element->getTagName() + " " + attribute.name].push_back (attribute);
+    }
+
+    for (const auto& [group, attributes] : groups)
+    {
+        for (const auto* bad : badValues)
+        {
+            SCOPED_TRACE ((group + "=" + bad).toStdString());
+            juce::XmlElement withBad (*baseline);
+
+            for (const auto& attribute : attributes)
+                elementAt (withBad, attribute.path)->setAttribute (attribute.name, bad);
+
+            kick.load (withBad);
+            EXPECT_EQ (firstBadSample (kick.renderNote()), "");
+        }
+    }
+}
+} // namespace
