@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer (clang), then the
+# tests where threads meet under ThreadSanitizer (gcc). Prints how long each part takes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+export CCACHE_SLOPPINESS=time_macros
+
+# Any finding fails the run, with a stack trace.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+timed() {
+    local label=$1
+    shift
+    local start=$SECONDS
+    "$@"
+    echo "== $label: $((SECONDS - start)) s"
+}
+
+# The same configuration as scripts/fuzz.sh: the fuzz targets share this build.
+CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTHUDCRAFT_BUILD_APP=OFF \
+    -DTHUDCRAFT_BUILD_BENCH=OFF -DTHUDCRAFT_SANITIZE_ADDRESS=ON -DTHUDCRAFT_BUILD_FUZZERS=ON > /dev/null
+timed "ASan+UBSan build" cmake --build build/asan
+timed "ASan+UBSan tests" ctest --test-dir build/asan --output-on-failure --no-tests=error -j 2
+
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTHUDCRAFT_BUILD_APP=OFF -DTHUDCRAFT_BUILD_BENCH=OFF \
+    -DTHUDCRAFT_SANITIZE_THREAD=ON > /dev/null
+timed "TSan build" cmake --build build/tsan --target thudcraft_concurrency_tests
+timed "TSan tests" build/tsan/tests/thudcraft_concurrency_tests
