@@ -29,8 +29,10 @@ constexpr double minScale = 1.0 / maxScale;
 // worst), so the longest fraction in range is 8191/2048 and prepare() can grow the tables to it.
 constexpr int scaleDenominatorLimit = 2048;
 
-// Enough input at each scale for the stretcher to run its resampler once.
+// Silence is fed at each scale in pieces of this many frames until the stretcher has made output
+// at that scale (its resampler has then run with it), up to a limit.
 constexpr int fillFrames = 256;
+constexpr int maxFillPieces = 64;
 
 /** The fraction closest to value among those with denominators up to maxDenominator (value > 0):
     the last continued-fraction convergent within the limit or the best semiconvergent after it. */
@@ -123,8 +125,14 @@ void RubberBandPitchEngine::growBuffersToCapacity()
         for (const auto scale : scales)
         {
             stretcher->setPitchScale (scale);
-            stretcher->process (input.data(), silence.size(), false);
-            drain();
+
+            for (int piece = 0; piece < maxFillPieces; ++piece)
+            {
+                stretcher->process (input.data(), silence.size(), false);
+
+                if (drain() > 0)
+                    break;
+            }
         }
     }
 }
@@ -166,22 +174,26 @@ void RubberBandPitchEngine::push (const float* const* input, int numFrames)
     }
 }
 
-void RubberBandPitchEngine::drain()
+int RubberBandPitchEngine::drain()
 {
+    int total = 0;
+
     for (;;)
     {
         const auto ready = std::min (stretcher->available(), maxProcessFrames);
 
         if (ready < 1)
-            return;
+            return total;
 
         const auto got = (int) stretcher->retrieve (workPointers.data(), (size_t) ready);
 
         if (got == 0)
-            return;
+            return total;
 
         for (int c = 0; c < channelCount; ++c)
             queue.append (c, work[(size_t) c].data(), got);
+
+        total += got;
     }
 }
 

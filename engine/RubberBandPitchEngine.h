@@ -33,8 +33,8 @@ public:
     int retrieve (float* const* output, int numFrames) override;
 
 private:
-    /** Takes everything the stretcher has ready into the queue. */
-    void drain();
+    /** Takes everything the stretcher has ready into the queue; returns the frame count. */
+    int drain();
 
     /** Runs the stretcher at the scales that need its largest buffers and tables. */
     void growBuffersToCapacity();

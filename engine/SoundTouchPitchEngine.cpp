@@ -7,7 +7,12 @@
 
 namespace
 {
-constexpr int reservedQueueFrames = 4 * (int) ChannelFifo::compactThreshold;
+constexpr int minReservedQueueFrames = 4 * (int) ChannelFifo::compactThreshold;
+
+// When the tempo drops from the fastest to the slowest while SoundTouch holds back the most input,
+// it releases up to three processing sequences at once, about a quarter of a second of audio;
+// the queue keeps room for twice that.
+constexpr double reservedQueueSeconds = 0.5;
 
 constexpr double maxRatio = 4.0;
 constexpr double minRatio = 1.0 / maxRatio;
@@ -64,7 +69,7 @@ void SoundTouchPitchEngine::prepare (double sampleRate, int numChannels)
     orderChosen = false;
 
     queue.setNumChannels (channelCount);
-    queue.reserve (reservedQueueFrames);
+    queue.reserve (std::max (minReservedQueueFrames, (int) std::ceil (reservedQueueSeconds * sampleRate)));
 }
 
 void SoundTouchPitchEngine::fillQueuesToCapacity (int fillFrames)

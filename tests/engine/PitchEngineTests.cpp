@@ -196,7 +196,7 @@ TEST (PitchEngines, PitchChangesEveryBlockNeitherAllocateNorFree)
     // After prepare and one ordinary note, nothing on the audio path may touch the heap: not a
     // note start (reset, a new pitch, the pre-roll), not a pitch that jumps anywhere within two
     // octaves every block (the pitch knob turned, key tracking at note start), and not pushes and
-    // retrieves of any block size a host may use.
+    // retrieves of any block size a host may use, at any host rate.
     constexpr unsigned seed = 20240611;
     SCOPED_TRACE (::testing::Message() << "seed " << seed);
 
@@ -206,73 +206,80 @@ TEST (PitchEngines, PitchChangesEveryBlockNeitherAllocateNorFree)
     constexpr int blocksPerNote = 24;
     const int blockSizes[] = { 1, 2, 7, 64, 255, 256, 257, 1000, 2048, 4095, maxBlock };
 
-    // A steady tone under noise, so every engine has peaks to track and transients to handle.
-    const auto length = notes * blocksPerNote * maxBlock + (int) rate;
+    const double hostRates[] = { 44100.0, 96000.0, 192000.0 };
+    constexpr double highestRate = 192000.0;
+
+    // A steady tone under noise, so every engine has peaks to track and transients to handle;
+    // long enough for every note's blocks and pre-roll at the highest rate.
+    const auto length = notes * blocksPerNote * maxBlock + (notes + 1) * (int) highestRate;
     auto input = test::noise (seed, 2, length, 0.2f);
     const auto tone = test::sine (110.0, (double) length / rate, rate, 0.5f, 2);
     for (int c = 0; c < 2; ++c)
         input.addFrom (c, 0, tone, c, 0, length);
 
-    for (const auto& kind : allEngines())
+    for (const auto hostRate : hostRates)
     {
-        SCOPED_TRACE (kind.name);
-        std::mt19937 random (seed);
-        std::uniform_real_distribution<float> pitch (-maxSemitones, maxSemitones);
-        std::uniform_int_distribution<size_t> blockIndex (0, std::size (blockSizes) - 1);
-
-        auto engine = kind.make();
-        engine->prepare (rate, 2);
-
-        // Output room for everything any block can leave queued.
-        juce::AudioBuffer<float> output (2, 16 * maxBlock);
-        float* out[] = { output.getWritePointer (0), output.getWritePointer (1) };
-        int position = 0;
-
-        const auto feed = [&] (int frames)
+        for (const auto& kind : allEngines())
         {
-            const float* in[] = { input.getReadPointer (0, position), input.getReadPointer (1, position) };
-            engine->push (in, frames);
-            position += frames;
-            const auto ready = engine->available();
-            ASSERT_LE (ready, output.getNumSamples());
-            engine->retrieve (out, ready);
-        };
+            SCOPED_TRACE (::testing::Message() << kind.name << " at " << hostRate << " Hz");
+            std::mt19937 random (seed);
+            std::uniform_real_distribution<float> pitch (-maxSemitones, maxSemitones);
+            std::uniform_int_distribution<size_t> blockIndex (0, std::size (blockSizes) - 1);
 
-        const auto startNote = [&]
-        {
-            engine->reset();
-            engine->setPitchSemitones (pitch (random));
+            auto engine = kind.make();
+            engine->prepare (hostRate, 2);
 
-            if (const auto latency = engine->getLatencySamples(); latency > 0)
+            // Output room for everything any block can leave queued.
+            juce::AudioBuffer<float> output (2, 16 * maxBlock);
+            float* out[] = { output.getWritePointer (0), output.getWritePointer (1) };
+            int position = 0;
+
+            const auto feed = [&] (int frames)
             {
                 const float* in[] = { input.getReadPointer (0, position), input.getReadPointer (1, position) };
-                engine->preroll (in, latency);
-                position += latency;
-            }
-        };
+                engine->push (in, frames);
+                position += frames;
+                const auto ready = engine->available();
+                ASSERT_LE (ready, output.getNumSamples());
+                engine->retrieve (out, ready);
+            };
 
-        // One ordinary note: one pitch, the voice's chunks of 256 frames, half a second.
-        engine->reset();
-        engine->setPitchSemitones (5.0f);
-        for (int i = 0; i < (int) (0.5 * rate) / chunk; ++i)
-            feed (chunk);
-        position = 0;
-
-        ScopedAllocationCounter counter;
-
-        for (int note = 0; note < notes; ++note)
-        {
-            startNote();
-
-            for (int block = 0; block < blocksPerNote; ++block)
+            const auto startNote = [&]
             {
+                engine->reset();
                 engine->setPitchSemitones (pitch (random));
-                feed (blockSizes[blockIndex (random)]);
-            }
-        }
 
-        EXPECT_EQ (counter.allocations(), 0);
-        EXPECT_EQ (counter.frees(), 0);
+                if (const auto latency = engine->getLatencySamples(); latency > 0)
+                {
+                    const float* in[] = { input.getReadPointer (0, position), input.getReadPointer (1, position) };
+                    engine->preroll (in, latency);
+                    position += latency;
+                }
+            };
+
+            // One ordinary note: one pitch, the voice's chunks of 256 frames, half a second.
+            engine->reset();
+            engine->setPitchSemitones (5.0f);
+            for (int i = 0; i < (int) (0.5 * hostRate) / chunk; ++i)
+                feed (chunk);
+            position = 0;
+
+            ScopedAllocationCounter counter;
+
+            for (int note = 0; note < notes; ++note)
+            {
+                startNote();
+
+                for (int block = 0; block < blocksPerNote; ++block)
+                {
+                    engine->setPitchSemitones (pitch (random));
+                    feed (blockSizes[blockIndex (random)]);
+                }
+            }
+
+            EXPECT_EQ (counter.allocations(), 0);
+            EXPECT_EQ (counter.frees(), 0);
+        }
     }
 }
 

@@ -561,43 +561,51 @@ TEST (SoundTouchPitchEngine, ResetMatchesAFreshPrepare)
 TEST (SoundTouchPitchEngine, JumpsBetweenTheExtremesNeitherAllocateNorFree)
 {
     // The fastest tempo makes SoundTouch hold back the most input, the slowest stretches what it
-    // holds the furthest in one go: jumping between them is what grows its sample queues most.
-    // prepare() has grown them already, so not even the first note after it allocates, at any
-    // host rate (SoundTouch's sequences are set in milliseconds).
+    // holds the furthest in one go: jumping from one to the other after blocks of every size is
+    // what grows its sample queues, and the engine's output queue, the most. prepare() has grown
+    // them already, so not even the first notes after it allocate, at any host rate (SoundTouch's
+    // sequences are set in milliseconds). Notes start at either end, so both orders of the stages
+    // are run.
     constexpr unsigned seed = 8;
     SCOPED_TRACE ("seed " + std::to_string (seed));
-    const int blockSizes[] = { 1, 64, 256, 257, 1024, 4096 };
-    const auto input = test::noise (seed, stereo, 200 * 4096, 0.5f);
+    constexpr int maxBlock = 4096;
+    constexpr int notes = 3;
+    constexpr int blocksPerNote = 40;
+    const auto input = test::noise (seed, stereo, notes * blocksPerNote * maxBlock, 0.5f);
 
-    juce::AudioBuffer<float> output (stereo, 65536);
+    juce::AudioBuffer<float> output (stereo, 32 * maxBlock);
     float* out[] = { output.getWritePointer (0), output.getWritePointer (1) };
 
-    for (const auto hostRate : { 44100.0, 48000.0, 96000.0 })
+    for (const auto hostRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         SCOPED_TRACE (std::to_string (hostRate) + " Hz");
+        std::mt19937 random (seed);
+        std::uniform_int_distribution<int> blockSize (1, maxBlock);
+
         SoundTouchPitchEngine engine;
         engine.prepare (hostRate, stereo);
 
         ScopedAllocationCounter counter;
         int position = 0;
 
-        for (int note = 0; note < 3; ++note)
+        for (int note = 0; note < notes; ++note)
         {
             engine.reset();
 
-            for (int block = 0; block < 60; ++block)
+            for (int block = 0; block < blocksPerNote; ++block)
             {
-                // Jumps every block, and whole runs at one end before jumping to the other; notes that
-                // start at either end, so both orders of the stages are run.
-                const auto high = ((note == 0 ? block : block / (note * 4)) + note) % 2 == 0;
-                engine.setPitchSemitones (high ? SoundTouchPitchEngine::maxShiftSemitones
-                                               : -SoundTouchPitchEngine::maxShiftSemitones);
+                const auto low = (block + note) % 2 == 0;
+                engine.setPitchSemitones (low ? -SoundTouchPitchEngine::maxShiftSemitones
+                                              : SoundTouchPitchEngine::maxShiftSemitones);
 
-                const auto frames = blockSizes[(size_t) (block + note) % std::size (blockSizes)];
+                const auto frames = low ? blockSize (random) : maxBlock;
                 const float* in[] = { input.getReadPointer (0, position), input.getReadPointer (1, position) };
                 engine.push (in, frames);
                 position += frames;
-                engine.retrieve (out, std::min (engine.available(), output.getNumSamples()));
+
+                const auto ready = engine.available();
+                ASSERT_LE (ready, output.getNumSamples());
+                engine.retrieve (out, ready);
             }
         }
 
