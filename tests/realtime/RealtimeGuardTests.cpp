@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "effects/EffectParamInfo.h"
 #include "effects/EffectType.h"
 #include "support/AllocationCounter.h"
@@ -211,6 +213,50 @@ long locksTakenByOneBlock (test::Rig& rig, float& level)
     rig.processor.processBlock (block, midi);
     level = test::peak (block, 0);
     return probe.locks();
+}
+
+TEST (RealtimeProbes, SeeTheAllocatorsAndLocksLibrariesUse)
+{
+    ASSERT_TRUE (ScopedLockProbe::isActive());
+    juce::CriticalSection criticalSection;
+    std::mutex mutex;
+    long allocations = 0, frees = 0, locks = 0;
+
+    {
+        ScopedAllocationCounter heap;
+        ScopedLockProbe probe;
+
+        int* volatile number = new int (1);
+        delete number;
+        {
+            const juce::ScopedLock sl (criticalSection);
+        }
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+        }
+
+#ifndef THUDCRAFT_SANITIZED
+        void* aligned = nullptr;
+        const auto alignedResult = posix_memalign (&aligned, 64, 256);
+        void* volatile grown = std::realloc (std::malloc (8), 4096);
+        std::free (grown);
+        std::free (aligned);
+        juce::ignoreUnused (alignedResult);
+#endif
+
+        allocations = heap.allocations();
+        frees = heap.frees();
+        locks = probe.locks();
+    }
+
+#ifndef THUDCRAFT_SANITIZED
+    EXPECT_EQ (allocations, 4) << "new, posix_memalign, malloc and realloc";
+    EXPECT_EQ (frees, 4) << "delete, the block realloc replaced and two frees";
+#else
+    EXPECT_EQ (allocations, 1);
+    EXPECT_EQ (frees, 1);
+#endif
+    EXPECT_EQ (locks, 2);
 }
 
 TEST (RealtimePreview, TransportLockIsTakenOnlyWhileAPreviewPlays)
