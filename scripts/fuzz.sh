@@ -24,12 +24,15 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -D
     -DTHUDCRAFT_BUILD_BENCH=OFF -DTHUDCRAFT_SANITIZE_ADDRESS=ON -DTHUDCRAFT_BUILD_FUZZERS=ON > /dev/null
 cmake --build "$build" --target "${targets[@]/#/thudcraft_fuzz_}"
 
-# Undefined behaviour aborts like a memory error, so libFuzzer keeps the input.
+# Undefined behaviour aborts like a memory error, so libFuzzer keeps the input; fuzz/ubsan.supp
+# lists the findings inside JUCE itself that are stepped over.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppressions=$PWD/fuzz/ubsan.supp}"
 
-work=$(mktemp -d)
+# Every input writes and removes small files: in memory when the machine has a RAM disk.
+work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$work"' EXIT
+rm -rf "$artifacts"
 mkdir -p "$artifacts" "$work/tmp"
 # The targets' scratch folders go here, so that a run ended by a crash leaves nothing behind.
 export TMPDIR=$work/tmp

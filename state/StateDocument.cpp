@@ -102,7 +102,10 @@ MasterKnobs readPresetFile (const juce::File& file, Layers& layers, juce::AudioF
     if (!file.existsAsFile())
         return {};
 
-    const auto root = juce::XmlDocument::parse (file);
+    // Parsed from text, not from the file: JUCE's parser reads the raw bytes of a file and runs
+    // past the end of them on a broken UTF-8 sequence, whereas the text of a file that is not
+    // valid UTF-8 is read as Windows-1252.
+    const auto root = juce::XmlDocument::parse (file.loadFileAsString());
 
     if (root == nullptr)
         return {};

@@ -6,8 +6,8 @@ namespace FuzzAudio
 {
 namespace
 {
-constexpr double kickHz = 60.0;
-constexpr double kickDecaySeconds = 0.03;
+constexpr double kickHz = 120.0;
+constexpr double kickDecaySeconds = 0.008;
 constexpr int clickSamples = 8;
 } // namespace
 

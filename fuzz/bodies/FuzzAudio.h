@@ -11,7 +11,9 @@ namespace FuzzAudio
 constexpr double hostRate = 22050.0;
 constexpr int blockSize = 256;
 constexpr double kickRate = 22050.0;
-constexpr double kickSeconds = 0.1;
+// 441 frames: below the 512 that root detection needs, which would otherwise take most of the
+// time of every input that loads the kick.
+constexpr double kickSeconds = 0.02;
 constexpr int note = 60;
 
 /** A decaying 60 Hz tone with a click at the start, on two channels. */

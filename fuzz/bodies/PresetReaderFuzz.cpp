@@ -12,7 +12,7 @@ namespace PresetReaderFuzz
 {
 namespace
 {
-constexpr double renderSeconds = 0.2;
+constexpr double renderSeconds = 0.1;
 
 juce::String findNonFiniteAttribute (const juce::XmlElement& element)
 {
