@@ -5,12 +5,38 @@
 #include "XmlValues.h"
 
 #include <cstring>
+#include <string>
 
 namespace
 {
 constexpr const char* masterChainTag = "MasterFxChain";
 constexpr const char* masterKnobsTag = "MasterKnobs";
 constexpr const char* layerChainTag = "FxChain";
+
+/** The text without its processing instructions ("<?...?>"), the XML declaration among them.
+    JUCE's parser loops forever on one that is followed by text inside an element; a preset holds
+    none but the declaration, which the parser can do without. */
+std::string withoutProcessingInstructions (const std::string& text)
+{
+    std::string result;
+    result.reserve (text.size());
+    size_t from = 0;
+
+    for (auto start = text.find ("<?"); start != std::string::npos; start = text.find ("<?", from))
+    {
+        const auto end = text.find ("?>", start + 2);
+
+        // One that never ends runs to the end of the text, which the parser handles.
+        if (end == std::string::npos)
+            break;
+
+        result.append (text, from, start - from);
+        from = end + 2;
+    }
+
+    result.append (text, from, std::string::npos);
+    return result;
+}
 
 bool isLinked (const juce::File& libraryFolder)
 {
@@ -105,7 +131,8 @@ MasterKnobs readPresetFile (const juce::File& file, Layers& layers, juce::AudioF
     // Parsed from text, not from the file: JUCE's parser reads the raw bytes of a file and runs
     // past the end of them on a broken UTF-8 sequence, whereas the text of a file that is not
     // valid UTF-8 is read as Windows-1252.
-    const auto root = juce::XmlDocument::parse (file.loadFileAsString());
+    const auto text = withoutProcessingInstructions (file.loadFileAsString().toStdString());
+    const auto root = juce::XmlDocument::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
 
     if (root == nullptr)
         return {};
