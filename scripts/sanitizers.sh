@@ -24,7 +24,10 @@ timed() {
 CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTHUDCRAFT_BUILD_APP=OFF \
     -DTHUDCRAFT_BUILD_BENCH=OFF -DTHUDCRAFT_SANITIZE_ADDRESS=ON -DTHUDCRAFT_BUILD_FUZZERS=ON > /dev/null
 timed "ASan+UBSan build" cmake --build build/asan
-timed "ASan+UBSan tests" ctest --test-dir build/asan --output-on-failure --no-tests=error -j 2
+# Ten minutes of silent stretching test the same few lines over and over: the plain Debug run of
+# scripts/test.sh covers them; under ASan they alone would take six minutes.
+timed "ASan+UBSan tests" ctest --test-dir build/asan --output-on-failure --no-tests=error -j 2 \
+    -E '^MasterSection\.StretchQueueStaysBoundedWithoutNotes$'
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTHUDCRAFT_BUILD_APP=OFF -DTHUDCRAFT_BUILD_BENCH=OFF \
     -DTHUDCRAFT_SANITIZE_THREAD=ON > /dev/null
