@@ -94,25 +94,9 @@ struct SinusoidFit
 /** Least-squares fit of a sinusoid of a known frequency to a range of one channel. */
 SinusoidFit fitSinusoid (const juce::AudioBuffer<float>& audio, int start, int length, double frequency, double amplitude)
 {
-    double cc = 0, ss = 0, cs = 0, xc = 0, xs = 0, xx = 0;
-    for (int i = start; i < start + length; ++i)
-    {
-        const auto phase = twoPi * frequency * i / rate;
-        const auto c = std::cos (phase), s = std::sin (phase), v = (double) audio.getSample (0, i);
-        cc += c * c;
-        ss += s * s;
-        cs += c * s;
-        xc += v * c;
-        xs += v * s;
-        xx += v * v;
-    }
-
-    const auto determinant = cc * ss - cs * cs;
-    const auto a = (xc * ss - xs * cs) / determinant;
-    const auto b = (xs * cc - xc * cs) / determinant;
-    const auto residualPower = std::max (xx - (a * xc + b * xs), 0.0) / length;
+    const auto fit = test::fitSinusoid (audio.getReadPointer (0, start), length, frequency, rate);
     const auto sinePower = amplitude * amplitude / 2.0;
-    return { decibels (std::hypot (a, b) / amplitude), 10.0 * std::log10 (std::max (residualPower / sinePower, 1.0e-30)) };
+    return { decibels (fit.amplitude / amplitude), 10.0 * std::log10 (std::max (fit.residualPower / sinePower, 1.0e-30)) };
 }
 
 TEST (StreamResampler, PlaysAToneAtItsFrequencyTimesTheRatio)

@@ -12,6 +12,7 @@
 #include "engine/spectral/ComplexFft.h"
 #include "engine/spectral/SpectralStretch.h"
 #include "support/AllocationCounter.h"
+#include "support/TestAudio.h"
 
 namespace
 {
@@ -141,24 +142,8 @@ double rms (const Signal& x, int start, int length)
 /** Power left after removing the best-fitting sinusoid at frequency, relative to the total, in dB. */
 double residualDecibels (const Signal& x, int start, int length, double frequency)
 {
-    double cc = 0, ss = 0, cs = 0, xc = 0, xs = 0, xx = 0;
-    for (int i = start; i < start + length; ++i)
-    {
-        const auto phase = twoPi * frequency * i / sampleRate;
-        const auto c = std::cos (phase), s = std::sin (phase), v = (double) x[(size_t) i];
-        cc += c * c;
-        ss += s * s;
-        cs += c * s;
-        xc += v * c;
-        xs += v * s;
-        xx += v * v;
-    }
-
-    const auto determinant = cc * ss - cs * cs;
-    const auto a = (xc * ss - xs * cs) / determinant;
-    const auto b = (xs * cc - xc * cs) / determinant;
-    const auto fitted = a * xc + b * xs;
-    return 10.0 * std::log10 (std::max (xx - fitted, 1.0e-30) / xx);
+    const auto fit = test::fitSinusoid (x.data() + start, length, frequency, sampleRate);
+    return 10.0 * std::log10 (std::max (fit.residualPower, 1.0e-30) / fit.totalPower);
 }
 
 int indexOfPeak (const Signal& x)

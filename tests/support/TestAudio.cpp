@@ -195,4 +195,26 @@ double zeroCrossingFrequency (const juce::AudioBuffer<float>& audio, int channel
 
     return crossings > 0 ? crossings * rate / (last - first) : 0.0;
 }
+SinusoidFit fitSinusoid (const float* samples, int count, double frequency, double rate)
+{
+    double cc = 0, ss = 0, cs = 0, xc = 0, xs = 0, xx = 0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto phase = juce::MathConstants<double>::twoPi * frequency * i / rate;
+        const auto c = std::cos (phase), s = std::sin (phase), v = (double) samples[i];
+        cc += c * c;
+        ss += s * s;
+        cs += c * s;
+        xc += v * c;
+        xs += v * s;
+        xx += v * v;
+    }
+
+    const auto determinant = cc * ss - cs * cs;
+    const auto a = (xc * ss - xs * cs) / determinant;
+    const auto b = (xs * cc - xc * cs) / determinant;
+    const auto fitted = a * xc + b * xs;
+    return { std::hypot (a, b), std::max (xx - fitted, 0.0) / count, xx / count };
+}
 } // namespace test

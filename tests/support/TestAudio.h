@@ -90,6 +90,15 @@ float rms (const juce::AudioBuffer<float>& audio, int channel, int start = 0, in
 int firstAbove (const juce::AudioBuffer<float>& audio, int channel, float threshold);
 int lastAbove (const juce::AudioBuffer<float>& audio, int channel, float threshold);
 
+/** The least-squares fit of a sinusoid of a known frequency to a run of samples: its amplitude,
+    and the mean power of what is left and of the whole run. */
+struct SinusoidFit
+{
+    double amplitude, residualPower, totalPower;
+};
+
+SinusoidFit fitSinusoid (const float* samples, int count, double frequency, double rate);
+
 /** Frequency from the rising zero crossings in a range, interpolated between samples. */
 double zeroCrossingFrequency (const juce::AudioBuffer<float>& audio, int channel, int start, int length, double rate);
 } // namespace test
