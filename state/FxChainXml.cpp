@@ -30,7 +30,7 @@ void readSlot (const juce::XmlElement& slot, FxChainParams& chain, int index)
     const auto type = XmlValues::integer (slot, "type", emptyEffect);
     chain.types[i] = juce::isPositiveAndBelow (type, numEffectTypes) ? type : emptyEffect;
     chain.enabled[i] = XmlValues::flag (slot, "enabled", false);
-    chain.mix[i] = XmlValues::number (slot, "mix", absentMix);
+    chain.mix[i] = XmlValues::plausible (slot, "mix", absentMix, -XmlValues::maxPlausibleBalance, XmlValues::maxPlausibleBalance);
 
     for (int j = 0; j < maxEffectParameters; ++j)
         chain.params[i][(size_t) j] = XmlValues::number (slot, parameterName (j).toRawUTF8(), 0.0f);

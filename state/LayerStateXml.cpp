@@ -3,6 +3,8 @@
 #include "../engine/PitchEngineType.h"
 #include "XmlValues.h"
 
+#include <limits>
+
 namespace
 {
 constexpr float minAttackMs = 0.1f, maxAttackMs = 5000.0f;
@@ -102,8 +104,8 @@ std::unique_ptr<juce::XmlElement> write (const Layer& layer, int index, const ju
 
 void readParams (const juce::XmlElement& e, LayerParams& p)
 {
-    p.gainDb = XmlValues::number (e, "gainDb", 0.0f);
-    p.pan = XmlValues::number (e, "pan", 0.0f);
+    p.gainDb = XmlValues::plausible (e, "gainDb", 0.0f, std::numeric_limits<float>::lowest(), XmlValues::maxPlausibleGainDb);
+    p.pan = XmlValues::plausible (e, "pan", 0.0f, -XmlValues::maxPlausibleBalance, XmlValues::maxPlausibleBalance);
     p.pitch = XmlValues::number (e, "pitch", 0.0f);
     p.fine = XmlValues::number (e, "fine", 0.0f);
     p.delayMs = XmlValues::number (e, "delayMs", 0.0f);

@@ -64,7 +64,7 @@ MasterKnobs readKnobs (const juce::XmlElement* e)
 
     return { XmlValues::number (*e, "pitchSemi", defaults.pitchSemi),
              XmlValues::number (*e, "fineCents", defaults.fineCents),
-             XmlValues::number (*e, "pan", defaults.pan),
+             XmlValues::plausible (*e, "pan", defaults.pan, -XmlValues::maxPlausibleBalance, XmlValues::maxPlausibleBalance),
              XmlValues::number (*e, "pogoAmount", defaults.pogoAmount),
              XmlValues::number (*e, "stretchRatio", defaults.stretchRatio),
              XmlValues::number (*e, "stretchSplitMs", defaults.stretchSplitMs) };

@@ -45,6 +45,12 @@ float number (const juce::XmlElement& element, const char* name, float fallback)
     return fitsFloat ? (float) value : fallback;
 }
 
+float plausible (const juce::XmlElement& element, const char* name, float fallback, float lo, float hi)
+{
+    const auto value = number (element, name, fallback);
+    return lo <= value && value <= hi ? value : fallback;
+}
+
 float clamped (const juce::XmlElement& element, const char* name, float fallback, float lo, float hi)
 {
     return juce::jlimit (lo, hi, number (element, name, fallback));

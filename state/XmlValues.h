@@ -5,6 +5,12 @@
 /** Reading and writing the scalar attributes of the state document. */
 namespace XmlValues
 {
+/** The widest gain and the widest pan or mix the reader takes where it applies no clamping:
+    +100 dB is a factor of 100000, ten is ten times past full left, right or wet. No control sets
+    such values, and far beyond them the audio overflows. */
+constexpr float maxPlausibleGainDb = 100.0f;
+constexpr float maxPlausibleBalance = 10.0f;
+
 /** The first child element whose tag is exactly name (JUCE's own lookup ignores case), or nullptr. */
 [[nodiscard]] const juce::XmlElement* firstChild (const juce::XmlElement& parent, const juce::String& name);
 
@@ -20,6 +26,11 @@ void setInteger (juce::XmlElement& element, const char* name, int value);
 /** A number attribute, or fallback when it is absent. Text that is not a number reads as 0;
     an infinite, NaN or beyond-float value reads as fallback, so no preset can feed them into the audio. */
 [[nodiscard]] float number (const juce::XmlElement& element, const char* name, float fallback);
+
+/** A number attribute, or fallback when it is absent or lies outside lo..hi. For the numbers the
+    reader takes unclamped: a value far beyond anything a control sets, which the audio could not
+    carry, reads as invalid. */
+[[nodiscard]] float plausible (const juce::XmlElement& element, const char* name, float fallback, float lo, float hi);
 
 /** A number attribute, or fallback when it is absent, clamped to lo..hi. */
 [[nodiscard]] float clamped (const juce::XmlElement& element, const char* name, float fallback, float lo, float hi);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "bodies/FuzzSeeds.h"
@@ -12,14 +13,18 @@ namespace
 // A low rate keeps the many renders quick; the pitch engines and effects run as at any rate.
 constexpr double rate = 22050.0;
 constexpr int blockSize = 512;
-constexpr double kickSeconds = 0.15;
-constexpr double renderSeconds = 0.15;
+constexpr double kickSeconds = 0.1;
+constexpr double renderSeconds = 0.1;
 
-// Each layer's kick peaks at 0.6 and the effects add little gain at their defaults: five layers
-// together stay far below +18 dBFS unless a bad value slipped through as a huge gain.
-constexpr float outputBound = 8.0f;
+// Each layer's kick peaks at 0.6. Five layers through every effect at the top of its range stay
+// near +20 dBFS; a bad value that slipped through as a gain lands orders of magnitude higher.
+constexpr float outputBound = 32.0f;
 
 const char* const badValues[] = { "nan", "inf", "-inf", "1e40", "-1e40" };
+
+/** Numbers a float holds but no knob reaches: the largest of both signs and a gain in dB that
+    overflows when turned into a factor. */
+const char* const extremeValues[] = { "3e38", "-3e38", "800" };
 
 /** Attributes read as decimal integers; every other attribute but "file" is a number. */
 const juce::StringArray integerAttributes{ "index", "type", "enabled", "phase", "keyTrack", "pitchEngine" };
@@ -209,15 +214,57 @@ TEST (BadPresetNumbers, EveryStoredNumberReadsAsIfItWereAbsent)
     EXPECT_EQ (numbersChecked, 5 * 25 + 30 * 7 + 6);
 }
 
+// Gains, pans and mixes are read unclamped, but a value no control comes near, which the audio
+// could not carry, reads as if it were absent. Wide values short of that stay as written.
+TEST (BadPresetNumbers, GainsPansAndMixesBeyondAnyControlReadAsAbsent)
+{
+    struct Case
+    {
+        const char* element;
+        std::function<float (ThudcraftAudioProcessor&)> field;
+        float expected;
+    };
+
+    const auto gain = [] (ThudcraftAudioProcessor& p) { return p.layer (2).params.gainDb.get(); };
+    const auto pan = [] (ThudcraftAudioProcessor& p) { return p.layer (2).params.pan.get(); };
+    const auto mix = [] (ThudcraftAudioProcessor& p) { return p.layer (2).chain.getStaging().mix[1]; };
+    const auto masterPan = [] (ThudcraftAudioProcessor& p) { return p.master.pan.get(); };
+
+    const Case cases[] = {
+        { "<Layer index=\"2\" gainDb=\"800\"/>", gain, 0.0f },
+        { "<Layer index=\"2\" gainDb=\"3e38\"/>", gain, 0.0f },
+        { "<Layer index=\"2\" gainDb=\"100\"/>", gain, 100.0f },
+        { "<Layer index=\"2\" gainDb=\"-3e38\"/>", gain, -3.0e38f }, // any attenuation is silence
+        { "<Layer index=\"2\" pan=\"-3e38\"/>", pan, 0.0f },
+        { "<Layer index=\"2\" pan=\"10.5\"/>", pan, 0.0f },
+        { "<Layer index=\"2\" pan=\"-1.5\"/>", pan, -1.5f },
+        { "<Layer index=\"2\"><FxChain><Slot index=\"1\" mix=\"-3e38\"/></FxChain></Layer>", mix, 1.0f },
+        { "<Layer index=\"2\"><FxChain><Slot index=\"1\" mix=\"1.5\"/></FxChain></Layer>", mix, 1.5f },
+        { "<MasterKnobs pan=\"3e38\"/>", masterPan, 0.0f },
+        { "<MasterKnobs pan=\"2\"/>", masterPan, 2.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.element);
+        ThudcraftAudioProcessor processor;
+        const auto root = juce::XmlDocument::parse (juce::String ("<ThudcraftPreset>") + c.element + "</ThudcraftPreset>");
+        ASSERT_NE (root, nullptr);
+        StateDocument::applyDocument (*root, processor.layers, processor.formatManager, &processor.masterChain, {})
+            .applyTo (processor.master);
+        EXPECT_EQ (c.field (processor), c.expected);
+    }
+}
+
 // Whatever value of whatever kind is bad, in every element that holds it, the kick that plays
 // afterwards is finite and at a sane level.
 TEST (BadPresetNumbers, KickStaysFiniteAndBoundedWhateverValueIsBad)
 {
-    KickWithEverything kick;
-    const auto baseline = kick.document();
+    auto kick = std::make_unique<KickWithEverything>();
+    const auto baseline = kick->document();
 
-    kick.load (*baseline);
-    const auto reference = kick.renderNote();
+    kick->load (*baseline);
+    const auto reference = kick->renderNote();
     ASSERT_EQ (firstBadSample (reference), "");
     ASSERT_GT (test::peak (reference, 0), 0.1f) << "the kick itself must sound";
 
@@ -230,9 +277,12 @@ TEST (BadPresetNumbers, KickStaysFiniteAndBoundedWhateverValueIsBad)
         groups[element->getTagName() + " " + attribute.name].push_back (attribute);
     }
 
+    std::vector<const char*> values (std::begin (badValues), std::end (badValues));
+    values.insert (values.end(), std::begin (extremeValues), std::end (extremeValues));
+
     for (const auto& [group, attributes] : groups)
     {
-        for (const auto* bad : badValues)
+        for (const auto* bad : values)
         {
             SCOPED_TRACE ((group + "=" + bad).toStdString());
             juce::XmlElement withBad (*baseline);
@@ -240,8 +290,13 @@ TEST (BadPresetNumbers, KickStaysFiniteAndBoundedWhateverValueIsBad)
             for (const auto& attribute : attributes)
                 elementAt (withBad, attribute.path)->setAttribute (attribute.name, bad);
 
-            kick.load (withBad);
-            EXPECT_EQ (firstBadSample (kick.renderNote()), "");
+            kick->load (withBad);
+            const auto problem = firstBadSample (kick->renderNote());
+            EXPECT_EQ (problem, "");
+
+            // NaN stays in the effects' state: later cases start from a fresh kick.
+            if (!problem.empty())
+                kick = std::make_unique<KickWithEverything>();
         }
     }
 }

@@ -208,7 +208,8 @@ bool holdsUnplayableValue (const FileCase& file)
     juce::WavAudioFormat wav;
     juce::AiffAudioFormat aiff;
     auto& format = file.name.endsWith (".wav") ? (juce::AudioFormat&) wav : (juce::AudioFormat&) aiff;
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::MemoryInputStream (file.bytes, false), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        format.createReaderFor (new juce::MemoryInputStream (file.bytes, false), true));
 
     if (reader == nullptr)
         return false;
