@@ -125,6 +125,31 @@ void* operator new[] (std::size_t size)
 {
     return allocate (size);
 }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return allocate (size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new (size, tag);
+}
+// Replacing the throwing forms alone would leave the nothrow ones to the runtime's allocator
+// while their memory comes back through the delete below (std::stable_sort does exactly that).
+void operator delete (void* p, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
 void operator delete (void* p) noexcept
 {
     release (p);
