@@ -15,7 +15,7 @@ constexpr float pogoThreshold = 0.000001f;
 constexpr int maxSampleChannels = 64;
 constexpr double maxSampleSeconds = 600.0;
 constexpr juce::int64 maxSampleValues = juce::int64 (1) << 26; // 256 MB: ten minutes of stereo at 48 kHz fit
-constexpr float maxSampleMagnitude = 1000.0f; // +60 dBFS
+constexpr float maxSampleMagnitude = 1000.0f;                  // +60 dBFS
 
 const char* const layerNames[] = { "Transient", "Punch", "Top Kick", "Crunch/Bass", "Sub" };
 
