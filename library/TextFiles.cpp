@@ -4,7 +4,11 @@ namespace TextFiles
 {
 namespace
 {
-/** The whole content of a file, or no value when it cannot be opened. */
+constexpr juce::juce_wchar byteOrderMark = 0xfeff;
+
+/** The whole content of a file, or no value when it cannot be opened. JUCE removes the byte-order
+    mark of the file's encoding; one that is left (a second mark, or one in another encoding) is
+    not text of the first entry either, and would not survive a rewrite as UTF-8. */
 std::optional<juce::String> readWhole (const juce::File& file)
 {
     juce::FileInputStream in (file);
@@ -12,7 +16,7 @@ std::optional<juce::String> readWhole (const juce::File& file)
     if (!in.openedOk())
         return std::nullopt;
 
-    return in.readEntireStreamAsString();
+    return in.readEntireStreamAsString().trimCharactersAtStart (juce::String::charToString (byteOrderMark));
 }
 
 void removeBlankEntries (juce::StringArray& entries)

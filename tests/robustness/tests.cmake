@@ -2,6 +2,7 @@
 include ("${PROJECT_SOURCE_DIR}/fuzz/FuzzBodies.cmake")
 
 target_sources (thudcraft_engine_tests PRIVATE
+    robustness/BadListFilesTests.cpp
     robustness/BadPresetFilesTests.cpp
     robustness/BadPresetNumbersTests.cpp
     robustness/BadSampleFilesTests.cpp
