@@ -52,12 +52,25 @@ juce::String layerFolderName (int layer)
     return isLayer (layer) ? juce::String (layerFolderNames[(size_t) layer]) : juce::String (layer);
 }
 
-juce::File linkedLibrary (const juce::String& libraryPath)
+juce::File absoluteFile (const juce::String& path)
 {
-    if (!juce::File::isAbsolutePath (libraryPath))
+    if (!juce::File::isAbsolutePath (path))
         return {};
 
-    const juce::File library (libraryPath);
+#if !JUCE_WINDOWS
+    const auto backslash = path.indexOfChar ('\\');
+    const auto slash = path.indexOfChar ('/');
+
+    if (backslash >= 0 && (slash < 0 || backslash < slash))
+        return {};
+#endif
+
+    return juce::File (path);
+}
+
+juce::File linkedLibrary (const juce::String& libraryPath)
+{
+    const auto library = absoluteFile (libraryPath);
     return library.isDirectory() ? library : juce::File();
 }
 

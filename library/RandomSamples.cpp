@@ -16,6 +16,10 @@ constexpr float neutralBias = 0.5f;
     not a plain folder name (a separator or ".." would reach outside the layer folder). */
 juce::File categoryFolder (const juce::File& layerFolder, const juce::String& entry)
 {
+    // getChildFile takes an absolute path ("/...", "~...") as it is, not as a child.
+    if (juce::File::isAbsolutePath (entry))
+        return {};
+
     const auto folder = layerFolder.getChildFile (entry);
     return folder.getParentDirectory() == layerFolder && folder.getFileName() == entry ? folder : juce::File();
 }

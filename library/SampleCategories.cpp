@@ -1,5 +1,6 @@
 #include "SampleCategories.h"
 
+#include "LibraryFolder.h"
 #include "SampleFiles.h"
 
 namespace
@@ -63,7 +64,8 @@ juce::StringArray SampleCategories::listCategory (int id) const
 bool SampleCategories::liesInside (const juce::String& entry, const juce::File& folder)
 {
     // A relative entry would resolve against the working directory; it lies nowhere.
-    return folder != juce::File() && juce::File::isAbsolutePath (entry) && juce::File (entry).isAChildOf (folder);
+    const auto file = LibraryFolder::absoluteFile (entry);
+    return folder != juce::File() && file != juce::File() && file.isAChildOf (folder);
 }
 
 void SampleCategories::add (const juce::String& name, int id)
@@ -86,7 +88,7 @@ juce::StringArray SampleCategories::listEntries (const juce::StringArray& entrie
     juce::StringArray paths;
 
     for (const auto& entry : entries)
-        if (entry.isNotEmpty() && liesInside (entry, layerFolder) && juce::File (entry).existsAsFile())
+        if (entry.isNotEmpty() && liesInside (entry, layerFolder) && LibraryFolder::absoluteFile (entry).existsAsFile())
             paths.add (entry);
 
     return paths;

@@ -18,12 +18,7 @@ juce::File settingsFile (const juce::String& name)
 /** The stored path when it is an absolute path to an existing directory, otherwise empty. */
 juce::String readDirectoryPath (const juce::File& file)
 {
-    const auto text = TextFiles::readTrimmed (file);
-
-    if (!juce::File::isAbsolutePath (text))
-        return {};
-
-    const juce::File folder (text);
+    const auto folder = LibraryFolder::absoluteFile (TextFiles::readTrimmed (file));
     return folder.isDirectory() ? folder.getFullPathName() : juce::String();
 }
 

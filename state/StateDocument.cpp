@@ -1,5 +1,6 @@
 #include "StateDocument.h"
 
+#include "../library/LibraryFolder.h"
 #include "FxChainXml.h"
 #include "LayerStateXml.h"
 #include "XmlValues.h"
@@ -191,6 +192,6 @@ juce::File fromStoredSamplePath (const juce::String& stored, const juce::File& l
     }
 
     // A relative path would resolve against the working folder, whatever that is.
-    return juce::File::isAbsolutePath (stored) ? juce::File (stored) : juce::File();
+    return LibraryFolder::absoluteFile (stored);
 }
 } // namespace StateDocument
