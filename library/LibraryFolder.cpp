@@ -57,6 +57,11 @@ juce::File absoluteFile (const juce::String& path)
     if (!juce::File::isAbsolutePath (path))
         return {};
 
+    // JUCE folds ".." into a path before it checks that the path is absolute, and asserts when
+    // one climbs above the root. The program never writes a path that climbs.
+    if (juce::StringArray::fromTokens (path, juce::File::getSeparatorString(), {}).contains (".."))
+        return {};
+
 #if !JUCE_WINDOWS
     const auto backslash = path.indexOfChar ('\\');
     const auto slash = path.indexOfChar ('/');

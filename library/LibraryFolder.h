@@ -19,10 +19,10 @@ inline constexpr const char* recentFileName = ".thudcraft_recent.txt";
     "Sub". Any other number gives its decimal digits. */
 [[nodiscard]] juce::String layerFolderName (int layer);
 
-/** The file an absolute path names, or the empty path when the text is not an absolute path on
-    this system: a relative one, or, away from Windows, one whose first separator is a backslash
-    (a Windows path, which names nothing here and which JUCE refuses with an assertion). For paths
-    read from files, which may hold anything. */
+/** The file an absolute path names, or the empty path when the text is not a plain absolute path
+    on this system: a relative one, one that climbs with "..", or, away from Windows, one whose
+    first separator is a backslash (a Windows path). JUCE asserts on the last two. For paths read
+    from files, which may hold anything. */
 [[nodiscard]] juce::File absoluteFile (const juce::String& path);
 
 /** The library a path names, or the empty path when it is not an absolute path to an existing
