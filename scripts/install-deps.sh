@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config
-    juce-modules-source librubberband-dev libsoundtouch-dev libgtest-dev
+    juce-modules-source librubberband-dev libsoundtouch-dev libfftw3-dev libgtest-dev
     xvfb xauth xdotool imagemagick fonts-inter
 )
 

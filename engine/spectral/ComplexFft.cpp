@@ -1,82 +1,85 @@
 #include "ComplexFft.h"
 
 #include <algorithm>
-#include <cmath>
+#include <mutex>
+
+#include <fftw3.h>
 
 namespace spectral
 {
+namespace
+{
+/** FFTW's planner keeps global state; only the execution of a finished plan is thread-safe. */
+std::mutex& plannerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+} // namespace
+
+struct ComplexFft::Plans
+{
+    fftw_complex* input = nullptr;
+    fftw_complex* output = nullptr;
+    fftw_plan forward = nullptr;
+    fftw_plan inverse = nullptr;
+};
+
+ComplexFft::ComplexFft() = default;
+
+ComplexFft::~ComplexFft()
+{
+    release();
+}
+
 void ComplexFft::prepare (int order)
 {
-    order = std::clamp (order, 0, 24);
-    const auto n = 1 << order;
+    release();
+    points = 1 << std::clamp (order, 0, 24);
 
-    bitReversed.resize ((size_t) n);
-    for (int i = 0; i < n; ++i)
-    {
-        int reversed = 0;
-        for (int bit = 0; bit < order; ++bit)
-            reversed |= ((i >> bit) & 1) << (order - 1 - bit);
+    // Estimated plans run the same algorithm, and so round the same way, on every run. In-place
+    // plans would allocate a scratch buffer on every execution; out-of-place ones need none.
+    const std::lock_guard<std::mutex> lock (plannerMutex());
+    plans = new Plans();
+    plans->input = fftw_alloc_complex ((size_t) points);
+    plans->output = fftw_alloc_complex ((size_t) points);
+    constexpr unsigned flags = FFTW_ESTIMATE | FFTW_DESTROY_INPUT;
+    plans->forward = fftw_plan_dft_1d (points, plans->input, plans->output, FFTW_FORWARD, flags);
+    plans->inverse = fftw_plan_dft_1d (points, plans->input, plans->output, FFTW_BACKWARD, flags);
+}
 
-        bitReversed[(size_t) i] = reversed;
-    }
+void ComplexFft::release() noexcept
+{
+    if (plans == nullptr)
+        return;
 
-    constexpr double twoPi = 6.283185307179586476925;
-    twiddleReal.resize ((size_t) (n / 2));
-    twiddleImaginary.resize ((size_t) (n / 2));
-    for (int k = 0; k < n / 2; ++k)
-    {
-        twiddleReal[(size_t) k] = std::cos (twoPi * k / n);
-        twiddleImaginary[(size_t) k] = -std::sin (twoPi * k / n);
-    }
-
-    workReal.assign ((size_t) n, 0.0);
-    workImaginary.assign ((size_t) n, 0.0);
+    const std::lock_guard<std::mutex> lock (plannerMutex());
+    fftw_destroy_plan (plans->forward);
+    fftw_destroy_plan (plans->inverse);
+    fftw_free (plans->input);
+    fftw_free (plans->output);
+    delete plans;
+    plans = nullptr;
+    points = 0;
 }
 
 void ComplexFft::perform (const Complex* input, Complex* output, bool inverse) noexcept
 {
-    const auto n = size();
-
-    if (n == 0)
+    if (plans == nullptr)
         return;
 
-    auto* re = workReal.data();
-    auto* im = workImaginary.data();
-
-    for (int i = 0; i < n; ++i)
+    auto* in = plans->input;
+    for (int i = 0; i < points; ++i)
     {
-        const auto j = bitReversed[(size_t) i];
-        re[j] = input[i].real();
-        im[j] = input[i].imag();
+        in[i][0] = input[i].real();
+        in[i][1] = input[i].imag();
     }
 
-    // The inverse uses the conjugate twiddles.
-    const auto sign = inverse ? -1.0 : 1.0;
+    fftw_execute (inverse ? plans->inverse : plans->forward);
 
-    for (int half = 1; half < n; half *= 2)
-    {
-        const auto stride = n / (2 * half);
-
-        for (int start = 0; start < n; start += 2 * half)
-        {
-            for (int k = 0; k < half; ++k)
-            {
-                const auto wr = twiddleReal[(size_t) (k * stride)];
-                const auto wi = sign * twiddleImaginary[(size_t) (k * stride)];
-                const auto a = start + k, b = a + half;
-                const auto pr = re[b] * wr - im[b] * wi;
-                const auto pi = re[b] * wi + im[b] * wr;
-                re[b] = re[a] - pr;
-                im[b] = im[a] - pi;
-                re[a] += pr;
-                im[a] += pi;
-            }
-        }
-    }
-
-    const auto scale = inverse ? 1.0 / n : 1.0;
-
-    for (int i = 0; i < n; ++i)
-        output[i] = { (float) (re[i] * scale), (float) (im[i] * scale) };
+    const auto* out = plans->output;
+    const auto scale = inverse ? 1.0 / points : 1.0;
+    for (int i = 0; i < points; ++i)
+        output[i] = { (float) (out[i][0] * scale), (float) (out[i][1] * scale) };
 }
 } // namespace spectral

@@ -1,38 +1,45 @@
 #pragma once
 
 #include <complex>
-#include <vector>
 
 namespace spectral
 {
-/** An in-order complex FFT of a power-of-two size: iterative radix-2 decimation in time, with its
-    bit-reversal permutation and twiddle factors tabulated by prepare().
+/** An in-order complex FFT of a power-of-two size, computed by FFTW in double precision.
 
-    Samples come in and go out in single precision, but the butterflies work in double precision:
+    Samples come in and go out in single precision, but the transform works in double precision:
     rounding every one of a dozen stages to float would leave errors of a few parts in ten million
     in the spectrum, enough to tip the phase vocoder's comparisons between neighbouring bins of
     nearly equal magnitude.
 
     The inverse transform is scaled by 1 / size, so a forward transform followed by an inverse one
-    gives the input back. prepare() allocates; perform() never allocates and never locks.
+    gives the input back. prepare() plans and allocates; perform() only runs the plans, which
+    neither allocates nor locks.
 */
 class ComplexFft
 {
 public:
     using Complex = std::complex<float>;
 
-    /** Tabulates everything for a transform of 2^order points (order 0..24). */
+    ComplexFft();
+    ~ComplexFft();
+
+    ComplexFft (const ComplexFft&) = delete;
+    ComplexFft& operator= (const ComplexFft&) = delete;
+
+    /** Plans a transform of 2^order points (order 0..24). */
     void prepare (int order);
 
     /** Transforms size() points from input to output; the two may be the same array. Does nothing
         before prepare(). */
     void perform (const Complex* input, Complex* output, bool inverse) noexcept;
 
-    [[nodiscard]] int size() const noexcept { return (int) bitReversed.size(); }
+    [[nodiscard]] int size() const noexcept { return points; }
 
 private:
-    std::vector<int> bitReversed;
-    std::vector<double> twiddleReal, twiddleImaginary; // e^(-2 pi i k / size) for k < size / 2
-    std::vector<double> workReal, workImaginary;
+    void release() noexcept;
+
+    struct Plans;
+    Plans* plans = nullptr;
+    int points = 0;
 };
 } // namespace spectral

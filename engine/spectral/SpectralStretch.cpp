@@ -16,17 +16,13 @@ constexpr double twoPi = juce::MathConstants<double>::twoPi;
     little of the partial for its phase to mean anything (an onset, or the first frame after reset). */
 constexpr float previousFramePowerFloor = 1.0e-8f;
 
-/** A bin of a real signal's half spectrum, mirrored past DC and Nyquist so interpolation can
-    reach a couple of bins beyond either end. */
-std::complex<float> binAt (const std::complex<float>* spectrum, int bin, int lastBin) noexcept
+/** Power, relative to the loudest bin of the frame, below which a local maximum is not a peak. */
+constexpr float relativePeakFloor = 1.0e-10f;
+
+/** x wrapped to -pi..pi. */
+double wrapPhase (double x) noexcept
 {
-    if (bin < 0)
-        return std::conj (spectrum[-bin]);
-
-    if (bin > lastBin)
-        return std::conj (spectrum[2 * lastBin - bin]);
-
-    return spectrum[bin];
+    return x - twoPi * std::nearbyint (x * (1.0 / twoPi));
 }
 
 /** Catmull-Rom weights for the points before, at, after and two after a position t (0..1) past a
@@ -104,6 +100,7 @@ void SpectralStretch::configure (int channels, int blockSamplesToUse, int interv
     rotations.assign (channelBins, 0.0f);
 
     magnitudes.assign ((size_t) numBins, 0.0f);
+    extendedSpectrum.assign ((size_t) numBins + 3, {});
     peakBins.assign ((size_t) numBins, 0);
     regionStarts.assign ((size_t) numBins + 1, 0);
     peakShifts.assign ((size_t) numBins, 0.0f);
@@ -286,6 +283,37 @@ void SpectralStretch::runFrame() noexcept
     }
 }
 
+const SpectralStretch::Complex* SpectralStretch::extendSpectrum (const Complex* spectrum) noexcept
+{
+    // A real signal's half spectrum continues past DC and Nyquist as its own mirror image,
+    // conjugated: one bin below and two above are all the interpolation reaches.
+    const auto lastBin = numBins - 1;
+    auto* extended = extendedSpectrum.data() + 1;
+    std::copy (spectrum, spectrum + numBins, extended);
+    extended[-1] = std::conj (spectrum[1]);
+    extended[numBins] = std::conj (spectrum[lastBin - 1]);
+    extended[numBins + 1] = std::conj (spectrum[lastBin - 2]);
+    return extended;
+}
+
+void SpectralStretch::addInterpolatedRegion (const Complex* extended, Complex* transposed, int first, int last, int offset,
+                                             const std::array<float, 4>& w, Complex turn) noexcept
+{
+    // Written out on interleaved floats: std::complex's operators check every product for NaN,
+    // which keeps this innermost loop from being vectorised.
+    const auto cosine = turn.real(), sine = turn.imag();
+    auto* out = reinterpret_cast<float*> (transposed);
+
+    for (auto j = first; j < last; ++j)
+    {
+        const auto* in = reinterpret_cast<const float*> (extended + (j + offset - 1));
+        const auto re = w[0] * in[0] + w[1] * in[2] + w[2] * in[4] + w[3] * in[6];
+        const auto im = w[0] * in[1] + w[1] * in[3] + w[2] * in[5] + w[3] * in[7];
+        out[2 * j] += cosine * re - sine * im;
+        out[2 * j + 1] += cosine * im + sine * re;
+    }
+}
+
 void SpectralStretch::transposeChannel (int channel) noexcept
 {
     const auto* spectrum = spectrumOf (channel);
@@ -297,13 +325,16 @@ void SpectralStretch::transposeChannel (int channel) noexcept
     for (int k = 0; k < numBins; ++k)
         magnitudes[(size_t) k] = std::norm (spectrum[k]);
 
-    // Peaks: local maxima (the first bin of a flat top). There is always one, at the first
-    // occurrence of the largest magnitude.
+    // Peaks: local maxima (the first bin of a flat top) no more than 100 dB below the loudest
+    // bin. There is always one, at the first occurrence of the largest magnitude. The quieter
+    // maxima are rounding noise and dither, a third of all bins in a clean tone; they join the
+    // region of the peak before them instead of costing a phase estimate each.
+    const auto floor = relativePeakFloor * *std::max_element (magnitudes.begin(), magnitudes.begin() + numBins);
     int numPeaks = 0;
     for (int k = 0; k < numBins; ++k)
     {
         const auto m = magnitudes[(size_t) k];
-        if ((k == 0 || m > magnitudes[(size_t) k - 1]) && (k == lastBin || m >= magnitudes[(size_t) k + 1]))
+        if (m >= floor && (k == 0 || m > magnitudes[(size_t) k - 1]) && (k == lastBin || m >= magnitudes[(size_t) k + 1]))
             peakBins[(size_t) numPeaks++] = k;
     }
 
@@ -334,7 +365,7 @@ void SpectralStretch::transposeChannel (int channel) noexcept
             if (std::norm (previous[k]) > previousFramePowerFloor * magnitudes[(size_t) k])
             {
                 const auto advance = (double) std::arg (spectrum[k] * std::conj (previous[k]));
-                const auto deviation = std::remainder (advance - k * radiansPerBin, twoPi);
+                const auto deviation = wrapPhase (advance - k * radiansPerBin);
                 frequency += (float) (deviation / radiansPerBin);
             }
             else
@@ -345,10 +376,11 @@ void SpectralStretch::transposeChannel (int channel) noexcept
 
         const auto shift = (factor - 1.0f) * frequency;
         peakShifts[(size_t) r] = shift;
-        peakRotations[(size_t) r] = (float) std::remainder (rotation[k] + shift * radiansPerBin, twoPi);
+        peakRotations[(size_t) r] = (float) wrapPhase (rotation[k] + shift * radiansPerBin);
     }
 
     std::fill (transposed, transposed + numBins, Complex{});
+    const auto* extended = extendSpectrum (spectrum);
 
     for (int r = 0; r < numPeaks; ++r)
     {
@@ -365,14 +397,7 @@ void SpectralStretch::transposeChannel (int channel) noexcept
         const auto w = catmullRomWeights (-shift - (float) offset);
         const auto first = std::max (0, start - offset);
         const auto last = std::min (numBins, end - offset);
-
-        for (auto j = first; j < last; ++j)
-        {
-            const auto source = j + offset;
-            const auto value = w[0] * binAt (spectrum, source - 1, lastBin) + w[1] * binAt (spectrum, source, lastBin)
-                               + w[2] * binAt (spectrum, source + 1, lastBin) + w[3] * binAt (spectrum, source + 2, lastBin);
-            transposed[j] += turn * value;
-        }
+        addInterpolatedRegion (extended, transposed, first, last, offset, w, turn);
     }
 
     std::copy (spectrum, spectrum + numBins, previous);

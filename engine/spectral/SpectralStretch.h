@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <vector>
@@ -95,6 +96,15 @@ private:
     /** Turns one channel's spectrum into its transposed spectrum. */
     void transposeChannel (int channel) noexcept;
 
+    /** Copies a half spectrum where the interpolation can read a bin beyond either end; returns
+        the copy's bin 0. */
+    const Complex* extendSpectrum (const Complex* spectrum) noexcept;
+
+    /** Adds bins first..last - 1 of a region: each reads the extended spectrum at its own index
+        plus offset with the Catmull-Rom weights w, turned by turn. */
+    static void addInterpolatedRegion (const Complex* extended, Complex* transposed, int first, int last, int offset,
+                                       const std::array<float, 4>& w, Complex turn) noexcept;
+
     [[nodiscard]] Complex* spectrumOf (int channel) noexcept { return spectra.data() + (size_t) channel * (size_t) numBins; }
     [[nodiscard]] Complex* previousSpectrumOf (int channel) noexcept
     {
@@ -128,6 +138,7 @@ private:
 
     // Scratch for one channel's peaks and regions.
     std::vector<float> magnitudes;
+    std::vector<Complex> extendedSpectrum;
     std::vector<int> peakBins, regionStarts;
     std::vector<float> peakShifts, peakRotations;
 };

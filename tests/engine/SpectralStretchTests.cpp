@@ -741,14 +741,19 @@ TEST (ComplexFft, InPlaceEqualsOutOfPlaceAndTheInverseUndoesTheForward)
 
 TEST (ComplexFft, NeverAllocatesAfterPrepare)
 {
-    ComplexFft fft;
-    fft.prepare (13);
-    auto data = complexNoise (1 << 13, 3);
+    // Every size a stretcher can use, from the smallest block up to a block at 384 kHz.
+    for (int order = 4; order <= 16; ++order)
+    {
+        SCOPED_TRACE (order);
+        ComplexFft fft;
+        fft.prepare (order);
+        auto data = complexNoise (1 << order, 3);
 
-    ScopedAllocationCounter counter;
-    fft.perform (data.data(), data.data(), false);
-    fft.perform (data.data(), data.data(), true);
-    EXPECT_EQ (counter.allocations(), 0);
-    EXPECT_EQ (counter.frees(), 0);
+        ScopedAllocationCounter counter;
+        fft.perform (data.data(), data.data(), false);
+        fft.perform (data.data(), data.data(), true);
+        EXPECT_EQ (counter.allocations(), 0);
+        EXPECT_EQ (counter.frees(), 0);
+    }
 }
 } // namespace

@@ -1,0 +1,290 @@
+#include <functional>
+#include <iomanip>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "../effects/EffectFactory.h"
+#include "../engine/ThudcraftAudioProcessor.h"
+#include "../library/KickRenderer.h"
+#include "BenchSignals.h"
+
+/** What the kick costs on the audio thread: real-time factors (audio seconds rendered per CPU
+    second) and the worst single block as a fraction of that block's duration, for a set of kicks
+    from the lightest to the heaviest, at three host block sizes; then the cost of each effect in a
+    stereo slot and of a full 25-note export. CPU time is the rendering thread's own, so other
+    programs on the machine do not inflate the figures. */
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int minBlocks = 2000;
+constexpr double minAudioSeconds = 8.0;
+constexpr double kickPeriodSeconds = 0.5; // a kick on every beat at 120 bpm
+constexpr int blockSizes[] = { 64, 128, 512 };
+
+/** Five generated samples, one per layer, from a click to a long sub, written once. */
+class LayerSamples
+{
+public:
+    LayerSamples()
+    {
+        folder.createDirectory();
+        const struct
+        {
+            double seconds, startHz, endHz;
+            float click;
+        } shapes[Layer::numLayers] = {
+            { 0.05, 3000.0, 800.0, 1.0f }, { 0.25, 300.0, 90.0, 0.4f }, { 0.4, 200.0, 70.0, 0.2f },
+            { 0.6, 150.0, 55.0, 0.1f },    { 0.8, 60.0, 45.0, 0.0f },
+        };
+
+        for (int i = 0; i < Layer::numLayers; ++i)
+        {
+            const auto& s = shapes[i];
+            files[(size_t) i] = folder.getChildFile ("layer" + juce::String (i) + ".wav");
+            write (files[(size_t) i], bench::syntheticKick (rate, s.seconds, s.startHz, s.endHz, s.click));
+        }
+    }
+
+    ~LayerSamples() { folder.deleteRecursively(); }
+
+    void load (ThudcraftAudioProcessor& processor, int layerCount) const
+    {
+        for (int i = 0; i < layerCount; ++i)
+            if (!processor.layer (i).loadSample (files[(size_t) i], processor.formatManager))
+                throw std::runtime_error ("could not load a generated sample");
+    }
+
+    [[nodiscard]] const juce::File& getFolder() const noexcept { return folder; }
+
+private:
+    static void write (const juce::File& file, const juce::AudioBuffer<float>& audio)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned) audio.getNumChannels(), 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+
+    juce::File folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("thudcraft-bench", "", false);
+    std::array<juce::File, Layer::numLayers> files;
+};
+
+struct Case
+{
+    std::string name;
+    int layers;
+    std::function<void (ThudcraftAudioProcessor&)> setUp;
+};
+
+void pitchAllLayers (ThudcraftAudioProcessor& processor, int engine, float semitones)
+{
+    for (auto& layer : processor.layers)
+    {
+        layer->params.keyTrack = false;
+        layer->params.pitchEngine = engine;
+        layer->params.pitch = semitones;
+    }
+}
+
+void fillEveryChain (ThudcraftAudioProcessor& processor, int type)
+{
+    for (int slot = 0; slot < FxChain::numSlots; ++slot)
+    {
+        for (auto& layer : processor.layers)
+            layer->chain.setSlotType (slot, type);
+        processor.masterChain.setSlotType (slot, type);
+    }
+}
+
+/** Five layers on the default engine at +3 semitones, two effects on each layer, a reverb and a
+    limiter on the master, and the master stretch on. */
+void heavyKick (ThudcraftAudioProcessor& processor)
+{
+    pitchAllLayers (processor, defaultPitchEngineType, 3.0f);
+    const int pairs[Layer::numLayers][2] = {
+        { transientShaperEffect, filterEffect }, { compressorEffect, distortionEffect }, { filterEffect, bitcrusherEffect },
+        { distortionEffect, compressorEffect },  { filterEffect, limiterEffect },
+    };
+
+    for (int i = 0; i < Layer::numLayers; ++i)
+        for (int slot = 0; slot < 2; ++slot)
+            processor.layer (i).chain.setSlotType (slot, pairs[i][slot]);
+
+    processor.masterChain.setSlotType (0, reverbEffect);
+    processor.masterChain.setSlotType (1, limiterEffect);
+    processor.master.stretchRatio = 1.25f;
+}
+
+std::vector<Case> cases()
+{
+    std::vector<Case> list{ { "1 layer, passthrough", 1, [] (auto&) {} } };
+
+    for (int engine = 0; engine < numPitchEngineTypes; ++engine)
+        list.push_back ({ "5 layers, " + pitchEngineName (engine).toStdString() + " +7 st", Layer::numLayers,
+                          [engine] (auto& p) { pitchAllLayers (p, engine, 7.0f); } });
+
+    list.push_back (
+        { "5 layers, unpitched", Layer::numLayers, [] (auto& p) { pitchAllLayers (p, defaultPitchEngineType, 0.0f); } });
+
+    for (int type = distortionEffect; type <= limiterEffect; ++type)
+        list.push_back ({ "5 layers, unpitched, 30 slots " + effectTypeName (type).toStdString(), Layer::numLayers,
+                          [type] (auto& p)
+                          {
+                              pitchAllLayers (p, defaultPitchEngineType, 0.0f);
+                              fillEveryChain (p, type);
+                          } });
+
+    list.push_back ({ "1 layer, master stretch 1.5", 1, [] (auto& p) { p.master.stretchRatio = 1.5f; } });
+    list.push_back ({ "heavy kick", Layer::numLayers, heavyKick });
+    return list;
+}
+
+struct Timing
+{
+    double realTimeFactor = 0.0;
+    double worstBlock = 0.0; // CPU time of the slowest block over the block's duration
+};
+
+void prepare (ThudcraftAudioProcessor& processor, int blockSize)
+{
+    processor.setPlayConfigDetails (0, 2, rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+}
+
+/** Renders repeated kicks in host-sized blocks, timing each block. */
+Timing measure (const Case& kase, const LayerSamples& samples, int blockSize)
+{
+    ThudcraftAudioProcessor processor;
+    prepare (processor, blockSize);
+    samples.load (processor, kase.layers);
+    kase.setUp (processor);
+
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto blocksPerKick = std::max (1, (int) (kickPeriodSeconds * rate) / blockSize);
+    const auto warmUpBlocks = 2 * blocksPerKick;
+    const auto timedBlocks = std::max (minBlocks, (int) (minAudioSeconds * rate) / blockSize);
+    double total = 0.0, worst = 0.0;
+
+    for (int block = 0; block < warmUpBlocks + timedBlocks; ++block)
+    {
+        midi.clear();
+        if (block % blocksPerKick == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 120), 0);
+
+        const auto begin = bench::threadCpuSeconds();
+        processor.processBlock (audio, midi);
+        const auto spent = bench::threadCpuSeconds() - begin;
+
+        if (block >= warmUpBlocks)
+        {
+            total += spent;
+            worst = std::max (worst, spent);
+        }
+    }
+
+    const auto blockSeconds = blockSize / rate;
+    return { timedBlocks * blockSeconds / total, worst / blockSeconds };
+}
+
+void printKickTable (const LayerSamples& samples, const std::string& only)
+{
+    std::cout << "Real-time factor (audio s per CPU s) and worst block (CPU time / block duration), 44.1 kHz, a kick every "
+              << kickPeriodSeconds << " s, at least " << minBlocks << " blocks\n\n";
+    std::cout
+        << "| case | RTF 64 | RTF 128 | RTF 512 | worst 64 | worst 128 | worst 512 |\n|---|---:|---:|---:|---:|---:|---:|\n";
+
+    for (const auto& kase : cases())
+    {
+        if (kase.name.find (only) == std::string::npos)
+            continue;
+
+        std::vector<Timing> timings;
+        for (auto blockSize : blockSizes)
+            timings.push_back (measure (kase, samples, blockSize));
+
+        std::cout << "| " << kase.name << " |" << std::fixed;
+        for (const auto& t : timings)
+            std::cout << " " << std::setprecision (1) << t.realTimeFactor << " |";
+        for (const auto& t : timings)
+            std::cout << " " << std::setprecision (3) << t.worstBlock << " |";
+        std::cout << "\n" << std::flush;
+    }
+}
+
+/** One effect alone on stereo noise, as a slot runs it. */
+double effectRealTimeFactor (int type, int blockSize)
+{
+    auto effect = createEffect (type);
+    effect->prepare (rate, blockSize);
+    juce::AudioBuffer<float> audio (2, (int) (10.0 * rate));
+    juce::Random random (7);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (c, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+
+    const auto begin = bench::threadCpuSeconds();
+    for (int start = 0; start + blockSize <= audio.getNumSamples(); start += blockSize)
+    {
+        float* channels[] = { audio.getWritePointer (0, start), audio.getWritePointer (1, start) };
+        effect->process (channels, 2, blockSize);
+    }
+    return audio.getNumSamples() / rate / (bench::threadCpuSeconds() - begin);
+}
+
+void printEffectTable()
+{
+    std::cout << "\nOne effect in a stereo slot, default parameters, noise input: audio s per CPU s\n\n";
+    std::cout << "| effect | block 64 | block 512 |\n|---|---:|---:|\n";
+    for (int type = distortionEffect; type <= limiterEffect; ++type)
+        std::cout << "| " << effectTypeName (type) << " | " << std::fixed << std::setprecision (0)
+                  << effectRealTimeFactor (type, 64) << " | " << effectRealTimeFactor (type, 512) << " |\n"
+                  << std::flush;
+}
+
+double audioSecondsIn (const juce::File& folder)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    double seconds = 0.0;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.wav"))
+        if (std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file)); reader != nullptr)
+            seconds += (double) reader->lengthInSamples / reader->sampleRate;
+    return seconds;
+}
+
+void printExport (const LayerSamples& samples)
+{
+    ThudcraftAudioProcessor processor;
+    prepare (processor, 512);
+    samples.load (processor, Layer::numLayers);
+    heavyKick (processor);
+    const auto folder = samples.getFolder().getChildFile ("export");
+
+    const auto begin = bench::threadCpuSeconds();
+    const auto result = KickRenderer::exportToFolder (processor, folder, false);
+    const auto spent = bench::threadCpuSeconds() - begin;
+    const auto seconds = audioSecondsIn (folder);
+
+    std::cout << "\nFull export (25 notes, A2-A4) of the heavy kick: " << std::fixed << std::setprecision (1) << seconds
+              << " s of audio, " << seconds / spent << " audio s per CPU s" << (result.failures > 0 ? " (FAILED)" : "") << "\n";
+}
+} // namespace
+
+/** With an argument, only the kick cases whose names contain it run (for profiling). */
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce; // the export posts nothing, but JUCE's file and format classes expect it
+    const LayerSamples samples;
+    const std::string only = argc > 1 ? argv[1] : "";
+    printKickTable (samples, only);
+
+    if (only.empty())
+    {
+        printEffectTable();
+        printExport (samples);
+    }
+    return 0;
+}
