@@ -13,7 +13,8 @@
     second) and the worst single block as a fraction of that block's duration, for a set of kicks
     from the lightest to the heaviest, at three host block sizes; then the cost of each effect in a
     stereo slot and of a full 25-note export. CPU time is the rendering thread's own, so other
-    programs on the machine do not inflate the figures. */
+    programs on the machine do not inflate the figures. The worst block's position is counted
+    from the block holding the note-on (0). */
 namespace
 {
 constexpr double rate = 44100.0;
@@ -144,7 +145,8 @@ std::vector<Case> cases()
 struct Timing
 {
     double realTimeFactor = 0.0;
-    double worstBlock = 0.0; // CPU time of the slowest block over the block's duration
+    double worstBlock = 0.0;  // CPU time of the slowest block over the block's duration
+    int worstBlockInKick = 0; // where it fell: 0 is the block holding the note-on
 };
 
 void prepare (ThudcraftAudioProcessor& processor, int blockSize)
@@ -167,6 +169,7 @@ Timing measure (const Case& kase, const LayerSamples& samples, int blockSize)
     const auto warmUpBlocks = 2 * blocksPerKick;
     const auto timedBlocks = std::max (minBlocks, (int) (minAudioSeconds * rate) / blockSize);
     double total = 0.0, worst = 0.0;
+    int worstAt = 0;
 
     for (int block = 0; block < warmUpBlocks + timedBlocks; ++block)
     {
@@ -181,12 +184,16 @@ Timing measure (const Case& kase, const LayerSamples& samples, int blockSize)
         if (block >= warmUpBlocks)
         {
             total += spent;
-            worst = std::max (worst, spent);
+            if (spent > worst)
+            {
+                worst = spent;
+                worstAt = block % blocksPerKick;
+            }
         }
     }
 
     const auto blockSeconds = blockSize / rate;
-    return { timedBlocks * blockSeconds / total, worst / blockSeconds };
+    return { timedBlocks * blockSeconds / total, worst / blockSeconds, worstAt };
 }
 
 void printKickTable (const LayerSamples& samples, const std::string& only)
@@ -210,7 +217,7 @@ void printKickTable (const LayerSamples& samples, const std::string& only)
             std::cout << " " << std::setprecision (1) << t.realTimeFactor << " |";
         for (const auto& t : timings)
             std::cout << " " << std::setprecision (3) << t.worstBlock << " |";
-        std::cout << "\n" << std::flush;
+        std::cout << " " << timings.back().worstBlockInKick << " |\n" << std::flush;
     }
 }
 

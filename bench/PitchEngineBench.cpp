@@ -1,40 +1,35 @@
 #include <chrono>
-#include <ctime>
 #include <functional>
 #include <iomanip>
 #include <iostream>
 #include <string>
 
+#include <fftw3.h>
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include "engine/BungeePitchEngine.h"
 #include "engine/PassthroughPitchEngine.h"
 #include "engine/RubberBandPitchEngine.h"
 #include "engine/SignalsmithPitchEngine.h"
 #include "engine/SoundTouchPitchEngine.h"
+#include "engine/spectral/ComplexFft.h"
+#include "BenchSignals.h"
 
-/** Compares the pitch engines on the same input, in one run: render cost relative to Rubber
-    Band, latency of a click, and pitch error of a 220 Hz tone. */
+/** Compares the pitch engines on the same input, in one run: render cost on 30 s of stereo kicks
+    relative to Rubber Band, latency of a click, and pitch error of a 220 Hz tone; then the
+    spectral engine's transform against JUCE's and FFTW's single-precision ones. */
 namespace
 {
 constexpr double rate = 44100.0;
 constexpr int chunk = 256;
-constexpr double costSeconds = 20.0;
+constexpr double costSeconds = 30.0;
 
 struct Kind
 {
     const char* name;
     std::function<std::unique_ptr<IPitchEngine>()> make;
 };
-
-juce::AudioBuffer<float> tone (double frequency, double seconds)
-{
-    juce::AudioBuffer<float> audio (2, (int) (seconds * rate));
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            audio.setSample (c, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
-    return audio;
-}
 
 /** Pushes the input through in chunks, as a voice does; returns everything that came out. */
 std::vector<float> run (IPitchEngine& engine, const juce::AudioBuffer<float>& input)
@@ -52,11 +47,6 @@ std::vector<float> run (IPitchEngine& engine, const juce::AudioBuffer<float>& in
     }
 
     return out;
-}
-
-double cpuSeconds()
-{
-    return (double) std::clock() / CLOCKS_PER_SEC;
 }
 
 double zeroCrossingFrequency (const std::vector<float>& x, size_t start, size_t length)
@@ -84,6 +74,47 @@ std::unique_ptr<IPitchEngine> prepared (const Kind& kind, float semitones)
     engine->setPitchSemitones (semitones);
     return engine;
 }
+/** Forward and inverse transforms of one spectral frame's size per CPU second. */
+double transformsPerSecond (const std::function<void (bool inverse)>& transform)
+{
+    constexpr int count = 4000;
+    const auto begin = bench::threadCpuSeconds();
+    for (int i = 0; i < count; ++i)
+        transform ((i & 1) != 0);
+    return count / (bench::threadCpuSeconds() - begin);
+}
+
+/** The spectral engine's transform against JUCE's FFT and FFTW in single precision. */
+void printFftTable()
+{
+    constexpr int order = 13; // 8192 points: the frame of a 0.12 s block at 44.1 kHz
+    constexpr int points = 1 << order;
+    std::vector<std::complex<float>> in ((size_t) points), out ((size_t) points);
+    for (int i = 0; i < points; ++i)
+        in[(size_t) i] = { (float) std::sin (0.1 * i), (float) std::cos (0.37 * i) };
+
+    spectral::ComplexFft ours;
+    ours.prepare (order);
+    const auto oursRate = transformsPerSecond ([&] (bool inverse) { ours.perform (in.data(), out.data(), inverse); });
+
+    juce::dsp::FFT juceFft (order);
+    const auto juceRate = transformsPerSecond ([&] (bool inverse) { juceFft.perform (in.data(), out.data(), inverse); });
+
+    auto* single = reinterpret_cast<fftwf_complex*> (out.data());
+    auto* singleIn = reinterpret_cast<fftwf_complex*> (in.data());
+    const auto forward = fftwf_plan_dft_1d (points, singleIn, single, FFTW_FORWARD, FFTW_ESTIMATE | FFTW_UNALIGNED);
+    const auto inverse = fftwf_plan_dft_1d (points, singleIn, single, FFTW_BACKWARD, FFTW_ESTIMATE | FFTW_UNALIGNED);
+    const auto fftwfRate = transformsPerSecond ([&] (bool inv) { fftwf_execute (inv ? inverse : forward); });
+    fftwf_destroy_plan (forward);
+    fftwf_destroy_plan (inverse);
+
+    std::cout << "\nComplex FFT of " << points << " points (one spectral frame), transforms per CPU s\n\n"
+              << "| transform | per CPU s | vs JUCE |\n|---|---:|---:|\n"
+              << std::fixed << std::setprecision (0) << "| spectral engine (FFTW, double, with float conversion) | " << oursRate
+              << " | " << std::setprecision (2) << oursRate / juceRate << " |\n"
+              << std::setprecision (0) << "| juce::dsp::FFT (float) | " << juceRate << " | 1.00 |\n"
+              << "| FFTW (float) | " << fftwfRate << " | " << std::setprecision (2) << fftwfRate / juceRate << " |\n";
+}
 } // namespace
 
 int main()
@@ -96,24 +127,25 @@ int main()
         { "passthrough", [] { return std::make_unique<PassthroughPitchEngine>(); } },
     };
 
-    const auto costInput = tone (220.0, costSeconds);
-    std::cout << "Same input for every engine: a 220 Hz tone, 2 channels, 256-frame pushes, +7 semitones for the cost.\n";
-    const auto pitchInput = tone (220.0, 2.0);
+    const auto costInput = bench::repeatedKicks (rate, costSeconds, 0.5);
+    const auto pitchInput = bench::tone (rate, 220.0, 2.0);
     juce::AudioBuffer<float> click (2, (int) rate);
     click.clear();
     click.setSample (0, 0, 1.0f);
     click.setSample (1, 0, 1.0f);
 
-    std::cout << "engine        audio s per CPU s   cost vs RubberBand   click latency (frames)   pitch error (cents) at -12 -5 "
-                 "+7 +12\n";
+    std::cout << "Pitch engines at 44.1 kHz, 2 channels, 256-frame pushes. Cost: 30 s of kicks shifted +7 semitones.\n"
+                 "Pitch error: a 220 Hz tone, measured by zero crossings over one second.\n\n"
+                 "| engine | audio s per CPU s | speed vs RubberBand | click latency (frames) | error -12 st (cents) | "
+                 "-5 st | +7 st | +12 st |\n|---|---:|---:|---:|---:|---:|---:|---:|\n";
     double rubberBandCost = 0.0;
 
     for (const auto& kind : kinds)
     {
         auto engine = prepared (kind, 7.0f);
-        const auto begin = cpuSeconds();
+        const auto begin = bench::threadCpuSeconds();
         run (*engine, costInput);
-        const auto cost = cpuSeconds() - begin;
+        const auto cost = bench::threadCpuSeconds() - begin;
         if (rubberBandCost == 0.0)
             rubberBandCost = cost;
 
@@ -123,24 +155,27 @@ int main()
             std::max_element (clickOut.begin(), clickOut.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); })
             - clickOut.begin();
 
-        std::cout << std::left << std::setw (14) << kind.name << std::setw (20) << std::fixed << std::setprecision (1)
-                  << costSeconds / cost << std::setw (21) << std::setprecision (2) << cost / rubberBandCost << std::setw (25)
-                  << peakAt;
+        std::cout << "| " << kind.name << " | " << std::fixed << std::setprecision (1) << costSeconds / cost << " | "
+                  << std::setprecision (2) << rubberBandCost / cost << " | " << peakAt << " |";
 
         for (float semitones : { -12.0f, -5.0f, 7.0f, 12.0f })
         {
             if (std::string (kind.name) == "passthrough")
-                break;
+            {
+                std::cout << " - |";
+                continue;
+            }
 
             auto pitchEngine = prepared (kind, semitones);
             const auto out = run (*pitchEngine, pitchInput);
             const auto expected = 220.0 * std::pow (2.0, semitones / 12.0);
             const auto measured = zeroCrossingFrequency (out, (size_t) (0.5 * rate), (size_t) rate);
-            std::cout << std::setw (7) << std::setprecision (2) << 1200.0 * std::log2 (measured / expected);
+            std::cout << " " << std::setprecision (2) << 1200.0 * std::log2 (measured / expected) << " |";
         }
 
-        std::cout << "\n";
+        std::cout << "\n" << std::flush;
     }
 
+    printFftTable();
     return 0;
 }

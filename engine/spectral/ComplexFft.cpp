@@ -63,23 +63,34 @@ void ComplexFft::release() noexcept
     points = 0;
 }
 
-void ComplexFft::perform (const Complex* input, Complex* output, bool inverse) noexcept
+ComplexFft::Precise* ComplexFft::input() noexcept
+{
+    // fftw_complex is two doubles, laid out as std::complex<double>.
+    return plans != nullptr ? reinterpret_cast<Precise*> (plans->input) : nullptr;
+}
+
+const ComplexFft::Precise* ComplexFft::output() const noexcept
+{
+    return plans != nullptr ? reinterpret_cast<const Precise*> (plans->output) : nullptr;
+}
+
+void ComplexFft::transform (bool inverse) noexcept
+{
+    if (plans != nullptr)
+        fftw_execute (inverse ? plans->inverse : plans->forward);
+}
+
+void ComplexFft::perform (const Complex* in, Complex* out, bool inverse) noexcept
 {
     if (plans == nullptr)
         return;
 
-    auto* in = plans->input;
-    for (int i = 0; i < points; ++i)
-    {
-        in[i][0] = input[i].real();
-        in[i][1] = input[i].imag();
-    }
+    std::copy (in, in + points, input());
+    transform (inverse);
 
-    fftw_execute (inverse ? plans->inverse : plans->forward);
-
-    const auto* out = plans->output;
     const auto scale = inverse ? 1.0 / points : 1.0;
+    const auto* result = output();
     for (int i = 0; i < points; ++i)
-        output[i] = { (float) (out[i][0] * scale), (float) (out[i][1] * scale) };
+        out[i] = { (float) (result[i].real() * scale), (float) (result[i].imag() * scale) };
 }
 } // namespace spectral

@@ -19,6 +19,7 @@ class ComplexFft
 {
 public:
     using Complex = std::complex<float>;
+    using Precise = std::complex<double>;
 
     ComplexFft();
     ~ComplexFft();
@@ -34,6 +35,14 @@ public:
     void perform (const Complex* input, Complex* output, bool inverse) noexcept;
 
     [[nodiscard]] int size() const noexcept { return points; }
+
+    /** The transform's own input and output arrays, size() points each (null before prepare()),
+        for callers that fill and read them in double precision without a copy. */
+    [[nodiscard]] Precise* input() noexcept;
+    [[nodiscard]] const Precise* output() const noexcept;
+
+    /** Transforms input() into output(), unscaled in both directions; input() is left undefined. */
+    void transform (bool inverse) noexcept;
 
 private:
     void release() noexcept;

@@ -76,22 +76,20 @@ void SpectralStretch::configure (int channels, int blockSamplesToUse, int interv
         analysisWindow[(size_t) i] = (float) (0.5 - 0.5 * std::cos (twoPi * i / blockLength));
 
     // Every output frame gets one term per frame covering it, all at window positions congruent
-    // modulo the interval; dividing by their sum makes the terms add up to one.
+    // modulo the interval; dividing by their sum makes the terms add up to one. The unscaled
+    // inverse transform's factor of fftSize comes off here too.
     std::vector<double> overlapSums ((size_t) interval, 0.0);
     for (int i = 0; i < blockLength; ++i)
         overlapSums[(size_t) (i % interval)] += (double) analysisWindow[(size_t) i] * analysisWindow[(size_t) i];
 
     synthesisWindow.resize ((size_t) blockLength);
     for (int i = 0; i < blockLength; ++i)
-        synthesisWindow[(size_t) i] = (float) (analysisWindow[(size_t) i] / overlapSums[(size_t) (i % interval)]);
+        synthesisWindow[(size_t) i] = (float) (analysisWindow[(size_t) i] / overlapSums[(size_t) (i % interval)] / fftSize);
 
     inputMask = (uint32_t) fftSize - 1;
     outputMask = (uint32_t) (2 * fftSize) - 1;
     inputRing.assign ((size_t) numChannels * (inputMask + 1), 0.0f);
     outputRing.assign ((size_t) numChannels * (outputMask + 1), 0.0f);
-
-    timeBuffer.assign ((size_t) fftSize, {});
-    frequencyBuffer.assign ((size_t) fftSize, {});
 
     const auto channelBins = (size_t) numChannels * (size_t) numBins;
     spectra.assign (channelBins, {});
@@ -220,26 +218,28 @@ void SpectralStretch::runFrame() noexcept
         const auto* inSecond = paired ? inputRing.data() + (size_t) second * inputRingSize : inFirst;
 
         // Window centre at time zero; the rest of the transform is zero padding.
-        std::fill (timeBuffer.begin(), timeBuffer.end(), Complex{});
+        auto* timeSignal = fft.input();
+        std::fill (timeSignal + (blockLength - halfBlock), timeSignal + (fftSize - halfBlock), Precise{});
         for (int i = 0; i < blockLength; ++i)
         {
             const auto source = (blockStart + (uint32_t) i) & inputMask;
             const auto w = analysisWindow[(size_t) i];
-            timeBuffer[((uint32_t) (i - halfBlock)) & fftMask] = { w * inFirst[source], paired ? w * inSecond[source] : 0.0f };
+            timeSignal[((uint32_t) (i - halfBlock)) & fftMask] = { w * inFirst[source], paired ? w * inSecond[source] : 0.0f };
         }
 
-        fft.perform (timeBuffer.data(), frequencyBuffer.data(), false);
+        fft.transform (false);
 
         // The spectra of the real and imaginary parts: the even and odd parts under conjugate mirroring.
+        const auto* frequencies = fft.output();
         auto* spectrumFirst = spectrumOf (first);
         auto* spectrumSecond = paired ? spectrumOf (second) : nullptr;
         for (int k = 0; k < numBins; ++k)
         {
-            const auto z = frequencyBuffer[(size_t) k];
-            const auto mirrored = std::conj (frequencyBuffer[(size_t) ((uint32_t) (fftSize - k) & fftMask)]);
-            spectrumFirst[k] = 0.5f * (z + mirrored);
+            const auto z = frequencies[k];
+            const auto mirrored = std::conj (frequencies[((uint32_t) (fftSize - k)) & fftMask]);
+            spectrumFirst[k] = Complex (0.5 * (z + mirrored));
             if (paired)
-                spectrumSecond[k] = Complex (0.0f, -0.5f) * (z - mirrored);
+                spectrumSecond[k] = Complex (Precise (0.0, -0.5) * (z - mirrored));
         }
 
         transposeChannel (first);
@@ -258,27 +258,29 @@ void SpectralStretch::runFrame() noexcept
         }
 
         // Back to one complex signal: the first channel's spectrum plus i times the second's.
+        auto* frequencySignal = fft.input();
         for (int k = 0; k < numBins; ++k)
         {
             const auto a = outFirst[k];
             const auto b = paired ? outSecond[k] : Complex{};
-            frequencyBuffer[(size_t) k] = { a.real() - b.imag(), a.imag() + b.real() };
+            frequencySignal[k] = { a.real() - b.imag(), a.imag() + b.real() };
             if (k > 0 && k < lastBin)
-                frequencyBuffer[(size_t) (fftSize - k)] = { a.real() + b.imag(), b.real() - a.imag() };
+                frequencySignal[fftSize - k] = { a.real() + b.imag(), b.real() - a.imag() };
         }
 
-        fft.perform (frequencyBuffer.data(), timeBuffer.data(), true);
+        fft.transform (true);
+        const auto* timeResult = fft.output();
 
         auto* sumFirst = outputRing.data() + (size_t) first * outputRingSize;
         auto* sumSecond = paired ? outputRing.data() + (size_t) second * outputRingSize : nullptr;
         for (int i = 0; i < blockLength; ++i)
         {
-            const auto value = timeBuffer[((uint32_t) (i - halfBlock)) & fftMask];
+            const auto value = timeResult[((uint32_t) (i - halfBlock)) & fftMask];
             const auto destination = (blockStart + (uint32_t) i) & outputMask;
             const auto w = synthesisWindow[(size_t) i];
-            sumFirst[destination] += w * value.real();
+            sumFirst[destination] += (float) (w * value.real());
             if (paired)
-                sumSecond[destination] += w * value.imag();
+                sumSecond[destination] += (float) (w * value.imag());
         }
     }
 }

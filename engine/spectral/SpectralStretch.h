@@ -85,6 +85,7 @@ public:
 
 private:
     using Complex = std::complex<float>;
+    using Precise = ComplexFft::Precise;
 
     /** Moves input in and output out for up to numFrames frames, running a frame whenever one is due.
         output may be null to discard the output. */
@@ -132,7 +133,6 @@ private:
     uint32_t framesStreamed = 0;
     int framesUntilNextFrame = 0;
 
-    std::vector<Complex> timeBuffer, frequencyBuffer;
     std::vector<Complex> spectra, previousSpectra, transposedSpectra;
     std::vector<float> rotations; // per channel and bin: the rotation of the region that held the bin last frame
 
