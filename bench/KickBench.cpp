@@ -200,8 +200,8 @@ void printKickTable (const LayerSamples& samples, const std::string& only)
 {
     std::cout << "Real-time factor (audio s per CPU s) and worst block (CPU time / block duration), 44.1 kHz, a kick every "
               << kickPeriodSeconds << " s, at least " << minBlocks << " blocks\n\n";
-    std::cout
-        << "| case | RTF 64 | RTF 128 | RTF 512 | worst 64 | worst 128 | worst 512 |\n|---|---:|---:|---:|---:|---:|---:|\n";
+    std::cout << "| case | RTF 64 | RTF 128 | RTF 512 | worst 64 | worst 128 | worst 512 | worst 512 at block |\n"
+                 "|---|---:|---:|---:|---:|---:|---:|---:|\n";
 
     for (const auto& kase : cases())
     {
@@ -280,12 +280,19 @@ void printExport (const LayerSamples& samples)
 }
 } // namespace
 
-/** With an argument, only the kick cases whose names contain it run (for profiling). */
+/** With an argument, only the kick cases whose names contain it run, or only the export when it
+    is "export" (for profiling). */
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce; // the export posts nothing, but JUCE's file and format classes expect it
     const LayerSamples samples;
     const std::string only = argc > 1 ? argv[1] : "";
+    if (only == "export")
+    {
+        printExport (samples);
+        return 0;
+    }
+
     printKickTable (samples, only);
 
     if (only.empty())
