@@ -128,6 +128,12 @@ std::vector<Case> cases()
 
     list.push_back (
         { "5 layers, unpitched", Layer::numLayers, [] (auto& p) { pitchAllLayers (p, defaultPitchEngineType, 0.0f); } });
+    list.push_back ({ "5 layers, unpitched, Pogo +0.1", Layer::numLayers,
+                      [] (auto& p)
+                      {
+                          pitchAllLayers (p, defaultPitchEngineType, 0.0f);
+                          p.master.pogoAmount = 0.1f;
+                      } });
 
     for (int type = distortionEffect; type <= limiterEffect; ++type)
         list.push_back ({ "5 layers, unpitched, 30 slots " + effectTypeName (type).toStdString(), Layer::numLayers,
