@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "../engine/ThudcraftAudioProcessor.h"
+
+/** The stereo output meter of the top bar: two horizontal bars on a -60..0 dB scale.
+
+    Peak-program ballistics: a bar jumps up to a new block peak at once and falls by a fixed factor
+    per tick; a peak mark holds for a number of ticks and then falls by its own factor. The
+    processor's block peaks are polled by a timer.
+*/
+class MasterMeterView : public juce::Component, public juce::Timer
+{
+public:
+    static constexpr int timerIntervalMs = 33;
+    static constexpr float levelFallFactor = 0.85f;
+    static constexpr float peakFallFactor = 0.95f;
+    static constexpr int peakHoldTicks = 45;
+    static constexpr float floorDb = -60.0f;
+    static constexpr float redAboveDb = -3.0f;
+    static constexpr float amberAboveDb = -9.0f;
+    static constexpr juce::uint32 redArgb = 0xffff3b30;
+    static constexpr juce::uint32 amberArgb = 0xffffaa00;
+    static constexpr juce::uint32 greenArgb = 0xff00e599;
+    static constexpr juce::uint8 peakMarkAlpha = 217;
+
+    /** What one bar shows: its level and peak mark (linear gain) and the ticks the peak has held. */
+    struct Side
+    {
+        float level = 0.0f;
+        float peak = 0.0f;
+        int hold = 0;
+    };
+
+    explicit MasterMeterView (ThudcraftAudioProcessor& processor);
+
+    /** Takes the processor's latest block peaks into both bars and repaints. */
+    void timerCallback() override;
+    void paint (juce::Graphics& g) override;
+
+    [[nodiscard]] const Side& leftSide() const noexcept { return left; }
+    [[nodiscard]] const Side& rightSide() const noexcept { return right; }
+
+private:
+    static void advance (Side& side, float blockPeak) noexcept;
+    static float levelDb (float level) noexcept;
+
+    /** Where a level lies on the bar: 0 at -60 dB or below (and for silence), 1 at 0 dB and above. */
+    static float barFraction (float level) noexcept;
+
+    /** Red above -3 dB, amber above -9 dB, green below. */
+    static juce::Colour barColour (float level) noexcept;
+
+    static void paintBar (juce::Graphics& g, juce::Rectangle<float> bar, const Side& side);
+
+    ThudcraftAudioProcessor& processor;
+    Side left, right;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterMeterView)
+};

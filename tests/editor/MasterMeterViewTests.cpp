@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "editor/MasterMeterView.h"
+#include "editor/Palette.h"
+
+namespace
+{
+const juce::Colour red (0xffff3b30);
+const juce::Colour amber (0xffffaa00);
+const juce::Colour green (0xff00e599);
+
+/** A meter 120 x 40: the left bar is rows 0..18, the gap rows 19 and 20, the right bar rows 21..39. */
+class MasterMeterViewTest : public ::testing::Test
+{
+protected:
+    static constexpr int width = 120;
+    static constexpr int height = 40;
+    static constexpr int leftBarRow = 9;
+    static constexpr int rightBarRow = 30;
+
+    MasterMeterViewTest() { meter.setBounds (0, 0, width, height); }
+
+    void feed (float leftPeak, float rightPeak, int ticks = 1)
+    {
+        processor.masterSection.meterLeft = leftPeak;
+        processor.masterSection.meterRight = rightPeak;
+
+        for (int i = 0; i < ticks; ++i)
+            meter.timerCallback();
+    }
+
+    [[nodiscard]] juce::Image snapshot() { return meter.createComponentSnapshot (meter.getLocalBounds()); }
+
+    /** A peak mark, white at alpha 217 over part of a pixel, lifts that pixel well above the bar's dark fill. */
+    static bool showsPeakMark (const juce::Image& image, int x, int row)
+    {
+        return image.getPixelAt (x, row).getBrightness() > Palette::panel.getBrightness() + 0.2f;
+    }
+
+    ThudcraftAudioProcessor processor;
+    MasterMeterView meter{ processor };
+};
+
+TEST_F (MasterMeterViewTest, StartsSilentWithEmptyBarsAndPeakMarksAtTheLeftEdge)
+{
+    EXPECT_EQ (meter.getTimerInterval(), 33);
+
+    for (const auto* side : { &meter.leftSide(), &meter.rightSide() })
+    {
+        EXPECT_EQ (side->level, 0.0f);
+        EXPECT_EQ (side->peak, 0.0f);
+        EXPECT_EQ (side->hold, 0);
+    }
+
+    // Silence and levels at or below -60 dB show the same: an empty bar with its mark at x = 0.
+    for (const auto level :
+         { 0.0f, juce::Decibels::decibelsToGain (-60.0f, -100.0f), juce::Decibels::decibelsToGain (-80.0f, -100.0f) })
+    {
+        SCOPED_TRACE (level);
+        MasterMeterView fresh (processor);
+        fresh.setBounds (meter.getBounds());
+        processor.masterSection.meterLeft = level;
+        processor.masterSection.meterRight = level;
+        fresh.timerCallback();
+
+        const auto image = fresh.createComponentSnapshot (fresh.getLocalBounds());
+        for (const auto row : { leftBarRow, rightBarRow })
+        {
+            EXPECT_TRUE (showsPeakMark (image, 0, row));
+            EXPECT_EQ (image.getPixelAt (2, row), Palette::panel);
+            EXPECT_EQ (image.getPixelAt (width - 3, row), Palette::panel);
+        }
+    }
+}
+
+TEST_F (MasterMeterViewTest, LevelsRiseAtOnceAndFallBy085PerTick)
+{
+    feed (0.3f, 0.05f);
+    feed (0.8f, 0.4f);
+    EXPECT_EQ (meter.leftSide().level, 0.8f);
+    EXPECT_EQ (meter.rightSide().level, 0.4f);
+
+    auto expectedLeft = 0.8f;
+    auto expectedRight = 0.4f;
+    for (int tick = 1; tick <= 60; ++tick)
+    {
+        SCOPED_TRACE (tick);
+        // A block peak below the level, even just below, does not hold it up.
+        feed (0.0f, expectedRight * 0.95f);
+        expectedLeft *= 0.85f;
+        expectedRight *= 0.85f;
+        EXPECT_FLOAT_EQ (meter.leftSide().level, expectedLeft);
+        EXPECT_FLOAT_EQ (meter.rightSide().level, expectedRight);
+    }
+}
+
+TEST_F (MasterMeterViewTest, PeakHoldsFor45TicksThenFallsBy095PerTick)
+{
+    feed (0.5f, 0.5f);
+    feed (0.9f, 0.9f);
+    EXPECT_EQ (meter.leftSide().peak, 0.9f);
+    EXPECT_EQ (meter.leftSide().hold, 0);
+
+    for (int tick = 1; tick <= 45; ++tick)
+    {
+        SCOPED_TRACE (tick);
+        feed (0.0f, 0.0f);
+        EXPECT_EQ (meter.leftSide().hold, tick);
+        EXPECT_EQ (meter.leftSide().peak, 0.9f);
+        EXPECT_EQ (meter.rightSide().peak, 0.9f);
+    }
+
+    auto expectedPeak = 0.9f;
+    for (int tick = 46; tick <= 50; ++tick)
+    {
+        SCOPED_TRACE (tick);
+        feed (0.0f, 0.0f);
+        expectedPeak *= 0.95f;
+        EXPECT_EQ (meter.leftSide().hold, tick);
+        EXPECT_FLOAT_EQ (meter.leftSide().peak, expectedPeak);
+        EXPECT_FLOAT_EQ (meter.rightSide().peak, expectedPeak);
+    }
+}
+
+TEST_F (MasterMeterViewTest, OnlyALevelReachingThePeakRestartsTheHold)
+{
+    feed (0.9f, 0.9f);
+    feed (0.0f, 0.0f, 10);
+    ASSERT_EQ (meter.leftSide().hold, 10);
+
+    // Below the held peak: the hold keeps counting on that side only.
+    feed (0.6f, 0.9f);
+    EXPECT_EQ (meter.leftSide().level, 0.6f);
+    EXPECT_EQ (meter.leftSide().hold, 11);
+    EXPECT_EQ (meter.leftSide().peak, 0.9f);
+    EXPECT_EQ (meter.rightSide().hold, 0);
+
+    // Reaching the peak again holds it anew.
+    feed (0.9f, 0.9f);
+    EXPECT_EQ (meter.leftSide().hold, 0);
+
+    // A steady peak keeps the mark up well past the hold time: the level drops below it for one
+    // tick at most before the next block peak lifts it back.
+    feed (0.9f, 0.9f, 3 * 45);
+    EXPECT_LE (meter.leftSide().hold, 1);
+    EXPECT_EQ (meter.leftSide().peak, 0.9f);
+}
+
+TEST_F (MasterMeterViewTest, BarColourChangesAboveMinus9AndMinus3Db)
+{
+    struct Case
+    {
+        float db;
+        juce::Colour colour;
+    };
+    const Case cases[] = { { 3.0f, red },    { 0.0f, red },    { -2.9f, red },    { -3.1f, amber }, { -6.0f, amber },
+                           { -8.9f, amber }, { -9.1f, green }, { -12.0f, green }, { -40.0f, green } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.db);
+        const auto level = juce::Decibels::decibelsToGain (c.db);
+
+        for (const auto leftIsLoud : { true, false })
+        {
+            SCOPED_TRACE (leftIsLoud ? "left" : "right");
+            MasterMeterView fresh (processor);
+            fresh.setBounds (meter.getBounds());
+            processor.masterSection.meterLeft = leftIsLoud ? level : 0.0f;
+            processor.masterSection.meterRight = leftIsLoud ? 0.0f : level;
+            fresh.timerCallback();
+
+            const auto image = fresh.createComponentSnapshot (fresh.getLocalBounds());
+            EXPECT_EQ (image.getPixelAt (3, leftBarRow), leftIsLoud ? c.colour : Palette::panel);
+            EXPECT_EQ (image.getPixelAt (3, rightBarRow), leftIsLoud ? Palette::panel : c.colour);
+        }
+    }
+}
+
+TEST_F (MasterMeterViewTest, BarLengthFollowsTheDbScaleFromMinus60To0)
+{
+    struct Case
+    {
+        float db;
+        int filledTo; // (dB + 60) / 60 x 120
+    };
+    const Case cases[] = { { -30.0f, 60 }, { -45.0f, 30 }, { -6.0f, 108 }, { -54.0f, 12 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.db);
+        MasterMeterView fresh (processor);
+        fresh.setBounds (meter.getBounds());
+        processor.masterSection.meterLeft = juce::Decibels::decibelsToGain (c.db);
+        processor.masterSection.meterRight = juce::Decibels::decibelsToGain (c.db);
+        fresh.timerCallback();
+
+        const auto image = fresh.createComponentSnapshot (fresh.getLocalBounds());
+        for (const auto row : { leftBarRow, rightBarRow })
+        {
+            EXPECT_NE (image.getPixelAt (c.filledTo - 3, row), Palette::panel);
+            EXPECT_EQ (image.getPixelAt (c.filledTo + 3, row), Palette::panel);
+            EXPECT_TRUE (showsPeakMark (image, c.filledTo, row));
+        }
+        EXPECT_EQ (image.getPixelAt (c.filledTo - 3, 19).getAlpha(), 0) << "gap between the bars";
+        EXPECT_EQ (image.getPixelAt (c.filledTo - 3, 20).getAlpha(), 0) << "gap between the bars";
+    }
+}
+
+TEST_F (MasterMeterViewTest, FullScaleFillsBothBarsRedThenTheyFallWhileThePeakMarksStay)
+{
+    feed (1.0f, 1.0f, 5);
+
+    auto image = snapshot();
+    for (const auto row : { leftBarRow, rightBarRow })
+    {
+        EXPECT_EQ (image.getPixelAt (3, row), red);
+        EXPECT_EQ (image.getPixelAt (width - 4, row), red);
+    }
+
+    // Ten ticks of silence: 0.85^10 is -14.1 dB, so the bars end near x = 91.8 and turn green.
+    feed (0.0f, 0.0f, 10);
+    image = snapshot();
+    for (const auto row : { leftBarRow, rightBarRow })
+    {
+        EXPECT_EQ (image.getPixelAt (3, row), green);
+        EXPECT_EQ (image.getPixelAt (89, row), green);
+        EXPECT_EQ (image.getPixelAt (95, row), Palette::panel);
+        EXPECT_TRUE (showsPeakMark (image, width - 1, row));
+    }
+
+    // After the hold the peak marks fall too: 0.95^20 is -8.9 dB, near x = 102.2.
+    feed (0.0f, 0.0f, 35 + 20);
+    image = snapshot();
+    for (const auto row : { leftBarRow, rightBarRow })
+    {
+        EXPECT_FALSE (showsPeakMark (image, width - 1, row));
+        EXPECT_TRUE (showsPeakMark (image, 102, row));
+    }
+}
+} // namespace
