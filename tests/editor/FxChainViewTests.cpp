@@ -1,0 +1,536 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "editor/FxChainView.h"
+#include "editor/FxSlotColumn.h"
+#include "editor/Palette.h"
+#include "effects/EffectParamInfo.h"
+
+namespace
+{
+constexpr int layerViewWidth = 1164;
+constexpr int layerViewHeight = 188;
+constexpr int columnWidth = 231;
+constexpr int columnHeight = 165;
+
+// Sliders step in hundredths, so a default such as 0.707 shows as the nearest step.
+constexpr double sliderStepTolerance = 0.005 + 1.0e-6;
+
+/** A chain prepared as the processor prepares its chains: every slot empty. */
+struct PreparedChain
+{
+    PreparedChain() { chain.prepare (44100.0, 512); }
+
+    /** Runs one silent block, as the audio thread would, and returns the settings it applied. */
+    const FxChainParams& appliedByTheNextBlock()
+    {
+        std::vector<float> left (64, 0.0f), right (64, 0.0f);
+        float* channels[] = { left.data(), right.data() };
+        chain.process (channels, 2, 64);
+        return chain.getActive();
+    }
+
+    FxChain chain;
+};
+
+/** The child controls of a column, found the way a user sees them. */
+struct ColumnControls
+{
+    juce::ComboBox* typeBox = nullptr;
+    juce::Button* onButton = nullptr;
+    juce::Button* moveLeftButton = nullptr;
+    juce::Button* moveRightButton = nullptr;
+    juce::Slider* mixSlider = nullptr;
+    std::vector<juce::Label*> paramLabels;
+    std::vector<juce::Component*> paramControls;
+};
+
+void sortChild (juce::Component& child, ColumnControls& found)
+{
+    if (auto* button = dynamic_cast<juce::TextButton*> (&child))
+    {
+        const auto text = button->getButtonText();
+        (text == "ON" ? found.onButton : text == "<" ? found.moveLeftButton : found.moveRightButton) = button;
+    }
+    else if (auto* label = dynamic_cast<juce::Label*> (&child))
+    {
+        if (label->getText() != "Mix")
+            found.paramLabels.push_back (label);
+    }
+    else if (auto* box = dynamic_cast<juce::ComboBox*> (&child); box != nullptr && found.typeBox == nullptr)
+        found.typeBox = box;
+    else if (auto* slider = dynamic_cast<juce::Slider*> (&child); slider != nullptr && found.mixSlider == nullptr)
+        found.mixSlider = slider;
+    else
+        found.paramControls.push_back (&child);
+}
+
+ColumnControls controlsOf (FxSlotColumn& column)
+{
+    ColumnControls found;
+
+    for (auto* child : column.getChildren())
+        sortChild (*child, found);
+
+    return found;
+}
+
+FxSlotColumn& columnOf (FxChainView& view, int slot)
+{
+    return *dynamic_cast<FxSlotColumn*> (view.getChildComponent (slot));
+}
+
+ColumnControls controlsOf (FxChainView& view, int slot)
+{
+    return controlsOf (columnOf (view, slot));
+}
+
+/** Clicks a button with the mouse at its centre, after checking that it is what lies there. */
+void click (juce::Button& button)
+{
+    auto* top = button.getTopLevelComponent();
+    const auto centre = button.getLocalBounds().getCentre();
+    ASSERT_EQ (top->getComponentAt (top->getLocalPoint (&button, centre)), &button);
+
+    const auto position = centre.toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent event (
+        juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+        juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &button, &button, now, position, now, 1, false);
+    juce::Component& target = button;
+    target.mouseDown (event);
+    target.mouseUp (event);
+}
+
+void chooseType (ColumnControls& controls, int type)
+{
+    controls.typeBox->setSelectedId (type + 1, juce::sendNotificationSync);
+}
+
+/** Expects a column to show exactly one slot of the chain's staging settings. */
+void expectShows (FxSlotColumn& column, const FxSlotParams& slot)
+{
+    const auto controls = controlsOf (column);
+    const auto count = effectParameterCount (slot.type);
+
+    EXPECT_EQ (controls.typeBox->getSelectedId(), slot.type + 1);
+    EXPECT_EQ (controls.onButton->getToggleState(), slot.enabled);
+    EXPECT_NEAR (controls.mixSlider->getValue(), slot.mix, sliderStepTolerance);
+    EXPECT_EQ (controls.onButton->isEnabled(), slot.type != emptyEffect);
+    EXPECT_EQ (controls.mixSlider->isEnabled(), slot.type != emptyEffect);
+    ASSERT_EQ ((int) controls.paramControls.size(), count);
+    ASSERT_EQ ((int) controls.paramLabels.size(), count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        SCOPED_TRACE (getEffectParamInfo (slot.type, i).name);
+        const auto value = slot.params[(size_t) i];
+        EXPECT_EQ (controls.paramLabels[(size_t) i]->getText(), getEffectParamInfo (slot.type, i).name);
+
+        if (auto* box = dynamic_cast<juce::ComboBox*> (controls.paramControls[(size_t) i]))
+        {
+            EXPECT_EQ (box->getSelectedId(), juce::roundToInt (value) + 1);
+        }
+        else
+        {
+            // A slider can only show a stored value inside its range.
+            auto& slider = dynamic_cast<juce::Slider&> (*controls.paramControls[(size_t) i]);
+            EXPECT_NEAR (slider.getValue(), juce::jlimit (slider.getMinimum(), slider.getMaximum(), (double) value),
+                         sliderStepTolerance);
+        }
+    }
+}
+
+TEST (FxChainView, ColumnsShareTheWidthAndTheLastTakesTheRest)
+{
+    struct Case
+    {
+        int width, height;
+        juce::String title;
+        std::array<int, 5> columnWidths;
+        int columnTop, columnHeight;
+    };
+
+    const Case cases[] = {
+        { layerViewWidth, layerViewHeight, "Transient", { 231, 231, 231, 231, 232 }, 19, columnHeight },
+        { layerViewWidth, 172, {}, { 231, 231, 231, 231, 232 }, 4, 164 },
+        { 250, layerViewHeight, {}, { 60, 60, 60, 60, 2 }, 4, 180 },
+        { 250, 10, "Sub", { 60, 60, 60, 60, 2 }, 6, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + " '" + c.title + "'");
+        PreparedChain prepared;
+        FxChainView view (prepared.chain, Palette::layer[0], c.title);
+        view.setBounds (0, 0, c.width, c.height);
+
+        ASSERT_EQ (view.getNumChildComponents(), FxChain::numSlots);
+        auto x = 4;
+
+        for (int slot = 0; slot < FxChain::numSlots; ++slot)
+        {
+            SCOPED_TRACE ("slot " + juce::String (slot));
+            const auto expected = juce::Rectangle<int> (x, c.columnTop, c.columnWidths[(size_t) slot], c.columnHeight);
+            EXPECT_EQ (columnOf (view, slot).getBounds(), expected);
+            x += c.columnWidths[(size_t) slot];
+        }
+    }
+}
+
+TEST (FxSlotColumn, ControlsAreLaidOutInLinesAndParameterRows)
+{
+    struct Case
+    {
+        int type, height;
+        int rowHeight, labelHeight;
+    };
+
+    // The parameter area starts at y = 4 + 20 + 3 + 17 + 4 = 48 and ends 4 above the bottom.
+    const Case cases[] = {
+        { compressorEffect, columnHeight, 22, 11 }, // 113 / 5
+        { delayEffect, columnHeight, 56, 11 },      // 113 / 2
+        { reverbEffect, 100, 16, 8 },               // 48 / 3
+        { compressorEffect, 80, 13, 6 },            // 28 / 5 is below the minimum row height
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (effectTypeName (c.type) + " at height " + juce::String (c.height));
+        PreparedChain prepared;
+        prepared.chain.setSlotType (0, c.type);
+        FxSlotColumn column (prepared.chain, 0, Palette::layer[1]);
+        column.setBounds (0, 0, columnWidth, c.height);
+        const auto controls = controlsOf (column);
+
+        EXPECT_EQ (controls.moveLeftButton->getBounds(), juce::Rectangle<int> (5, 4, 26, 20));
+        EXPECT_EQ (controls.onButton->getBounds(), juce::Rectangle<int> (33, 4, 32, 20));
+        EXPECT_EQ (controls.typeBox->getBounds(), juce::Rectangle<int> (68, 4, 130, 20));
+        EXPECT_EQ (controls.moveRightButton->getBounds(), juce::Rectangle<int> (200, 4, 26, 20));
+        EXPECT_EQ (controls.mixSlider->getBounds(), juce::Rectangle<int> (31, 27, 195, 17));
+
+        const auto areaBottom = c.height - 4;
+        auto rowTop = 48;
+
+        for (size_t i = 0; i < controls.paramControls.size(); ++i)
+        {
+            SCOPED_TRACE ("parameter " + juce::String ((int) i));
+            const auto rowBottom = std::min (rowTop + c.rowHeight, std::max (areaBottom, rowTop));
+            const auto labelBottom = std::min (rowTop + c.labelHeight, rowBottom);
+            EXPECT_EQ (controls.paramLabels[i]->getBounds(), juce::Rectangle<int> (5, rowTop, 221, labelBottom - rowTop));
+            EXPECT_EQ (controls.paramControls[i]->getBounds(),
+                       juce::Rectangle<int> (5, labelBottom, 221, rowBottom - labelBottom));
+            rowTop = rowBottom;
+        }
+    }
+}
+
+TEST (FxSlotColumn, ChoosingATypeBuildsItsControlsWithTheDefaults)
+{
+    PreparedChain prepared;
+    FxSlotColumn column (prepared.chain, 2, Palette::layer[2]);
+    column.setBounds (0, 0, columnWidth, columnHeight);
+    expectShows (column, prepared.chain.getSlot (2));
+
+    for (int type = distortionEffect; type <= limiterEffect; ++type)
+    {
+        SCOPED_TRACE (effectTypeName (type));
+        auto controls = controlsOf (column);
+        chooseType (controls, type);
+
+        const auto slot = prepared.chain.getSlot (2);
+        ASSERT_EQ (slot.type, type);
+
+        for (int i = 0; i < maxEffectParameters; ++i)
+            EXPECT_EQ (slot.params[(size_t) i], getEffectParamInfo (type, i).defaultValue);
+
+        expectShows (column, slot);
+        controls = controlsOf (column);
+
+        for (int i = 0; i < effectParameterCount (type); ++i)
+        {
+            const auto info = getEffectParamInfo (type, i);
+            auto* box = dynamic_cast<juce::ComboBox*> (controls.paramControls[(size_t) i]);
+            auto* slider = dynamic_cast<juce::Slider*> (controls.paramControls[(size_t) i]);
+            ASSERT_EQ (box != nullptr, info.isChoice) << info.name;
+            ASSERT_EQ (slider != nullptr, !info.isChoice) << info.name;
+
+            if (box != nullptr)
+            {
+                ASSERT_EQ (box->getNumItems(), info.choices.size());
+                for (int item = 0; item < info.choices.size(); ++item)
+                    EXPECT_EQ (box->getItemText (item), info.choices[item]);
+            }
+            else
+            {
+                EXPECT_EQ (slider->getMinimum(), info.minimum) << info.name;
+                EXPECT_EQ (slider->getMaximum(), info.maximum) << info.name;
+            }
+
+            EXPECT_FALSE (controls.paramControls[(size_t) i]->getBounds().isEmpty()) << info.name;
+        }
+    }
+
+    auto controls = controlsOf (column);
+    chooseType (controls, emptyEffect);
+    EXPECT_EQ (prepared.chain.getSlot (2).type, emptyEffect);
+    expectShows (column, prepared.chain.getSlot (2));
+    EXPECT_EQ (column.getNumChildComponents(), 6);
+}
+
+TEST (FxSlotColumn, ChoosingATypeResetsTheSlotAndKeepsAMixAboveZero)
+{
+    struct Case
+    {
+        float mixBefore;
+        bool enabledBefore;
+        float expectedMix;
+    };
+
+    const Case cases[] = { { 0.0f, false, 1.0f }, { 0.4f, false, 0.4f }, { 0.4f, true, 0.4f }, { 1.0f, true, 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("mix " + juce::String (c.mixBefore) + (c.enabledBefore ? " on" : " off"));
+        PreparedChain prepared;
+        FxChainParams before;
+        before.types[1] = delayEffect;
+        before.enabled[1] = c.enabledBefore;
+        before.mix[1] = c.mixBefore;
+        before.params[1] = { 1500.0f, 80.0f, 3.0f, 4.0f, 5.0f, 6.0f };
+        prepared.chain.load (before);
+
+        FxSlotColumn column (prepared.chain, 1, Palette::layer[3]);
+        column.setBounds (0, 0, columnWidth, columnHeight);
+        auto controls = controlsOf (column);
+        chooseType (controls, reverbEffect);
+
+        const auto slot = prepared.chain.getSlot (1);
+        EXPECT_TRUE (slot.enabled);
+        EXPECT_EQ (slot.mix, c.expectedMix);
+        EXPECT_EQ (slot.params, (std::array<float, maxEffectParameters>{ 0.5f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f }));
+        expectShows (column, slot);
+        EXPECT_EQ (prepared.appliedByTheNextBlock(), prepared.chain.getStaging());
+    }
+}
+
+TEST (FxSlotColumn, EveryEditReachesTheStagingAndIsPublished)
+{
+    PreparedChain prepared;
+    FxChainView view (prepared.chain, Palette::layer[4], "Sub");
+    view.setBounds (0, 0, layerViewWidth, layerViewHeight);
+    view.setVisible (true);
+    auto controls = controlsOf (view, 3);
+    chooseType (controls, filterEffect);
+    controls = controlsOf (view, 3);
+
+    struct Edit
+    {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool (const FxSlotParams&)> isStaged;
+    };
+
+    const Edit edits[] = {
+        { "switch off", [&] { click (*controls.onButton); }, [] (const FxSlotParams& s) { return !s.enabled; } },
+        { "switch on", [&] { click (*controls.onButton); }, [] (const FxSlotParams& s) { return s.enabled; } },
+        { "mix", [&] { controls.mixSlider->setValue (0.37, juce::sendNotificationSync); },
+          [] (const FxSlotParams& s) { return std::abs (s.mix - 0.37f) < 1.0e-6f; } },
+        { "filter type",
+          [&] { dynamic_cast<juce::ComboBox&> (*controls.paramControls[0]).setSelectedId (3, juce::sendNotificationSync); },
+          [] (const FxSlotParams& s) { return s.params[0] == 2.0f; } },
+        { "cutoff",
+          [&] { dynamic_cast<juce::Slider&> (*controls.paramControls[1]).setValue (440.0, juce::sendNotificationSync); },
+          [] (const FxSlotParams& s) { return s.params[1] == 440.0f; } },
+        { "resonance",
+          [&] { dynamic_cast<juce::Slider&> (*controls.paramControls[2]).setValue (2.5, juce::sendNotificationSync); },
+          [] (const FxSlotParams& s) { return s.params[2] == 2.5f; } },
+    };
+
+    for (const auto& edit : edits)
+    {
+        SCOPED_TRACE (edit.what);
+        prepared.appliedByTheNextBlock();
+        const auto countBefore = prepared.chain.getAppliedPublishCount();
+
+        edit.make();
+
+        EXPECT_TRUE (edit.isStaged (prepared.chain.getSlot (3)));
+        EXPECT_EQ (prepared.appliedByTheNextBlock(), prepared.chain.getStaging());
+        EXPECT_EQ (prepared.chain.getAppliedPublishCount(), countBefore + 1);
+    }
+
+    for (int slot = 0; slot < FxChain::numSlots; ++slot)
+    {
+        if (slot != 3)
+        {
+            EXPECT_EQ (prepared.chain.getSlot (slot).type, emptyEffect) << "slot " << slot;
+        }
+    }
+}
+
+TEST (FxChainView, MoveButtonsSwapWholeSlotsAndTheViewFollows)
+{
+    PreparedChain prepared;
+    FxChainParams settings;
+    settings.types = { distortionEffect, compressorEffect, filterEffect, bitcrusherEffect, limiterEffect };
+    settings.enabled = { true, false, true, true, true };
+    settings.mix = { 1.0f, 0.4f, 0.7f, 0.5f, 0.9f };
+    settings.params[1] = { -30.0f, 8.0f, 12.0f, 300.0f, 6.0f, 0.0f };
+    settings.params[2] = { 2.0f, 5000.0f, 3.0f, 0.0f, 0.0f, 0.0f };
+    prepared.chain.load (settings);
+
+    FxChainView view (prepared.chain, Palette::accent, {});
+    view.setBounds (0, 0, layerViewWidth, 172);
+    view.setVisible (true);
+    prepared.appliedByTheNextBlock();
+
+    struct Move
+    {
+        int column;
+        bool right;
+        int swappedA, swappedB; // -1 when nothing moves
+    };
+
+    const Move moves[] = { { 1, true, 1, 2 }, { 0, false, -1, -1 }, { 4, true, -1, -1 }, { 2, false, 1, 2 }, { 4, false, 3, 4 } };
+
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE ((move.right ? "> on slot " : "< on slot ") + juce::String (move.column));
+        auto expected = prepared.chain.getStaging();
+        const auto countBefore = prepared.chain.getAppliedPublishCount();
+
+        if (move.swappedA >= 0)
+        {
+            const auto a = (size_t) move.swappedA, b = (size_t) move.swappedB;
+            std::swap (expected.types[a], expected.types[b]);
+            std::swap (expected.enabled[a], expected.enabled[b]);
+            std::swap (expected.mix[a], expected.mix[b]);
+            std::swap (expected.params[a], expected.params[b]);
+        }
+
+        const auto controls = controlsOf (view, move.column);
+        click (move.right ? *controls.moveRightButton : *controls.moveLeftButton);
+
+        EXPECT_EQ (prepared.chain.getStaging(), expected);
+        EXPECT_EQ (prepared.appliedByTheNextBlock(), expected);
+        EXPECT_EQ (prepared.chain.getAppliedPublishCount(), countBefore + (move.swappedA >= 0 ? 1 : 0));
+
+        for (int slot = 0; slot < FxChain::numSlots; ++slot)
+        {
+            SCOPED_TRACE ("column " + juce::String (slot));
+            expectShows (columnOf (view, slot), FxSlotParams::of (expected, slot));
+        }
+    }
+}
+
+TEST (FxChainView, RefreshRereadsEveryColumnAfterTheChainChanged)
+{
+    PreparedChain prepared;
+    FxChainView view (prepared.chain, Palette::layer[0], "Transient");
+    view.setBounds (0, 0, layerViewWidth, layerViewHeight);
+
+    FxChainParams preset;
+    preset.types = { reverbEffect, filterEffect, emptyEffect, compressorEffect, transientShaperEffect };
+    preset.enabled = { true, false, false, true, false };
+    preset.mix = { 0.3f, 1.0f, 0.0f, 0.66f, 0.5f };
+    preset.params[0] = { 0.8f, 0.2f, 0.4f, 0.0f, 0.0f, 0.0f };
+    preset.params[1] = { 1.0f, 250.0f, 4.5f, 0.0f, 0.0f, 0.0f };
+    preset.params[3] = { -40.0f, 10.0f, 1.5f, 500.0f, 3.0f, 0.0f };
+    preset.params[4] = { 60.0f, -25.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    prepared.chain.load (preset);
+
+    EXPECT_EQ (controlsOf (view, 0).typeBox->getSelectedId(), emptyEffect + 1) << "a view shows changes only on refresh";
+    view.refresh();
+
+    for (int slot = 0; slot < FxChain::numSlots; ++slot)
+    {
+        SCOPED_TRACE ("column " + juce::String (slot));
+        expectShows (columnOf (view, slot), prepared.chain.getSlot (slot));
+
+        for (auto* control : controlsOf (view, slot).paramControls)
+            EXPECT_FALSE (control->getBounds().isEmpty());
+    }
+
+    prepared.chain.clear();
+    view.refresh();
+
+    for (int slot = 0; slot < FxChain::numSlots; ++slot)
+    {
+        SCOPED_TRACE ("cleared column " + juce::String (slot));
+        expectShows (columnOf (view, slot), prepared.chain.getSlot (slot));
+    }
+}
+
+TEST (FxSlotColumn, AChoiceShowsTheNearestChoiceAndTheFirstForNegativeValues)
+{
+    struct Case
+    {
+        float stored;
+        int shownId;
+    };
+
+    const Case cases[] = { { -1.0f, 1 }, { 0.0f, 1 }, { 1.4f, 2 }, { 1.6f, 3 }, { 7.0f, 3 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("stored " + juce::String (c.stored));
+        PreparedChain prepared;
+        FxChainParams settings;
+        settings.types[0] = filterEffect;
+        settings.enabled[0] = true;
+        settings.mix[0] = 1.0f;
+        settings.params[0][0] = c.stored;
+        prepared.chain.load (settings);
+
+        FxSlotColumn column (prepared.chain, 0, Palette::layer[0]);
+        auto& box = dynamic_cast<juce::ComboBox&> (*controlsOf (column).paramControls[0]);
+        EXPECT_EQ (box.getSelectedId(), c.shownId);
+
+        column.refresh();
+        EXPECT_EQ (box.getSelectedId(), c.shownId) << "after refresh";
+    }
+}
+
+TEST (FxChainView, PaintsItsPanelColumnsAndTitle)
+{
+    // Title text in the first layer's red stands out from the panel and the first, empty column.
+    const auto countTitlePixels = [] (const juce::Image& image)
+    {
+        int count = 0;
+        for (int y = 2; y < 16; ++y)
+        {
+            for (int x = 8; x < 120; ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                count += pixel.getRed() > 100 && pixel.getRed() > 2 * pixel.getGreen() ? 1 : 0;
+            }
+        }
+        return count;
+    };
+
+    for (const auto* title : { "Transient", "" })
+    {
+        SCOPED_TRACE (title);
+        PreparedChain prepared;
+        prepared.chain.setSlotType (4, compressorEffect);
+        FxChainView view (prepared.chain, Palette::layer[0], title);
+        view.setBounds (0, 0, layerViewWidth, layerViewHeight);
+
+        const auto image = view.createComponentSnapshot (view.getLocalBounds());
+        EXPECT_EQ (image.getPixelAt (2, 100), Palette::panelRaised);
+        EXPECT_EQ (image.getPixelAt (4 + 227, 100), Palette::panel) << "between the controls and the column's edge";
+        EXPECT_EQ (countTitlePixels (image) > 0, juce::String (title).isNotEmpty());
+    }
+
+    PreparedChain prepared;
+    FxChainView narrow (prepared.chain, Palette::layer[0], "Transient");
+    narrow.setBounds (0, 0, 250, layerViewHeight);
+    const auto image = narrow.createComponentSnapshot (narrow.getLocalBounds());
+    EXPECT_EQ (image.getPixelAt (245, 100), Palette::panelRaised) << "a 2-wide column paints nothing";
+}
+} // namespace
