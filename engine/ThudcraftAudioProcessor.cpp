@@ -68,6 +68,7 @@ void ThudcraftAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const auto numSamples = buffer.getNumSamples();
 
     buffer.clear();
+    screenNotes.drainInto (midi);
 
     for (auto& layer : layers)
         layer->beginBlock();

@@ -14,6 +14,7 @@
 #include "LoopOnHold.h"
 #include "MasterParams.h"
 #include "MasterSection.h"
+#include "ScreenNoteQueue.h"
 #include "SidechainTrigger.h"
 
 /** The instrument: five sample layers summed into one stereo output, played from MIDI, with a
@@ -87,6 +88,7 @@ public:
     LoopOnHold loop;
     RelaxedAtomic<float> interruptFadeMs{ 150.0f };
     SidechainTrigger sidechain;
+    ScreenNoteQueue screenNotes; // notes played in the editor, heard from the next block on
 
 private:
     static BusesProperties busLayout();
