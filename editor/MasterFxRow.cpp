@@ -1,0 +1,170 @@
+#include "MasterFxRow.h"
+
+#include <cmath>
+
+#include "Palette.h"
+
+namespace
+{
+/** One master knob: its caption, range, start value, tooltip with the MIDI controller that also
+    sets it, and the processor value it edits. */
+struct KnobSpec
+{
+    const char* caption;
+    double minimum, maximum, interval, startValue;
+    const char* tooltipPrefix;
+    int controller;
+    RelaxedAtomic<float> MasterParams::*value;
+};
+
+const std::array<KnobSpec, MasterFxRow::numKnobs> knobSpecs{ {
+    { "Pitch", -24.0, 24.0, 0.01, 0.0, "Master Pitch (semitones, MIDI CC ", 20, &MasterParams::pitchSemi },
+    { "Fine", -100.0, 100.0, 0.01, 0.0, "Master Fine (Cents, MIDI CC ", 21, &MasterParams::fineCents },
+    { "Pan", -1.0, 1.0, 0.01, 0.0, "Master Pan (MIDI CC ", 10, &MasterParams::pan },
+    { "Pogo", -0.2, 0.2, 0.001, 0.0, "Pogo Resample Warp (MIDI CC ", 22, &MasterParams::pogoAmount },
+    { "Stretch", 0.5, 2.0, 0.01, 1.0, "Master Stretch Ratio, 1.0 = off (MIDI CC ", 23, &MasterParams::stretchRatio },
+    { "Split", 50.0, 800.0, 0.01, 350.0, "Stretch split point in ms after note-on (MIDI CC ", 24, &MasterParams::stretchSplitMs },
+} };
+
+constexpr int margin = 8;
+constexpr int knobStripHeight = 68;
+constexpr int titleWidth = 50;
+constexpr int titleGap = 6;
+constexpr int captionHeight = 13;
+constexpr int knobWidth = 46;
+constexpr int knobHeight = 55;
+constexpr int textBoxWidth = 44;
+constexpr int textBoxHeight = 13;
+constexpr int chainGap = 8;
+constexpr float captionFontHeight = 9.0f;
+constexpr float titleFontHeight = 13.0f;
+constexpr float panelInset = 2.0f;
+constexpr float panelCorner = 6.0f;
+constexpr float accentStripWidth = 3.0f;
+} // namespace
+
+MasterFxRow::MasterFxRow (ThudcraftAudioProcessor& processorToEdit) : processor (processorToEdit)
+{
+    titleLabel.setText ("MASTER", juce::dontSendNotification);
+    titleLabel.setFont (juce::Font (titleFontHeight, juce::Font::bold));
+    titleLabel.setColour (juce::Label::textColourId, Palette::accent);
+    addAndMakeVisible (titleLabel);
+
+    for (int i = 0; i < numKnobs; ++i)
+    {
+        setUpKnob (i);
+        setUpCaption (i);
+    }
+
+    masterChainView = std::make_unique<FxChainView> (processor.masterChain, Palette::accent, juce::String());
+    addAndMakeVisible (*masterChainView);
+
+    startTimer (timerIntervalMs);
+}
+
+MasterFxRow::~MasterFxRow() = default;
+
+std::array<juce::Slider*, MasterFxRow::numKnobs> MasterFxRow::knobsInOrder() noexcept
+{
+    return { &pitchKnob, &fineKnob, &panKnob, &pogoKnob, &stretchKnob, &splitKnob };
+}
+
+void MasterFxRow::setUpKnob (int index)
+{
+    const auto& spec = knobSpecs[(size_t) index];
+    auto& knob = *knobsInOrder()[(size_t) index];
+
+    knob.setName (spec.caption);
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBoxWidth, textBoxHeight);
+    knob.setColour (juce::Slider::rotarySliderFillColourId, Palette::accent);
+    knob.setColour (juce::Slider::textBoxTextColourId, Palette::textDim);
+    knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    knob.setRange (spec.minimum, spec.maximum, spec.interval);
+    knob.setValue (spec.startValue, juce::dontSendNotification);
+    knob.setDoubleClickReturnValue (true, spec.startValue);
+    knob.setTooltip (spec.tooltipPrefix + juce::String (spec.controller) + ")");
+    knob.onValueChange = [this, &knob, value = spec.value] { (processor.master.*value).set ((float) knob.getValue()); };
+    addAndMakeVisible (knob);
+}
+
+void MasterFxRow::setUpCaption (int index)
+{
+    auto& caption = captions[(size_t) index];
+    caption.setText (knobSpecs[(size_t) index].caption, juce::dontSendNotification);
+    caption.setFont (juce::Font (captionFontHeight));
+    caption.setColour (juce::Label::textColourId, Palette::textDim);
+    caption.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (caption);
+}
+
+void MasterFxRow::refresh (bool force)
+{
+    const auto knobs = knobsInOrder();
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        auto& knob = *knobs[i];
+        const auto processorValue = (double) (processor.master.*knobSpecs[i].value).get();
+
+        if ((force || !isHeldByMouse (knob)) && std::abs (knob.getValue() - processorValue) > followTolerance)
+            knob.setValue (processorValue, juce::dontSendNotification);
+    }
+
+    if (force)
+        masterChainView->refresh();
+}
+
+void MasterFxRow::timerCallback()
+{
+    refresh (false);
+}
+
+bool MasterFxRow::isHeldByMouse (const juce::Slider& knob) const
+{
+    return knob.isMouseButtonDown();
+}
+
+void MasterFxRow::resized()
+{
+    auto area = getLocalBounds().reduced (margin);
+    const auto stripHeight = std::min (knobStripHeight, area.getHeight());
+
+    layOutKnobStrip (area.removeFromTop (stripHeight));
+    area.removeFromTop (std::min (chainGap, area.getHeight()));
+    masterChainView->setBounds (area);
+}
+
+void MasterFxRow::layOutKnobStrip (juce::Rectangle<int> strip)
+{
+    titleLabel.setBounds (strip.removeFromLeft (titleWidth));
+    strip.removeFromLeft (titleGap);
+
+    const auto slotWidth = strip.getWidth() / numKnobs;
+    const auto knobs = knobsInOrder();
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        auto slot = strip.removeFromLeft (slotWidth);
+        const auto captionArea = slot.removeFromTop (captionHeight);
+        captions[i].setBounds (captionArea);
+        knobs[i]->setBounds (slot.getX() + (slot.getWidth() - knobWidth) / 2,
+                             captionArea.getBottom() + (strip.getHeight() - captionArea.getHeight() - knobHeight) / 2, knobWidth,
+                             knobHeight);
+    }
+}
+
+void MasterFxRow::paint (juce::Graphics& g)
+{
+    const auto panel = getLocalBounds().toFloat().reduced (panelInset);
+
+    g.setColour (Palette::panelRaised);
+    g.fillRoundedRectangle (panel, panelCorner);
+
+    juce::Path outline;
+    outline.addRoundedRectangle (panel, panelCorner);
+    const juce::Graphics::ScopedSaveState unclipped (g);
+    g.reduceClipRegion (outline);
+    g.setColour (Palette::accent);
+    g.fillRect (panel.withWidth (accentStripWidth));
+}
