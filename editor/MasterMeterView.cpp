@@ -25,7 +25,8 @@ void MasterMeterView::timerCallback()
 
 void MasterMeterView::advance (Side& side, float blockPeak) noexcept
 {
-    side.level = blockPeak > side.level ? blockPeak : side.level * levelFallFactor;
+    // A level that holds steady stays put; only a quieter one lets the bar fall.
+    side.level = blockPeak >= side.level ? blockPeak : side.level * levelFallFactor;
 
     if (side.level >= side.peak)
     {

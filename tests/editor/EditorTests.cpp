@@ -1,26 +1,258 @@
 #include <gtest/gtest.h>
 
+#include "editor/MasterFxRow.h"
+#include "editor/MasterMeterView.h"
 #include "editor/Palette.h"
 #include "editor/ThudcraftAudioProcessorEditor.h"
+#include "library/SettingsFiles.h"
+#include "support/MessageLoop.h"
+#include "support/TestAudio.h"
 
 namespace
 {
-TEST (Editor, OpensAtTheDesignSizeInTheBackgroundColour)
+/** A processor with a linked library (so no folder chooser opens) and its editor, released in the
+    order a host uses. Settings live in the test run's own temporary home. */
+class EditorRig
 {
-    ThudcraftAudioProcessor processor (&ThudcraftAudioProcessorEditor::create);
-    ASSERT_TRUE (processor.hasEditor());
+public:
+    explicit EditorRig (float scale = 1.0f)
+    {
+        SettingsFiles::writeUiScale (scale);
+        SettingsFiles::markSplashShown();
+        library.createDirectory();
+        processor.libraryPath = library.getFullPathName();
+        editor.reset (dynamic_cast<ThudcraftAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+    }
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getWidth(), 1200);
-    EXPECT_EQ (editor->getHeight(), 1136);
+    ~EditorRig()
+    {
+        processor.editorBeingDeleted (editor.get());
+        editor = nullptr;
+        library.deleteRecursively();
+    }
 
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
-    EXPECT_EQ (image.getPixelAt (10, 10), Palette::background);
-    EXPECT_EQ (image.getPixelAt (1190, 1130), Palette::background);
+    ThudcraftEditorContent& content() { return editor->getContent(); }
 
-    // As a host does: the processor lets go of its editor before the editor is deleted.
-    processor.editorBeingDeleted (editor.get());
+    ThudcraftAudioProcessor processor{ &ThudcraftAudioProcessorEditor::create };
+    juce::File library =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("library", {}, false);
+    std::unique_ptr<ThudcraftAudioProcessorEditor> editor;
+};
+
+std::vector<juce::MidiMessage> drainScreenNotes (ThudcraftAudioProcessor& processor)
+{
+    juce::MidiBuffer midi;
+    processor.screenNotes.drainInto (midi);
+    std::vector<juce::MidiMessage> notes;
+    for (const auto event : midi)
+        notes.push_back (event.getMessage());
+    return notes;
+}
+
+TEST (Editor, TopBarLiesWhereTheDesignPutsIt)
+{
+    EditorRig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    EXPECT_EQ (rig.editor->getWidth(), 1200);
+    EXPECT_EQ (rig.editor->getHeight(), 1136);
+
+    auto& c = rig.content();
+    struct Case
+    {
+        const char* name;
+        juce::Component& component;
+        juce::Rectangle<int> bounds;
+    };
+    const Case cases[] = {
+        { "volume", c.volumeSlider, { 1136, 10, 54, 40 } },
+        { "meter", static_cast<juce::Component&> (c.getMeter()), { 1102, 10, 30, 40 } },
+        { "logo", c.logo, { 10, 10, 200, 40 } },
+        { "Master FX", c.masterFxButton, { 506, 14, 86, 32 } },
+        { "FX", c.fxButton, { 596, 14, 48, 32 } },
+        { "<", c.prevPresetButton, { 664, 10, 24, 40 } },
+        { "preset name", c.presetNameButton, { 692, 10, 174, 40 } },
+        { ">", c.nextPresetButton, { 870, 10, 24, 40 } },
+        { "Loop", c.loopButton, { 910, 10, 40, 40 } },
+        { "RANDOM", c.randomButton, { 958, 10, 80, 40 } },
+        { "Settings", c.settingsButton, { 1046, 10, 40, 40 } },
+    };
+
+    for (const auto& expected : cases)
+        EXPECT_EQ (expected.component.getBounds(), expected.bounds) << expected.name;
+
+    for (int i = 0; i < Layer::numLayers; ++i)
+        EXPECT_EQ (c.getLayerRowBounds (i), juce::Rectangle<int> (10, 69 + 210 * i, 1180, 204)) << "row " << i;
+
+    // "Play" stays in the free space between the logo and the switches.
+    const auto play = c.playButton.getBounds();
+    EXPECT_GE (play.getX(), 210);
+    EXPECT_LE (play.getRight(), 500);
+    EXPECT_EQ (play.getY(), 10);
+}
+
+TEST (Editor, MasterFxGrowsTheWindowAndMovesTheRowsDown)
+{
+    for (const auto scale : { 1.0f, 0.75f, 1.25f })
+    {
+        SCOPED_TRACE (scale);
+        EditorRig rig (scale);
+        EXPECT_EQ (rig.editor->getWidth(), juce::roundToInt (1200 * scale));
+        EXPECT_EQ (rig.editor->getHeight(), juce::roundToInt (1136 * scale));
+
+        auto& c = rig.content();
+        c.masterFxButton.triggerClick();
+        test::runMessageLoop (20);
+        ASSERT_TRUE (c.isMasterFxShown());
+        EXPECT_EQ (rig.editor->getHeight(), juce::roundToInt (1412 * scale));
+        EXPECT_EQ (c.getHeight(), 1412);
+        EXPECT_TRUE (static_cast<juce::Component&> (c.getMasterRow()).isVisible());
+        EXPECT_EQ (static_cast<juce::Component&> (c.getMasterRow()).getBounds(), juce::Rectangle<int> (10, 69, 1180, 264));
+        EXPECT_EQ (c.getLayerRowBounds (0).getY(), 345);
+        EXPECT_EQ (c.getLayerRowBounds (4).getY(), 345 + 4 * 210);
+
+        c.masterFxButton.triggerClick();
+        test::runMessageLoop (20);
+        EXPECT_EQ (rig.editor->getHeight(), juce::roundToInt (1136 * scale));
+        EXPECT_EQ (c.getLayerRowBounds (0).getY(), 69);
+    }
+
+    EditorRig small (0.75f);
+    EXPECT_EQ (small.editor->getWidth(), 900);
+    EXPECT_EQ (small.editor->getHeight(), 852);
+}
+
+TEST (Editor, VolumeKnobWritesTheProcessorAndFollowsController7)
+{
+    EditorRig rig;
+    auto& c = rig.content();
+
+    c.volumeSlider.setValue (-6.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (rig.processor.master.volumeDb, -6.0f);
+
+    rig.processor.master.volumeDb = 4.5f; // as a controller 7 message sets it
+    c.followVolume();
+    EXPECT_DOUBLE_EQ (c.volumeSlider.getValue(), 4.5);
+
+    // Differences of rounding size are not written back.
+    rig.processor.master.volumeDb = 4.5004f;
+    c.followVolume();
+    EXPECT_DOUBLE_EQ (c.volumeSlider.getValue(), 4.5);
+    EXPECT_TRUE (c.volumeSlider.getTooltip().endsWith ("MIDI CC 7)"));
+}
+
+TEST (Editor, LoopButtonSwitchesLoopOnHold)
+{
+    EditorRig rig;
+    auto& loop = rig.content().loopButton;
+    EXPECT_FALSE (rig.processor.loop.loopOnHold.get());
+    loop.triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_TRUE (rig.processor.loop.loopOnHold.get());
+    loop.triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_FALSE (rig.processor.loop.loopOnHold.get());
+}
+
+TEST (Editor, RandomFlashesAndForgetsThePreset)
+{
+    EditorRig rig;
+    auto& c = rig.content();
+    c.presetNameButton.setButtonText ("Some Kick");
+
+    c.randomButton.triggerClick();
+    test::runMessageLoop (40);
+    EXPECT_TRUE (c.randomButton.getToggleState());
+    EXPECT_EQ (c.presetNameButton.getButtonText(), "No Preset");
+
+    test::runMessageLoop (400);
+    EXPECT_FALSE (c.randomButton.getToggleState());
+}
+
+TEST (Editor, PlayButtonAndSpaceBarPlayC3LikeAKey)
+{
+    EditorRig rig;
+    auto& c = rig.content();
+
+    c.playButton.setState (juce::Button::buttonDown);
+    auto notes = drainScreenNotes (rig.processor);
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_TRUE (notes[0].isNoteOn());
+    EXPECT_EQ (notes[0].getNoteNumber(), 60);
+    EXPECT_EQ (notes[0].getVelocity(), 127);
+
+    c.playButton.setState (juce::Button::buttonNormal);
+    notes = drainScreenNotes (rig.processor);
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_TRUE (notes[0].isNoteOff());
+
+    // Auto-repeat of a held space bar plays once; letting go releases.
+    EXPECT_TRUE (c.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_TRUE (c.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    notes = drainScreenNotes (rig.processor);
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_TRUE (notes[0].isNoteOn());
+    c.keyStateChanged (false);
+    notes = drainScreenNotes (rig.processor);
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_TRUE (notes[0].isNoteOff());
+
+    EXPECT_FALSE (c.keyPressed (juce::KeyPress ('a')));
+    EXPECT_TRUE (drainScreenNotes (rig.processor).empty());
+}
+
+TEST (Editor, PresetsLoadAndStepWithTheirNames)
+{
+    EditorRig rig;
+    auto& c = rig.content();
+    const auto presets = rig.library.getChildFile ("Presets");
+    presets.createDirectory();
+
+    rig.processor.master.pitchSemi = 5.0f;
+    PresetFiles files (rig.processor);
+    for (const auto* name : { "A.Kick.tcpreset", "B.tcpreset" })
+        ASSERT_TRUE (files.savePresetAs (presets.getChildFile (name)));
+    rig.processor.master.pitchSemi = 0.0f;
+
+    c.loadPreset (presets.getChildFile ("A.Kick.tcpreset"));
+    EXPECT_EQ (c.presetNameButton.getButtonText(), "A.Kick");
+    EXPECT_FLOAT_EQ (rig.processor.master.pitchSemi, 5.0f);
+
+    c.nextPresetButton.triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_EQ (c.presetNameButton.getButtonText(), "B");
+
+    c.loadPreset (presets); // a folder is ignored
+    c.loadPreset (presets.getChildFile ("missing.tcpreset"));
+    EXPECT_EQ (c.presetNameButton.getButtonText(), "B");
+}
+
+TEST (Editor, SplashAppearsOnlyOnTheFirstOpeningAndMarksItAtOnce)
+{
+    SettingsFiles::getSettingsFolder().getChildFile ("splash_shown.flag").deleteFile();
+    ASSERT_FALSE (SettingsFiles::isSplashShown());
+
+    {
+        ThudcraftAudioProcessor processor (&ThudcraftAudioProcessorEditor::create);
+        processor.libraryPath = juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName();
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        auto* first = dynamic_cast<ThudcraftAudioProcessorEditor*> (editor.get());
+        ASSERT_NE (first, nullptr);
+        ASSERT_NE (first->getSplash(), nullptr);
+        EXPECT_TRUE (SettingsFiles::isSplashShown());
+        EXPECT_EQ (first->getSplash()->getBounds(), first->getLocalBounds());
+        processor.editorBeingDeleted (editor.get());
+    }
+
+    EditorRig second;
+    EXPECT_EQ (second.editor->getSplash(), nullptr);
+}
+
+TEST (Editor, PaintsTheBackgroundAndTheTopBar)
+{
+    EditorRig rig;
+    const auto image = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds());
+    EXPECT_EQ (image.getPixelAt (4, 600), Palette::background);
+    EXPECT_NE (image.getPixelAt (300, 30), Palette::background); // the raised top bar behind "Play"'s row
 }
 
 TEST (Editor, AProcessorWithoutAnEditorFactoryMakesNoEditor)

@@ -211,7 +211,13 @@ TEST_F (MasterMeterViewTest, BarLengthFollowsTheDbScaleFromMinus60To0)
 
 TEST_F (MasterMeterViewTest, FullScaleFillsBothBarsRedThenTheyFallWhileThePeakMarksStay)
 {
-    feed (1.0f, 1.0f, 5);
+    // A steady level holds the bars still, tick after tick.
+    for (int tick = 0; tick < 5; ++tick)
+    {
+        feed (1.0f, 1.0f);
+        EXPECT_EQ (meter.leftSide().level, 1.0f) << tick;
+        EXPECT_EQ (meter.rightSide().level, 1.0f) << tick;
+    }
 
     auto image = snapshot();
     for (const auto row : { leftBarRow, rightBarRow })

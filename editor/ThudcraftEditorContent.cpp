@@ -1,0 +1,307 @@
+#include "ThudcraftEditorContent.h"
+
+#include <BinaryData.h>
+
+#include "../library/LibraryFolder.h"
+#include "../library/RandomSamples.h"
+#include "../library/SettingsFiles.h"
+#include "MasterFxRow.h"
+#include "MasterMeterView.h"
+#include "Palette.h"
+
+namespace
+{
+constexpr int volumeController = 7;
+constexpr float volumeFollowTolerance = 0.0005f;
+const juce::Colour randomOnColour{ 0xff10b981 };
+const juce::Colour loopOnColour{ 0xff1c7ed6 };
+} // namespace
+
+ThudcraftEditorContent::ThudcraftEditorContent (ThudcraftAudioProcessor& owner) : processor (owner)
+{
+    setUpTopBar();
+    setUpVolume();
+    startTimer (volumePollMs);
+
+    meter = std::make_unique<MasterMeterView> (processor);
+    addAndMakeVisible (*meter);
+    masterRow = std::make_unique<MasterFxRow> (processor);
+    addChildComponent (*masterRow);
+
+    setWantsKeyboardFocus (true);
+    askForLibraryIfMissing();
+}
+
+ThudcraftEditorContent::~ThudcraftEditorContent()
+{
+    // A note still held on screen would otherwise sound until the next key.
+    if (playSounding)
+        processor.screenNotes.push (playNote, 0);
+}
+
+void ThudcraftEditorContent::setUpTopBar()
+{
+    logo.setImage (juce::ImageCache::getFromMemory (BinaryData::Thudcraft_LogoText_png, BinaryData::Thudcraft_LogoText_pngSize),
+                   juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid | juce::RectanglePlacement::onlyReduceInSize);
+    addAndMakeVisible (logo);
+
+    for (auto* button : { &fxButton, &masterFxButton })
+    {
+        button->setClickingTogglesState (true);
+        button->setColour (juce::TextButton::buttonOnColourId, Palette::accent);
+        addAndMakeVisible (*button);
+    }
+    fxButton.onClick = [this] { showLayerFx (fxButton.getToggleState()); };
+    masterFxButton.onClick = [this] { showMasterFx (masterFxButton.getToggleState()); };
+
+    setUpDrawableButton (randomButton, BinaryData::Icon_Dice_png, BinaryData::Icon_Dice_pngSize,
+                         "Loads a random sample per layer from its library subfolder");
+    randomButton.setColour (juce::DrawableButton::backgroundOnColourId, randomOnColour);
+    randomButton.onClick = [this] { rollRandomSamples(); };
+
+    prevPresetButton.setTooltip ("Load previous preset in the presets folder");
+    prevPresetButton.onClick = [this] { stepPreset (-1); };
+    nextPresetButton.setTooltip ("Load next preset in the presets folder");
+    nextPresetButton.onClick = [this] { stepPreset (+1); };
+    for (auto* button : { &prevPresetButton, &presetNameButton, &nextPresetButton })
+        addAndMakeVisible (*button);
+
+    setUpDrawableButton (settingsButton, BinaryData::Icon_Settings_png, BinaryData::Icon_Settings_pngSize, "Settings");
+
+    setUpDrawableButton (loopButton, BinaryData::Icon_Loop_png, BinaryData::Icon_Loop_pngSize,
+                         "While a note is held, loop the full kick BPM-synced on every beat");
+    loopButton.setClickingTogglesState (true);
+    loopButton.setColour (juce::DrawableButton::backgroundOnColourId, loopOnColour);
+    loopButton.setToggleState (processor.loop.loopOnHold, juce::dontSendNotification);
+    loopButton.onClick = [this] { processor.loop.loopOnHold = loopButton.getToggleState(); };
+
+    setUpPlayButton();
+
+    // The space bar plays the kick: no button of the bar takes the keyboard focus from the content.
+    for (auto* child : getChildren())
+        child->setWantsKeyboardFocus (false);
+}
+
+void ThudcraftEditorContent::setUpPlayButton()
+{
+    playButton.setTooltip ("Plays the kick at C3 while held (or hold the space bar)");
+    playButton.setColour (juce::TextButton::buttonOnColourId, Palette::accent);
+    playButton.onStateChange = [this] { playFromScreen (playButton.isDown()); };
+    addAndMakeVisible (playButton);
+}
+
+void ThudcraftEditorContent::setUpDrawableButton (juce::DrawableButton& button, const void* png, int pngSize,
+                                                  const juce::String& tooltip)
+{
+    const auto icon = juce::Drawable::createFromImageData (png, (size_t) pngSize);
+    button.setImages (icon.get());
+    button.setTooltip (tooltip);
+    addAndMakeVisible (button);
+}
+
+void ThudcraftEditorContent::setUpVolume()
+{
+    volumeSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    volumeSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 50, 13);
+    volumeSlider.setColour (juce::Slider::rotarySliderFillColourId, Palette::accent);
+    volumeSlider.setColour (juce::Slider::textBoxTextColourId, Palette::textDim);
+    volumeSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    volumeSlider.setRange (-30.0, 10.0, 0.1);
+    volumeSlider.setValue (0.0, juce::dontSendNotification);
+    volumeSlider.setDoubleClickReturnValue (true, 0.0);
+    volumeSlider.setTooltip ("Output Volume (dB, MIDI CC " + juce::String (volumeController) + ")");
+    volumeSlider.onValueChange = [this] { processor.master.volumeDb = (float) volumeSlider.getValue(); };
+    addAndMakeVisible (volumeSlider);
+}
+
+void ThudcraftEditorContent::askForLibraryIfMissing()
+{
+    if (juce::File::isAbsolutePath (processor.libraryPath) && juce::File (processor.libraryPath).isDirectory())
+        return;
+
+    libraryChooser = std::make_unique<juce::FileChooser> ("Choose library folder (subfolders are created automatically)");
+    juce::Component::SafePointer<ThudcraftEditorContent> safeThis (this);
+    libraryChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                                 [safeThis] (const juce::FileChooser& chooser)
+                                 {
+                                     const auto folder = chooser.getResult();
+                                     if (safeThis == nullptr || folder == juce::File() || !folder.isDirectory())
+                                         return;
+
+                                     LibraryFolder::createLibraryFolders (folder);
+                                     SettingsFiles::writeLibraryPath (folder.getFullPathName());
+                                     safeThis->processor.libraryPath = folder.getFullPathName();
+                                 });
+}
+
+void ThudcraftEditorContent::followVolume()
+{
+    const float volume = processor.master.volumeDb;
+
+    if (!volumeSlider.isMouseButtonDown() && std::abs (volumeSlider.getValue() - volume) > volumeFollowTolerance)
+        volumeSlider.setValue (volume, juce::dontSendNotification);
+}
+
+void ThudcraftEditorContent::playFromScreen (bool down)
+{
+    if (down == playSounding)
+        return;
+
+    playSounding = down;
+    processor.screenNotes.push (playNote, down ? playVelocity : 0);
+}
+
+bool ThudcraftEditorContent::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::spaceKey)
+        return false;
+
+    if (!spaceHeld)
+    {
+        spaceHeld = true;
+        playFromScreen (true);
+    }
+    return true;
+}
+
+bool ThudcraftEditorContent::keyStateChanged (bool isKeyDown)
+{
+    if (!spaceHeld || isKeyDown || juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::spaceKey))
+        return false;
+
+    spaceHeld = false;
+    playFromScreen (playButton.isDown());
+    return true;
+}
+
+void ThudcraftEditorContent::rollRandomSamples()
+{
+    randomButton.setToggleState (true, juce::dontSendNotification);
+    randomButton.repaint();
+    juce::Component::SafePointer<ThudcraftEditorContent> safeThis (this);
+    juce::Timer::callAfterDelay (randomFlashMs,
+                                 [safeThis]
+                                 {
+                                     if (safeThis != nullptr)
+                                         safeThis->randomButton.setToggleState (false, juce::dontSendNotification);
+                                 });
+
+    showNoPreset();
+    const RandomSamples::LayerFlags unlocked{}; // the rows' lock switches join with the layer rows
+    RandomSamples::rollRandomSamples (processor, unlocked);
+}
+
+void ThudcraftEditorContent::showMasterFx (bool shown)
+{
+    masterFxShown = shown;
+    masterRow->setVisible (shown);
+
+    if (onLayoutChanged)
+        onLayoutChanged();
+
+    resized();
+    repaint();
+}
+
+void ThudcraftEditorContent::showLayerFx (bool shown)
+{
+    layerFxShown = shown;
+}
+
+void ThudcraftEditorContent::loadPreset (const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return;
+
+    if (presets.loadPreset (file))
+        refreshAfterPresetChange();
+}
+
+void ThudcraftEditorContent::stepPreset (int direction)
+{
+    if (presets.stepPreset (direction))
+        refreshAfterPresetChange();
+}
+
+void ThudcraftEditorContent::refreshAfterPresetChange()
+{
+    masterRow->refresh (true);
+    presetNameButton.setButtonText (presets.getCurrentPresetName());
+}
+
+void ThudcraftEditorContent::showNoPreset()
+{
+    presets.showNoPreset();
+
+    if (presetNameButton.getButtonText() != PresetFiles::noPresetName)
+    {
+        presetNameButton.setButtonText (PresetFiles::noPresetName);
+        presetNameButton.repaint();
+    }
+}
+
+void ThudcraftEditorContent::paint (juce::Graphics& g)
+{
+    g.fillAll (Palette::background);
+
+    g.setColour (Palette::panelRaised.withAlpha (0.6f));
+    g.fillRoundedRectangle (10.0f, 10.0f, (float) getWidth() - 20.0f, (float) std::min (getHeight() - 20, 40), 8.0f);
+
+    if (masterFxBox.getWidth() > 0 && masterFxBox.getHeight() > 0)
+    {
+        const auto box = masterFxBox.toFloat();
+        g.setColour (Palette::background.withAlpha (0.55f));
+        g.fillRoundedRectangle (box, 7.0f);
+        g.setColour (Palette::accent.withAlpha (masterFxShown ? 0.45f : 0.18f));
+        g.drawRoundedRectangle (box.getX() + 0.5f, box.getY() + 0.5f, std::max (0.0f, box.getWidth() - 1.0f),
+                                std::max (0.0f, box.getHeight() - 1.0f), 7.0f, 1.0f);
+    }
+}
+
+void ThudcraftEditorContent::resized()
+{
+    auto area = getLocalBounds().reduced (10);
+    layOutTopBar (area.removeFromTop (40));
+    area.removeFromTop (16);
+
+    if (masterFxShown)
+    {
+        masterRow->setBounds (area.removeFromTop (masterRowHeight).withTrimmedTop (3).withTrimmedBottom (3));
+        area.removeFromTop (masterRowGap);
+    }
+
+    for (auto& row : layerRowBounds)
+        row = area.removeFromTop (rowHeight).withTrimmedTop (3).withTrimmedBottom (3);
+}
+
+void ThudcraftEditorContent::layOutTopBar (juce::Rectangle<int> bar)
+{
+    volumeSlider.setBounds (bar.removeFromRight (54));
+    bar.removeFromRight (4);
+    meter->setBounds (bar.removeFromRight (30));
+    bar.removeFromRight (16);
+    logo.setBounds (bar.removeFromLeft (200));
+
+    auto group = bar.removeFromRight (586);
+    masterFxBox = group.removeFromLeft (150);
+    group.removeFromLeft (14);
+    auto presetGroup = group.removeFromLeft (230);
+    group.removeFromLeft (16);
+    loopButton.setBounds (group.removeFromLeft (40));
+    group.removeFromLeft (8);
+    randomButton.setBounds (group.removeFromLeft (80));
+    group.removeFromLeft (8);
+    settingsButton.setBounds (group.removeFromLeft (40));
+
+    auto switches = masterFxBox.reduced (6, 4);
+    masterFxButton.setBounds (switches.removeFromLeft (86));
+    switches.removeFromLeft (4);
+    fxButton.setBounds (switches);
+
+    prevPresetButton.setBounds (presetGroup.removeFromLeft (24));
+    nextPresetButton.setBounds (presetGroup.removeFromRight (24));
+    presetNameButton.setBounds (presetGroup.reduced (4, 0));
+
+    // The audition button sits in the free space between the logo and the switches.
+    playButton.setBounds (bar.withTrimmedLeft (16).withWidth (std::min (80, std::max (0, bar.getWidth() - 16))));
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "../engine/ThudcraftAudioProcessor.h"
+#include "../state/PresetFiles.h"
+
+class MasterFxRow;
+class MasterMeterView;
+
+/** Everything inside the plug-in window, laid out once at the design size; the editor scales it
+    as a whole. The top bar holds the logo, the "Play" audition button, the effect switches, the
+    preset selector, Loop on Hold, RANDOM, Settings, the meter and the output volume; below lie
+    the optional master row and the five layer rows. */
+class ThudcraftEditorContent final : public juce::Component, private juce::Timer
+{
+public:
+    static constexpr int designWidth = 1200;
+    static constexpr int designHeight = 1136;
+    static constexpr int masterRowHeight = 270;
+    static constexpr int masterRowGap = 6;
+    static constexpr int rowHeight = 210;
+    static constexpr int randomFlashMs = 180;
+    static constexpr int volumePollMs = 66;
+    static constexpr int playNote = 60;
+    static constexpr int playVelocity = 127;
+
+    explicit ThudcraftEditorContent (ThudcraftAudioProcessor& processor);
+    ~ThudcraftEditorContent() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+
+    /** Reads a preset into the processor and shows its name; a missing file or a folder is ignored. */
+    void loadPreset (const juce::File& file);
+
+    /** Loads the previous (-1) or next (+1) preset of the current preset's folder. */
+    void stepPreset (int direction);
+
+    /** Forgets the current preset and shows "No Preset". */
+    void showNoPreset();
+
+    /** The design height for the current master-row state. */
+    [[nodiscard]] int designHeightNow() const noexcept
+    {
+        return masterFxShown ? designHeight + masterRowHeight + masterRowGap : designHeight;
+    }
+
+    [[nodiscard]] bool isMasterFxShown() const noexcept { return masterFxShown; }
+    [[nodiscard]] bool isLayerFxShown() const noexcept { return layerFxShown; }
+
+    /** Where layer row i lies (reduced by 3 at top and bottom), in design units. */
+    [[nodiscard]] juce::Rectangle<int> getLayerRowBounds (int index) const noexcept { return layerRowBounds[(size_t) index]; }
+
+    std::function<void()> onLayoutChanged;
+    std::function<void (float)> onScaleChanged;
+
+    juce::ImageComponent logo;
+    juce::TextButton playButton{ "Play" };
+    juce::TextButton fxButton{ "FX" };
+    juce::TextButton masterFxButton{ "Master FX" };
+    juce::DrawableButton randomButton{ "RANDOM", juce::DrawableButton::ImageOnButtonBackground };
+    juce::TextButton prevPresetButton{ "<" };
+    juce::TextButton presetNameButton{ PresetFiles::noPresetName };
+    juce::TextButton nextPresetButton{ ">" };
+    juce::DrawableButton settingsButton{ "Settings", juce::DrawableButton::ImageOnButtonBackground };
+    juce::DrawableButton loopButton{ "Loop on Hold", juce::DrawableButton::ImageOnButtonBackground };
+    juce::Slider volumeSlider;
+
+    [[nodiscard]] MasterMeterView& getMeter() noexcept { return *meter; }
+    [[nodiscard]] MasterFxRow& getMasterRow() noexcept { return *masterRow; }
+    [[nodiscard]] const PresetFiles& getPresets() const noexcept { return presets; }
+
+    /** Runs the volume follow once, as the timer does. */
+    void followVolume();
+
+private:
+    void timerCallback() override { followVolume(); }
+
+    void setUpTopBar();
+    void setUpPlayButton();
+    void setUpVolume();
+    void setUpDrawableButton (juce::DrawableButton& button, const void* png, int pngSize, const juce::String& tooltip);
+    void askForLibraryIfMissing();
+    void rollRandomSamples();
+    void showMasterFx (bool shown);
+    void showLayerFx (bool shown);
+    void playFromScreen (bool down);
+    void refreshAfterPresetChange();
+    void layOutTopBar (juce::Rectangle<int> bar);
+
+    ThudcraftAudioProcessor& processor;
+    PresetFiles presets{ processor };
+    std::unique_ptr<juce::FileChooser> libraryChooser;
+    std::unique_ptr<MasterMeterView> meter;
+    std::unique_ptr<MasterFxRow> masterRow;
+    bool layerFxShown = false;
+    bool masterFxShown = false;
+    bool spaceHeld = false;
+    bool playSounding = false;
+    juce::Rectangle<int> masterFxBox;
+    std::array<juce::Rectangle<int>, Layer::numLayers> layerRowBounds;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThudcraftEditorContent)
+};
