@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config
     juce-modules-source librubberband-dev libsoundtouch-dev libfftw3-dev libgtest-dev
+    libjack-jackd2-dev jackd2
     xvfb xauth xdotool imagemagick fonts-inter
 )
 
