@@ -1,0 +1,413 @@
+#include "LayerRow.h"
+
+#include <BinaryData.h>
+
+#include "../library/LibraryFolder.h"
+#include "../library/SampleStepping.h"
+#include "Palette.h"
+
+namespace
+{
+/** One layer knob: its caption, range and the layer value it edits. */
+struct KnobSpec
+{
+    const char* caption;
+    const char* id;
+    double minimum, maximum;
+    RelaxedAtomic<float> LayerParams::*value;
+};
+
+const std::array<KnobSpec, LayerRow::numKnobs> knobSpecs{ {
+    { "Gain", "gainKnob", -10.0, 10.0, &LayerParams::gainDb },
+    { "Pan", "panKnob", -1.0, 1.0, &LayerParams::pan },
+    { "Pitch", "pitchKnob", -12.0, 12.0, &LayerParams::pitch },
+    { "Fine", "fineKnob", -100.0, 100.0, &LayerParams::fine },
+    { "Delay", "delayKnob", 0.0, 200.0, &LayerParams::delayMs },
+} };
+
+const juce::StringArray noteNames{ "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+constexpr int lowestOctave = -2;
+constexpr int numOctaves = 11;
+constexpr int maxMidiNote = 127;
+
+constexpr double knobInterval = 0.01;
+constexpr int knobTextBoxWidth = 44;
+constexpr int knobTextBoxHeight = 13;
+constexpr int knobWidth = 46;
+constexpr int knobHeight = 55;
+constexpr int captionHeight = 13;
+constexpr float captionFontHeight = 9.0f;
+constexpr float nameFontHeight = 15.0f;
+constexpr float rootFontHeight = 11.0f;
+constexpr float rootModeFontHeight = 9.5f;
+const juce::Colour rootModeColour{ 0xff808080 };
+const juce::Colour lockOnColour{ 0xffa8730a };
+
+constexpr int margin = 8;
+constexpr int columnWidth = 340;
+constexpr int sampleViewGap = 10;
+constexpr float panelInset = 2.0f;
+constexpr float panelCorner = 6.0f;
+constexpr float colourStripWidth = 3.0f;
+
+/** Takes a strip from the left or right of an area and skips a gap after it, both limited to
+    what remains. */
+juce::Rectangle<int> takeLeft (juce::Rectangle<int>& area, int width, int gapAfter = 0)
+{
+    const auto strip = area.removeFromLeft (width);
+    area.removeFromLeft (gapAfter);
+    return strip;
+}
+
+juce::Rectangle<int> takeRight (juce::Rectangle<int>& area, int width, int gapAfter = 0)
+{
+    const auto strip = area.removeFromRight (width);
+    area.removeFromRight (gapAfter);
+    return strip;
+}
+
+juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int height, int gapAfter = 0)
+{
+    const auto strip = area.removeFromTop (height);
+    area.removeFromTop (gapAfter);
+    return strip;
+}
+
+/** The part of a path after its last separator: the file name with its extension. */
+juce::String fileNameOf (const juce::String& path)
+{
+    return path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
+}
+} // namespace
+
+LayerRow::LayerRow (ThudcraftAudioProcessor& processorToEdit, int index) :
+    processor (processorToEdit),
+    layerIndex (index),
+    layer (processorToEdit.layer (index)),
+    layerColour (Palette::layer[(size_t) juce::jlimit (0, (int) Palette::layer.size() - 1, index)])
+{
+    setUpNameAndSampleButtons();
+    setUpSwitches();
+    setUpRootControls();
+    setUpEngineBox();
+
+    for (int i = 0; i < numKnobs; ++i)
+    {
+        setUpKnob (i);
+        setUpCaption (i);
+    }
+
+    setUpViews();
+    refresh();
+}
+
+LayerRow::~LayerRow() = default;
+
+void LayerRow::setUpNameAndSampleButtons()
+{
+    nameLabel.setComponentID ("nameLabel");
+    nameLabel.setText (layer.name, juce::dontSendNotification);
+    nameLabel.setFont (juce::Font (nameFontHeight, juce::Font::bold));
+    nameLabel.setColour (juce::Label::textColourId, layerColour);
+    addAndMakeVisible (nameLabel);
+
+    loadButton.setComponentID ("loadButton");
+    loadButton.onClick = [this]
+    {
+        if (onBrowseSamples)
+            onBrowseSamples (layerIndex);
+        else
+            chooseSampleFile();
+    };
+    addAndMakeVisible (loadButton);
+
+    prevSampleButton.setComponentID ("prevSampleButton");
+    prevSampleButton.setTooltip ("Load previous sample in the same folder");
+    prevSampleButton.onClick = [this] { stepSample (-1); };
+    prevSampleButton.setEnabled (false);
+    addAndMakeVisible (prevSampleButton);
+
+    nextSampleButton.setComponentID ("nextSampleButton");
+    nextSampleButton.setTooltip ("Load next sample in the same folder");
+    nextSampleButton.onClick = [this] { stepSample (+1); };
+    nextSampleButton.setEnabled (false);
+    addAndMakeVisible (nextSampleButton);
+}
+
+void LayerRow::setUpSwitches()
+{
+    const std::pair<juce::Button*, RelaxedAtomic<bool> LayerParams::*> switches[] = {
+        { &muteButton, &LayerParams::mute },
+        { &soloButton, &LayerParams::solo },
+        { &keyTrackToggle, &LayerParams::keyTrack },
+        { &phaseInvertToggle, &LayerParams::phase },
+    };
+
+    for (const auto& [button, value] : switches)
+    {
+        button->setClickingTogglesState (true);
+        button->onClick = [this, button = button, value = value] { (layer.params.*value).set (button->getToggleState()); };
+        addAndMakeVisible (*button);
+    }
+
+    muteButton.setComponentID ("muteButton");
+    soloButton.setComponentID ("soloButton");
+    keyTrackToggle.setComponentID ("keyTrackToggle");
+    phaseInvertToggle.setComponentID ("phaseInvertToggle");
+    muteButton.setColour (juce::TextButton::buttonOnColourId, layerColour);
+    soloButton.setColour (juce::TextButton::buttonOnColourId, layerColour);
+
+    const auto lockIcon = juce::Drawable::createFromImageData (BinaryData::Icon_Lock_png, (size_t) BinaryData::Icon_Lock_pngSize);
+    lockButton.setComponentID ("lockButton");
+    lockButton.setImages (lockIcon.get());
+    lockButton.setClickingTogglesState (true);
+    lockButton.setColour (juce::DrawableButton::backgroundOnColourId, lockOnColour);
+    lockButton.setTooltip ("Lock this sample for RANDOM (won't be re-rolled)");
+    addAndMakeVisible (lockButton);
+}
+
+void LayerRow::setUpRootControls()
+{
+    rootLabel.setComponentID ("rootLabel");
+    rootLabel.setFont (juce::Font (rootFontHeight));
+    addAndMakeVisible (rootLabel);
+
+    rootNoteBox.setComponentID ("rootNoteBox");
+    rootNoteBox.addItemList (noteNames, 1);
+    rootNoteBox.onChange = [this] { chooseRootByHand(); };
+    addAndMakeVisible (rootNoteBox);
+
+    rootOctaveBox.setComponentID ("rootOctaveBox");
+    for (int i = 0; i < numOctaves; ++i)
+        rootOctaveBox.addItem (juce::String (lowestOctave + i), i + 1);
+    rootOctaveBox.onChange = [this] { chooseRootByHand(); };
+    addAndMakeVisible (rootOctaveBox);
+
+    rootModeLabel.setComponentID ("rootModeLabel");
+    rootModeLabel.setFont (juce::Font (rootModeFontHeight));
+    rootModeLabel.setColour (juce::Label::textColourId, rootModeColour);
+    addAndMakeVisible (rootModeLabel);
+}
+
+void LayerRow::setUpEngineBox()
+{
+    engineBox.setComponentID ("engineBox");
+    for (int type = 0; type < numPitchEngineTypes; ++type)
+        engineBox.addItem (pitchEngineName (type), type + 1);
+
+    engineBox.setSelectedId (layer.params.pitchEngine.get() + 1, juce::dontSendNotification);
+    engineBox.onChange = [this] { layer.params.pitchEngine.set (engineBox.getSelectedId() - 1); };
+    addAndMakeVisible (engineBox);
+}
+
+std::array<juce::Slider*, LayerRow::numKnobs> LayerRow::knobsInOrder() noexcept
+{
+    return { &gainKnob, &panKnob, &pitchKnob, &fineKnob, &delayKnob };
+}
+
+void LayerRow::setUpKnob (int index)
+{
+    const auto& spec = knobSpecs[(size_t) index];
+    auto& knob = *knobsInOrder()[(size_t) index];
+
+    knob.setComponentID (spec.id);
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, knobTextBoxWidth, knobTextBoxHeight);
+    knob.setColour (juce::Slider::rotarySliderFillColourId, layerColour);
+    knob.setColour (juce::Slider::textBoxTextColourId, Palette::textDim);
+    knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    knob.setRange (spec.minimum, spec.maximum, knobInterval);
+    knob.setValue ((layer.params.*spec.value).get(), juce::dontSendNotification);
+    knob.onValueChange = [this, &knob, value = spec.value] { (layer.params.*value).set ((float) knob.getValue()); };
+    addAndMakeVisible (knob);
+}
+
+void LayerRow::setUpCaption (int index)
+{
+    auto& caption = captions[(size_t) index];
+    caption.setComponentID (juce::String (knobSpecs[(size_t) index].id) + "Caption");
+    caption.setText (knobSpecs[(size_t) index].caption, juce::dontSendNotification);
+    caption.setFont (juce::Font (captionFontHeight));
+    caption.setColour (juce::Label::textColourId, Palette::textDim);
+    caption.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (caption);
+}
+
+void LayerRow::setUpViews()
+{
+    fxView = std::make_unique<FxChainView> (layer.chain, layerColour, layer.name);
+    fxView->setComponentID ("fxView");
+    addChildComponent (*fxView);
+}
+
+void LayerRow::refresh()
+{
+    muteButton.setToggleState (layer.params.mute, juce::dontSendNotification);
+    soloButton.setToggleState (layer.params.solo, juce::dontSendNotification);
+    keyTrackToggle.setToggleState (layer.params.keyTrack, juce::dontSendNotification);
+    phaseInvertToggle.setToggleState (layer.params.phase, juce::dontSendNotification);
+
+    const auto knobs = knobsInOrder();
+    for (size_t i = 0; i < knobs.size(); ++i)
+        knobs[i]->setValue ((layer.params.*knobSpecs[i].value).get(), juce::dontSendNotification);
+
+    engineBox.setSelectedId (layer.params.pitchEngine.get() + 1, juce::dontSendNotification);
+
+    if (layer.getSample().isEmpty())
+        loadButton.setButtonText ("Load sample...");
+    else
+        showLoadedFileName();
+
+    enableSampleStepping();
+    updateRootDisplay();
+    fxView->refresh();
+}
+
+void LayerRow::showLoadedFileName()
+{
+    loadButton.setButtonText (fileNameOf (layer.getFile()));
+}
+
+void LayerRow::enableSampleStepping()
+{
+    const auto hasSample = !layer.getSample().isEmpty();
+    prevSampleButton.setEnabled (hasSample);
+    nextSampleButton.setEnabled (hasSample);
+}
+
+void LayerRow::updateRootDisplay()
+{
+    const auto note = juce::jlimit (0, maxMidiNote, layer.params.rootNote.get());
+    rootNoteBox.setSelectedId (note % 12 + 1, juce::dontSendNotification);
+    rootOctaveBox.setSelectedId (note / 12 + 1, juce::dontSendNotification);
+    rootModeLabel.setText (layer.params.rootDetected ? juce::String() : juce::String ("(manual)"), juce::dontSendNotification);
+}
+
+void LayerRow::chooseRootByHand()
+{
+    const auto note = rootNoteBox.getSelectedId() + 12 * rootOctaveBox.getSelectedId() - 13;
+    layer.params.rootNote.set (juce::jlimit (0, maxMidiNote, note));
+    layer.params.rootDetected.set (false);
+    updateRootDisplay();
+}
+
+void LayerRow::chooseSampleFile()
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("Choose sample for " + layer.name,
+                                                       LibraryFolder::getLinkedLayerFolder (processor.libraryPath, layerIndex),
+                                                       "*.wav;*.aiff;*.flac;*.mp3", true);
+
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [this] (const juce::FileChooser& chooser)
+                              {
+                                  const auto chosen = chooser.getResult();
+                                  if (chosen != juce::File() && !chosen.isDirectory())
+                                      loadChosenFile (chosen);
+                              });
+}
+
+void LayerRow::loadChosenFile (const juce::File& file)
+{
+    if (layer.loadSample (file, processor.formatManager))
+        showLoadedFileName();
+    else
+        loadButton.setButtonText ("Load failed");
+
+    // A first sample loaded here must make its folder steppable at once.
+    enableSampleStepping();
+    updateRootDisplay();
+}
+
+void LayerRow::stepSample (int direction)
+{
+    if (::stepSample (processor, layerIndex, direction))
+        refresh();
+}
+
+std::vector<juce::Component*> LayerRow::sampleSideControls()
+{
+    std::vector<juce::Component*> controls{ &nameLabel,   &loadButton,     &muteButton,        &soloButton,
+                                            &lockButton,  &keyTrackToggle, &phaseInvertToggle, &rootLabel,
+                                            &rootNoteBox, &rootOctaveBox,  &rootModeLabel,     &engineBox };
+
+    for (auto* knob : knobsInOrder())
+        controls.push_back (knob);
+
+    for (auto& caption : captions)
+        controls.push_back (&caption);
+
+    return controls;
+}
+
+void LayerRow::setEffectsShown (bool shown)
+{
+    fxView->setVisible (shown);
+
+    for (auto* control : sampleSideControls())
+        control->setVisible (!shown);
+}
+
+void LayerRow::resized()
+{
+    auto area = getLocalBounds().reduced (margin);
+    fxView->setBounds (area);
+
+    const auto column = takeLeft (area, std::min (columnWidth, area.getWidth()), sampleViewGap);
+    layOutColumn (column);
+}
+
+void LayerRow::layOutColumn (juce::Rectangle<int> column)
+{
+    auto line = takeTop (column, 20, 2);
+    nameLabel.setBounds (takeLeft (line, 85));
+    prevSampleButton.setBounds (takeLeft (line, 26, 2));
+    nextSampleButton.setBounds (takeRight (line, 26, 2));
+    loadButton.setBounds (line);
+
+    line = takeTop (column, 18, 2);
+    muteButton.setBounds (takeLeft (line, 24, 4));
+    soloButton.setBounds (takeLeft (line, 24, 4));
+    lockButton.setBounds (takeLeft (line, 24, 8));
+    keyTrackToggle.setBounds (takeLeft (line, 88, 6));
+    phaseInvertToggle.setBounds (line);
+
+    line = takeTop (column, 18, 4);
+    rootLabel.setBounds (takeLeft (line, 36));
+    rootNoteBox.setBounds (takeLeft (line, 62, 4));
+    rootOctaveBox.setBounds (takeLeft (line, 52, 8));
+    engineBox.setBounds (takeLeft (line, 118, 6));
+    rootModeLabel.setBounds (line);
+
+    layOutKnobs (column);
+}
+
+void LayerRow::layOutKnobs (juce::Rectangle<int> knobArea)
+{
+    const auto slotWidth = knobArea.getWidth() / numKnobs;
+    const auto slotHeight = knobArea.getHeight();
+    const auto knobs = knobsInOrder();
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        auto slot = knobArea.removeFromLeft (slotWidth);
+        const auto captionArea = slot.removeFromTop (std::min (captionHeight, slotHeight));
+        captions[i].setBounds (captionArea);
+        knobs[i]->setBounds (slot.getX() + (slot.getWidth() - knobWidth) / 2,
+                             captionArea.getBottom() + (slotHeight - captionHeight - knobHeight) / 2, knobWidth, knobHeight);
+    }
+}
+
+void LayerRow::paint (juce::Graphics& g)
+{
+    const auto panel = getLocalBounds().toFloat().reduced (panelInset);
+
+    g.setColour (Palette::panelRaised);
+    g.fillRoundedRectangle (panel, panelCorner);
+
+    juce::Path outline;
+    outline.addRoundedRectangle (panel, panelCorner);
+    const juce::Graphics::ScopedSaveState unclipped (g);
+    g.reduceClipRegion (outline);
+    g.setColour (layerColour);
+    g.fillRect (panel.withWidth (colourStripWidth));
+}
