@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -522,5 +523,36 @@ TEST_F (SampleEnvelopeViewTest, PaintsTheFlashingBorderAndThePlayhead)
     EXPECT_GT (playhead.getBrightness(), 0.7f);
     EXPECT_LT (quietPlot.getBrightness(), 0.2f);
     layer.voiceA.active = false;
+}
+
+TEST_F (SampleEnvelopeViewTest, MarksTheHeldMarkerAndSaysWhenNoSampleIsLoaded)
+{
+    rig.load (0, test::silence (1, 48000), fileRate);
+    const auto snapshot = [this] { return view.createComponentSnapshot (view.getLocalBounds()); };
+    const auto markerX = (int) xAtMs (500.0);
+    const auto probeY = (int) (plotTop + plotHeight * 0.3f);
+
+    view.mouseDown (mouseAt (pointOf (SampleEnvelopeView::startMarker)));
+    view.mouseDrag (mouseAt ({ xAtMs (500.0), yAtLevel (0.0f) }));
+    // The attack now rises in the layer's colour (no blue) along the same x; the mark is white.
+    EXPECT_GT (snapshot().getPixelAt (markerX, probeY).getBlue(), 120) << "a white line while the start marker is held";
+    view.mouseUp (mouseAt ({ xAtMs (500.0), yAtLevel (0.0f) }));
+    EXPECT_LT (snapshot().getPixelAt (markerX, probeY).getBlue(), 60) << "gone after letting go";
+    layer.params.sampleStartMs = 0.0f;
+
+    // The caption is centred in the plot; with a sample only the faint centre line crosses that area.
+    const auto brightestInCaptionArea = [&snapshot]
+    {
+        const auto image = snapshot();
+        float brightest = 0.0f;
+        for (int y = 86; y <= 102; ++y)
+            for (int x = 358; x <= 458; ++x)
+                brightest = std::max (brightest, image.getPixelAt (x, y).getBrightness());
+        return brightest;
+    };
+
+    EXPECT_LT (brightestInCaptionArea(), 0.4f);
+    layer.clearSample();
+    EXPECT_GT (brightestInCaptionArea(), 0.6f);
 }
 } // namespace
