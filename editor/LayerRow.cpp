@@ -235,6 +235,10 @@ void LayerRow::setUpCaption (int index)
 
 void LayerRow::setUpViews()
 {
+    sampleView = std::make_unique<SampleEnvelopeView> (layer, layerColour);
+    sampleView->setComponentID ("sampleView");
+    addAndMakeVisible (*sampleView);
+
     fxView = std::make_unique<FxChainView> (layer.chain, layerColour, layer.name);
     fxView->setComponentID ("fxView");
     addChildComponent (*fxView);
@@ -260,6 +264,7 @@ void LayerRow::refresh()
 
     enableSampleStepping();
     updateRootDisplay();
+    sampleView->repaint();
     fxView->refresh();
 }
 
@@ -316,6 +321,7 @@ void LayerRow::loadChosenFile (const juce::File& file)
     // A first sample loaded here must make its folder steppable at once.
     enableSampleStepping();
     updateRootDisplay();
+    sampleView->repaint();
 }
 
 void LayerRow::stepSample (int direction)
@@ -326,9 +332,9 @@ void LayerRow::stepSample (int direction)
 
 std::vector<juce::Component*> LayerRow::sampleSideControls()
 {
-    std::vector<juce::Component*> controls{ &nameLabel,   &loadButton,     &muteButton,        &soloButton,
-                                            &lockButton,  &keyTrackToggle, &phaseInvertToggle, &rootLabel,
-                                            &rootNoteBox, &rootOctaveBox,  &rootModeLabel,     &engineBox };
+    std::vector<juce::Component*> controls{ sampleView.get(), &nameLabel,      &loadButton,        &muteButton, &soloButton,
+                                            &lockButton,      &keyTrackToggle, &phaseInvertToggle, &rootLabel,  &rootNoteBox,
+                                            &rootOctaveBox,   &rootModeLabel,  &engineBox };
 
     for (auto* knob : knobsInOrder())
         controls.push_back (knob);
@@ -354,6 +360,7 @@ void LayerRow::resized()
 
     const auto column = takeLeft (area, std::min (columnWidth, area.getWidth()), sampleViewGap);
     layOutColumn (column);
+    sampleView->setBounds (area);
 }
 
 void LayerRow::layOutColumn (juce::Rectangle<int> column)

@@ -9,6 +9,7 @@
 
 #include "../engine/ThudcraftAudioProcessor.h"
 #include "FxChainView.h"
+#include "SampleEnvelopeView.h"
 
 /** Shows and edits one layer of the kick: a left column of controls (name, sample loading and
     stepping, mute, solo, lock, key tracking, phase, root note, pitch engine and five knobs) beside
@@ -100,6 +101,7 @@ private:
     juce::ComboBox engineBox;
     juce::Slider gainKnob, panKnob, pitchKnob, fineKnob, delayKnob;
     std::array<juce::Label, numKnobs> captions;
+    std::unique_ptr<SampleEnvelopeView> sampleView;
     std::unique_ptr<FxChainView> fxView;
     std::unique_ptr<juce::FileChooser> fileChooser;
 

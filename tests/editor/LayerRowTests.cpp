@@ -5,6 +5,7 @@
 
 #include "editor/LayerRow.h"
 #include "editor/Palette.h"
+#include "editor/SampleEnvelopeView.h"
 #include "support/MessageLoop.h"
 #include "support/TestAudio.h"
 
@@ -61,15 +62,26 @@ TEST_F (LayerRowTest, ControlsSitWhereTheDesignSizeLaysThemOut)
     makeRow();
 
     const BoundsCase cases[] = {
-        { "fxView", { 8, 8, 1164, 188 } },          { "nameLabel", { 8, 8, 85, 20 } },
-        { "prevSampleButton", { 93, 8, 26, 20 } },  { "loadButton", { 121, 8, 199, 20 } },
-        { "nextSampleButton", { 322, 8, 26, 20 } }, { "muteButton", { 8, 30, 24, 18 } },
-        { "soloButton", { 36, 30, 24, 18 } },       { "lockButton", { 64, 30, 24, 18 } },
-        { "keyTrackToggle", { 96, 30, 88, 18 } },   { "phaseInvertToggle", { 190, 30, 158, 18 } },
-        { "rootLabel", { 8, 50, 36, 18 } },         { "rootNoteBox", { 44, 50, 62, 18 } },
-        { "rootOctaveBox", { 110, 50, 52, 18 } },   { "engineBox", { 170, 50, 118, 18 } },
+        { "fxView", { 8, 8, 1164, 188 } },
+        { "sampleView", { 358, 8, 814, 188 } },
+        { "nameLabel", { 8, 8, 85, 20 } },
+        { "prevSampleButton", { 93, 8, 26, 20 } },
+        { "loadButton", { 121, 8, 199, 20 } },
+        { "nextSampleButton", { 322, 8, 26, 20 } },
+        { "muteButton", { 8, 30, 24, 18 } },
+        { "soloButton", { 36, 30, 24, 18 } },
+        { "lockButton", { 64, 30, 24, 18 } },
+        { "keyTrackToggle", { 96, 30, 88, 18 } },
+        { "phaseInvertToggle", { 190, 30, 158, 18 } },
+        { "rootLabel", { 8, 50, 36, 18 } },
+        { "rootNoteBox", { 44, 50, 62, 18 } },
+        { "rootOctaveBox", { 110, 50, 52, 18 } },
+        { "engineBox", { 170, 50, 118, 18 } },
         { "rootModeLabel", { 294, 50, 54, 18 } },
     };
+
+    EXPECT_NO_THROW (child<SampleEnvelopeView> ("sampleView"));
+    EXPECT_NO_THROW (child<FxChainView> ("fxView"));
 
     for (const auto& c : cases)
     {
@@ -376,11 +388,11 @@ TEST_F (LayerRowTest, SampleButtonAsksTheOwnerForTheBrowserOfItsLayer)
 TEST_F (LayerRowTest, EffectsShownSwapsTheChainViewAndTheControls)
 {
     makeRow();
-    const char* controls[] = { "nameLabel",       "loadButton",        "muteButton",      "soloButton",     "lockButton",
-                               "keyTrackToggle",  "phaseInvertToggle", "rootLabel",       "rootNoteBox",    "rootOctaveBox",
-                               "rootModeLabel",   "engineBox",         "gainKnob",        "panKnob",        "pitchKnob",
-                               "fineKnob",        "delayKnob",         "gainKnobCaption", "panKnobCaption", "pitchKnobCaption",
-                               "fineKnobCaption", "delayKnobCaption" };
+    const char* controls[] = { "sampleView",       "nameLabel",       "loadButton",        "muteButton",      "soloButton",
+                               "lockButton",       "keyTrackToggle",  "phaseInvertToggle", "rootLabel",       "rootNoteBox",
+                               "rootOctaveBox",    "rootModeLabel",   "engineBox",         "gainKnob",        "panKnob",
+                               "pitchKnob",        "fineKnob",        "delayKnob",         "gainKnobCaption", "panKnobCaption",
+                               "pitchKnobCaption", "fineKnobCaption", "delayKnobCaption" };
 
     auto& fxView = child<juce::Component> ("fxView");
     EXPECT_EQ (row->getChildComponent (row->getNumChildComponents() - 1), &fxView) << "the chain view lies above everything";
