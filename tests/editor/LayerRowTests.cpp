@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "editor/LayerRow.h"
 #include "editor/Palette.h"
@@ -438,6 +439,24 @@ TEST_F (LayerRowTest, RefreshReReadsEveryControlFromTheLayer)
     EXPECT_EQ (child<juce::ComboBox> ("rootOctaveBox").getText(), "1");
     EXPECT_EQ (child<juce::Label> ("rootModeLabel").getText(), "(manual)");
     EXPECT_EQ (params.rootNote.get(), 38) << "showing the root must not rewrite it";
+}
+
+TEST_F (LayerRowTest, RefreshMakesTheChainViewReReadItsChain)
+{
+    makeRow (1);
+    auto& chain = processor.layer (1).chain;
+    chain.setSlotType (2, 4);
+    row->refresh();
+
+    std::vector<juce::ComboBox*> typeBoxes;
+    for (auto* column : child<FxChainView> ("fxView").getChildren())
+        for (auto* control : column->getChildren())
+            if (auto* box = dynamic_cast<juce::ComboBox*> (control); box != nullptr && box->getItemText (0) == "-- Empty --")
+                typeBoxes.push_back (box);
+
+    ASSERT_EQ (typeBoxes.size(), 5u);
+    for (size_t slot = 0; slot < typeBoxes.size(); ++slot)
+        EXPECT_EQ (typeBoxes[slot]->getSelectedId(), slot == 2 ? 5 : 1) << "slot " << slot;
 }
 
 TEST_F (LayerRowTest, PaintFillsARoundedPanelWithTheLayerStripOnItsLeft)
