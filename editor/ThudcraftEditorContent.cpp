@@ -5,6 +5,7 @@
 #include "../library/LibraryFolder.h"
 #include "../library/RandomSamples.h"
 #include "../library/SettingsFiles.h"
+#include "LayerRow.h"
 #include "MasterFxRow.h"
 #include "MasterMeterView.h"
 #include "Palette.h"
@@ -27,6 +28,7 @@ ThudcraftEditorContent::ThudcraftEditorContent (ThudcraftAudioProcessor& owner) 
     addAndMakeVisible (*meter);
     masterRow = std::make_unique<MasterFxRow> (processor);
     addChildComponent (*masterRow);
+    setUpLayerRows();
 
     setWantsKeyboardFocus (true);
     askForLibraryIfMissing();
@@ -80,6 +82,15 @@ void ThudcraftEditorContent::setUpTopBar()
     // The space bar plays the kick: no button of the bar takes the keyboard focus from the content.
     for (auto* child : getChildren())
         child->setWantsKeyboardFocus (false);
+}
+
+void ThudcraftEditorContent::setUpLayerRows()
+{
+    for (int i = 0; i < Layer::numLayers; ++i)
+    {
+        layerRows[(size_t) i] = std::make_unique<LayerRow> (processor, i);
+        addAndMakeVisible (*layerRows[(size_t) i]);
+    }
 }
 
 void ThudcraftEditorContent::setUpPlayButton()
@@ -187,8 +198,14 @@ void ThudcraftEditorContent::rollRandomSamples()
                                  });
 
     showNoPreset();
-    const RandomSamples::LayerFlags unlocked{}; // the rows' lock switches join with the layer rows
-    RandomSamples::rollRandomSamples (processor, unlocked);
+    RandomSamples::LayerFlags locked{};
+    for (size_t i = 0; i < locked.size(); ++i)
+        locked[i] = layerRows[i]->isLocked();
+
+    const auto rolled = RandomSamples::rollRandomSamples (processor, locked);
+    for (size_t i = 0; i < rolled.size(); ++i)
+        if (rolled[i])
+            layerRows[i]->refresh();
 }
 
 void ThudcraftEditorContent::showMasterFx (bool shown)
@@ -206,6 +223,9 @@ void ThudcraftEditorContent::showMasterFx (bool shown)
 void ThudcraftEditorContent::showLayerFx (bool shown)
 {
     layerFxShown = shown;
+
+    for (auto& row : layerRows)
+        row->setEffectsShown (shown);
 }
 
 void ThudcraftEditorContent::loadPreset (const juce::File& file)
@@ -225,6 +245,9 @@ void ThudcraftEditorContent::stepPreset (int direction)
 
 void ThudcraftEditorContent::refreshAfterPresetChange()
 {
+    for (auto& row : layerRows)
+        row->refresh();
+
     masterRow->refresh (true);
     presetNameButton.setButtonText (presets.getCurrentPresetName());
 }
@@ -270,8 +293,11 @@ void ThudcraftEditorContent::resized()
         area.removeFromTop (masterRowGap);
     }
 
-    for (auto& row : layerRowBounds)
-        row = area.removeFromTop (rowHeight).withTrimmedTop (3).withTrimmedBottom (3);
+    for (size_t i = 0; i < layerRows.size(); ++i)
+    {
+        layerRowBounds[i] = area.removeFromTop (rowHeight).withTrimmedTop (3).withTrimmedBottom (3);
+        layerRows[i]->setBounds (layerRowBounds[i]);
+    }
 }
 
 void ThudcraftEditorContent::layOutTopBar (juce::Rectangle<int> bar)

@@ -9,6 +9,7 @@
 #include "../engine/ThudcraftAudioProcessor.h"
 #include "../state/PresetFiles.h"
 
+class LayerRow;
 class MasterFxRow;
 class MasterMeterView;
 
@@ -76,6 +77,7 @@ public:
     [[nodiscard]] MasterMeterView& getMeter() noexcept { return *meter; }
     [[nodiscard]] MasterFxRow& getMasterRow() noexcept { return *masterRow; }
     [[nodiscard]] const PresetFiles& getPresets() const noexcept { return presets; }
+    [[nodiscard]] LayerRow& getLayerRow (int index) noexcept { return *layerRows[(size_t) index]; }
 
     /** Runs the volume follow once, as the timer does. */
     void followVolume();
@@ -86,6 +88,7 @@ private:
     void setUpTopBar();
     void setUpPlayButton();
     void setUpVolume();
+    void setUpLayerRows();
     void setUpDrawableButton (juce::DrawableButton& button, const void* png, int pngSize, const juce::String& tooltip);
     void askForLibraryIfMissing();
     void rollRandomSamples();
@@ -106,6 +109,7 @@ private:
     bool playSounding = false;
     juce::Rectangle<int> masterFxBox;
     std::array<juce::Rectangle<int>, Layer::numLayers> layerRowBounds;
+    std::array<std::unique_ptr<LayerRow>, Layer::numLayers> layerRows;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThudcraftEditorContent)
 };

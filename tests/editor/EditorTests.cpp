@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "editor/FxChainView.h"
+#include "editor/LayerRow.h"
 #include "editor/MasterFxRow.h"
 #include "editor/MasterMeterView.h"
 #include "editor/Palette.h"
@@ -253,6 +255,59 @@ TEST (Editor, PaintsTheBackgroundAndTheTopBar)
     const auto image = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds());
     EXPECT_EQ (image.getPixelAt (4, 600), Palette::background);
     EXPECT_NE (image.getPixelAt (300, 30), Palette::background); // the raised top bar behind "Play"'s row
+}
+
+/** Whether a row shows its effect chain in place of its controls. */
+bool showsEffects (LayerRow& row)
+{
+    for (auto* child : row.getChildren())
+        if (auto* chain = dynamic_cast<FxChainView*> (child))
+            return chain->isVisible();
+    return false;
+}
+
+TEST (Editor, FxSwitchTurnsEveryRowToItsChainAndBack)
+{
+    EditorRig rig;
+    auto& c = rig.content();
+
+    for (int i = 0; i < Layer::numLayers; ++i)
+    {
+        EXPECT_EQ (c.getLayerRow (i).getBounds(), c.getLayerRowBounds (i));
+        EXPECT_FALSE (showsEffects (c.getLayerRow (i)));
+    }
+
+    c.fxButton.triggerClick();
+    test::runMessageLoop (20);
+    for (int i = 0; i < Layer::numLayers; ++i)
+        EXPECT_TRUE (showsEffects (c.getLayerRow (i))) << "row " << i;
+
+    c.fxButton.triggerClick();
+    test::runMessageLoop (20);
+    for (int i = 0; i < Layer::numLayers; ++i)
+        EXPECT_FALSE (showsEffects (c.getLayerRow (i))) << "row " << i;
+}
+
+TEST (Editor, RandomLoadsEveryUnlockedLayerAndSparesLockedOnes)
+{
+    EditorRig rig;
+    const auto names = { "Transient", "Punch", "TopKick", "CrunchBass", "Sub" };
+    for (const auto* name : names)
+    {
+        rig.library.getChildFile (name).createDirectory();
+        test::writeWav (rig.library.getChildFile (name).getChildFile ("kick.wav"), test::sine (60.0, 0.3, 44100.0), 44100.0);
+    }
+
+    auto& c = rig.content();
+    auto* lock = dynamic_cast<juce::Button*> (c.getLayerRow (2).findChildWithID ("lockButton"));
+    ASSERT_NE (lock, nullptr);
+    lock->setToggleState (true, juce::dontSendNotification);
+
+    c.randomButton.triggerClick();
+    test::runMessageLoop (20);
+
+    for (int i = 0; i < Layer::numLayers; ++i)
+        EXPECT_EQ (rig.processor.layer (i).getFile().isEmpty(), i == 2) << "layer " << i;
 }
 
 TEST (Editor, AProcessorWithoutAnEditorFactoryMakesNoEditor)
