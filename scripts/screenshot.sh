@@ -2,12 +2,14 @@
 # Runs the standalone application under a virtual X server, playing through JACK's dummy
 # driver, with a fresh home folder whose linked library holds one generated kick per layer.
 #
-#   scripts/screenshot.sh [FOLDER]   saves top-bar.png (the editor as it opens) and
-#                                    master-row.png (after a click on "Master FX") in FOLDER
-#                                    (default build/screenshots), then checks that RANDOM loads
-#                                    samples and that holding "Play" moves the output meter.
+#   scripts/screenshot.sh [FOLDER]   saves top-bar.png (the editor as it opens), rows.png (after
+#                                    RANDOM filled all five layers) and master-row.png (after a
+#                                    click on "Master FX") in FOLDER (default build/screenshots).
 #
-# Exits with status 1 when the meter did not move.
+# On the way it checks that holding "Play" moves the output meter, and that dragging the first
+# row's end-of-sample handle with the mouse changes the next note: two notes recorded from the
+# application's JACK outputs, before and after the drag, must differ in their tails.
+# Exits with status 1 when either check fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -70,12 +72,38 @@ grab "$folder/top-bar.png"
 
 click 958 30 # RANDOM
 sleep 1
+grab "$folder/rows.png"
 meter "$HOME/meter-silent.png"
 xdotool mousemove --window "$window" $((1 + 266)) $((27 + 30)) mousedown 1 # hold "Play"
 sleep 0.4
 meter "$HOME/meter-playing.png"
 xdotool mouseup 1
-sleep 0.3
+sleep 1.5
+
+# One note, recorded from the application's two outputs.
+mapfile -t outputs < <(jack_lsp | grep -v '^system:' | grep ':out_' | head -n 2)
+record() {
+    jack_rec -f "$1" -d 2 -b 16 "${outputs[@]}" > /dev/null &
+    local recorder=$!
+    sleep 0.3
+    xdotool mousemove --window "$window" $((1 + 266)) $((27 + 30)) mousedown 1
+    sleep 1.2
+    xdotool mouseup 1
+    wait $recorder
+}
+record "$HOME/before.wav"
+
+# The first row's sample view spans (368, 77) to (1182, 265); its end handle sits at the plot's
+# bottom right. Drag it to a third of the plot.
+xdotool mousemove --window "$window" $((1 + 1174)) $((27 + 257)) mousedown 1
+for x in 1100 1000 900 800 700 640; do
+    sleep 0.05
+    xdotool mousemove --window "$window" $((1 + x)) $((27 + 257))
+done
+xdotool mouseup 1
+sleep 0.5
+grab "$folder/rows-after-drag.png"
+record "$HOME/after.wav"
 
 click 549 30 # "Master FX"
 sleep 1
@@ -84,6 +112,26 @@ grab "$folder/master-row.png"
 difference="$(compare -metric AE "$HOME/meter-silent.png" "$HOME/meter-playing.png" null: 2>&1 || true)"
 echo "Meter pixels changed while Play was held: $difference"
 [ "${difference%% *}" != "0" ]
+
+# The tails (0.4 to 1.0 s after each note's onset) must differ by more than a tenth in energy.
+python3 - "$HOME/before.wav" "$HOME/after.wav" <<'PY'
+import struct, sys, wave
+
+def tail_energy(path):
+    with wave.open(path) as f:
+        rate, channels = f.getframerate(), f.getnchannels()
+        data = f.readframes(f.getnframes())
+    left = [v for v in struct.unpack("<%dh" % (len(data) // 2), data)[::channels]]
+    onset = next((i for i, v in enumerate(left) if abs(v) > 300), None)
+    if onset is None:
+        sys.exit("no note in " + path)
+    return sum(v * v for v in left[onset + int(0.4 * rate) : onset + int(1.0 * rate)])
+
+before, after = tail_energy(sys.argv[1]), tail_energy(sys.argv[2])
+change = abs(after - before) / max(before, 1)
+print("Tail energy before and after the drag: %d, %d (change %.0f %%)" % (before, after, 100 * change))
+sys.exit(0 if change > 0.1 else "the drag did not change the next note")
+PY
 SESSION
 
-echo "Screenshots: $folder/top-bar.png $folder/master-row.png"
+echo "Screenshots: $folder/top-bar.png $folder/rows.png $folder/rows-after-drag.png $folder/master-row.png"
