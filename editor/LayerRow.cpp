@@ -5,6 +5,7 @@
 #include "../library/LibraryFolder.h"
 #include "../library/SampleStepping.h"
 #include "Palette.h"
+#include "RowPanel.h"
 
 namespace
 {
@@ -46,9 +47,6 @@ const juce::Colour lockOnColour{ 0xffa8730a };
 constexpr int margin = 8;
 constexpr int columnWidth = 340;
 constexpr int sampleViewGap = 10;
-constexpr float panelInset = 2.0f;
-constexpr float panelCorner = 6.0f;
-constexpr float colourStripWidth = 3.0f;
 
 /** Takes a strip from the left or right of an area and skips a gap after it, both limited to
     what remains. */
@@ -406,15 +404,5 @@ void LayerRow::layOutKnobs (juce::Rectangle<int> knobArea)
 
 void LayerRow::paint (juce::Graphics& g)
 {
-    const auto panel = getLocalBounds().toFloat().reduced (panelInset);
-
-    g.setColour (Palette::panelRaised);
-    g.fillRoundedRectangle (panel, panelCorner);
-
-    juce::Path outline;
-    outline.addRoundedRectangle (panel, panelCorner);
-    const juce::Graphics::ScopedSaveState unclipped (g);
-    g.reduceClipRegion (outline);
-    g.setColour (layerColour);
-    g.fillRect (panel.withWidth (colourStripWidth));
+    RowPanel::paint (g, getLocalBounds(), layerColour);
 }

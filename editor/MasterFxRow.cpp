@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Palette.h"
+#include "RowPanel.h"
 
 namespace
 {
@@ -38,9 +39,6 @@ constexpr int textBoxHeight = 13;
 constexpr int chainGap = 8;
 constexpr float captionFontHeight = 9.0f;
 constexpr float titleFontHeight = 13.0f;
-constexpr float panelInset = 2.0f;
-constexpr float panelCorner = 6.0f;
-constexpr float accentStripWidth = 3.0f;
 } // namespace
 
 MasterFxRow::MasterFxRow (ThudcraftAudioProcessor& processorToEdit) : processor (processorToEdit)
@@ -156,15 +154,5 @@ void MasterFxRow::layOutKnobStrip (juce::Rectangle<int> strip)
 
 void MasterFxRow::paint (juce::Graphics& g)
 {
-    const auto panel = getLocalBounds().toFloat().reduced (panelInset);
-
-    g.setColour (Palette::panelRaised);
-    g.fillRoundedRectangle (panel, panelCorner);
-
-    juce::Path outline;
-    outline.addRoundedRectangle (panel, panelCorner);
-    const juce::Graphics::ScopedSaveState unclipped (g);
-    g.reduceClipRegion (outline);
-    g.setColour (Palette::accent);
-    g.fillRect (panel.withWidth (accentStripWidth));
+    RowPanel::paint (g, getLocalBounds(), Palette::accent);
 }
