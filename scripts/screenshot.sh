@@ -6,8 +6,8 @@
 #                                    RANDOM filled all five layers) and master-row.png (after a
 #                                    click on "Master FX") in FOLDER (default build/screenshots).
 #
-# On the way it checks that holding "Play" moves the output meter, and that dragging the first
-# row's end-of-sample handle with the mouse changes the next note: two notes recorded from the
+# On the way it checks that holding "Play" moves the output meter, and that dragging every
+# row's sustain point down with the mouse changes the next note: two notes recorded from the
 # application's JACK outputs, before and after the drag, must differ in their tails.
 # Exits with status 1 when either check fails.
 set -euo pipefail
@@ -93,14 +93,26 @@ record() {
 }
 record "$HOME/before.wav"
 
-# The first row's sample view spans (368, 77) to (1182, 265); its end handle sits at the plot's
-# bottom right. Drag it to a third of the plot.
-xdotool mousemove --window "$window" $((1 + 1174)) $((27 + 257)) mousedown 1
-for x in 1100 1000 900 800 700 640; do
-    sleep 0.05
-    xdotool mousemove --window "$window" $((1 + x)) $((27 + 257))
+# Row i's sample view spans (368, 77 + 210 i) to (1182, 265 + 210 i), its plot 8 inside that.
+# With the generated kick the sustain point "S" sits at (790, 85 + 210 i), at full level; each is
+# dragged to the bottom of its plot, which silences the sustain and all that follows. The steps
+# are slow so that the press lands on the handle, not where the pointer was before.
+drag_sustain_point() {
+    local top=$((27 + 85 + 210 * $1))
+    xdotool mousemove --window "$window" $((1 + 790)) "$top"
+    sleep 0.2
+    xdotool mousedown 1
+    for step in 20 50 90 130 172; do
+        sleep 0.1
+        xdotool mousemove --window "$window" $((1 + 790)) $((top + step))
+    done
+    sleep 0.1
+    xdotool mouseup 1
+    sleep 0.2
+}
+for row in 0 1 2 3 4; do
+    drag_sustain_point "$row"
 done
-xdotool mouseup 1
 sleep 0.5
 grab "$folder/rows-after-drag.png"
 record "$HOME/after.wav"
@@ -113,7 +125,7 @@ difference="$(compare -metric AE "$HOME/meter-silent.png" "$HOME/meter-playing.p
 echo "Meter pixels changed while Play was held: $difference"
 [ "${difference%% *}" != "0" ]
 
-# The tails (0.4 to 1.0 s after each note's onset) must differ by more than a tenth in energy.
+# The tails (0.4 to 1.0 s after each note's onset) must differ by more than a third in energy.
 python3 - "$HOME/before.wav" "$HOME/after.wav" <<'PY'
 import struct, sys, wave
 
@@ -130,7 +142,7 @@ def tail_energy(path):
 before, after = tail_energy(sys.argv[1]), tail_energy(sys.argv[2])
 change = abs(after - before) / max(before, 1)
 print("Tail energy before and after the drag: %d, %d (change %.0f %%)" % (before, after, 100 * change))
-sys.exit(0 if change > 0.1 else "the drag did not change the next note")
+sys.exit(0 if change > 0.33 else "the drag did not change the next note")
 PY
 SESSION
 
