@@ -230,9 +230,7 @@ void ThudcraftEditorContent::showLayerFx (bool shown)
 
 void ThudcraftEditorContent::loadPreset (const juce::File& file)
 {
-    if (!file.existsAsFile())
-        return;
-
+    // The preset files refuse a missing file or a folder themselves.
     if (presets.loadPreset (file))
         refreshAfterPresetChange();
 }
