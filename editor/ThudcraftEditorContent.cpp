@@ -2,9 +2,8 @@
 
 #include <BinaryData.h>
 
-#include "../library/LibraryFolder.h"
+#include "../library/LibraryLink.h"
 #include "../library/RandomSamples.h"
-#include "../library/SettingsFiles.h"
 #include "LayerRow.h"
 #include "MasterFxRow.h"
 #include "MasterMeterView.h"
@@ -135,13 +134,8 @@ void ThudcraftEditorContent::askForLibraryIfMissing()
     libraryChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                                  [safeThis] (const juce::FileChooser& chooser)
                                  {
-                                     const auto folder = chooser.getResult();
-                                     if (safeThis == nullptr || folder == juce::File() || !folder.isDirectory())
-                                         return;
-
-                                     LibraryFolder::createLibraryFolders (folder);
-                                     SettingsFiles::writeLibraryPath (folder.getFullPathName());
-                                     safeThis->processor.libraryPath = folder.getFullPathName();
+                                     if (safeThis != nullptr)
+                                         LibraryLink::linkLibrary (safeThis->processor, chooser.getResult());
                                  });
 }
 

@@ -1,0 +1,19 @@
+#include "LibraryLink.h"
+
+#include "../engine/ThudcraftAudioProcessor.h"
+#include "LibraryFolder.h"
+#include "SettingsFiles.h"
+
+namespace LibraryLink
+{
+bool linkLibrary (ThudcraftAudioProcessor& processor, const juce::File& folder)
+{
+    if (folder == juce::File() || !folder.isDirectory())
+        return false;
+
+    LibraryFolder::createLibraryFolders (folder);
+    SettingsFiles::writeLibraryPath (folder.getFullPathName());
+    processor.libraryPath = folder.getFullPathName();
+    return true;
+}
+} // namespace LibraryLink
