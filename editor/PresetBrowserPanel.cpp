@@ -1,0 +1,298 @@
+#include "PresetBrowserPanel.h"
+
+#include "../library/LibraryFolder.h"
+#include "../library/SampleFiles.h"
+#include "OverlayBox.h"
+#include "Palette.h"
+
+namespace
+{
+constexpr int boxMaxWidth = 560;
+constexpr int boxMaxHeight = 520;
+constexpr int inset = 16;
+constexpr int headerHeight = 22;
+constexpr int gap = 8;
+constexpr int footerHeight = 26;
+constexpr int closeWidth = 110;
+constexpr int saveAsWidth = 140;
+constexpr int categoryColumnWidth = 150;
+constexpr int categoryLabelHeight = 18;
+constexpr int columnGap = 10;
+constexpr float titleFontHeight = 15.0f;
+constexpr float categoryLabelFontHeight = 12.0f;
+constexpr float presetFontHeight = 13.0f;
+constexpr juce::uint8 categoryHighlightAlpha = 0x2e;
+constexpr juce::uint8 unavailableMarkerAlpha = 0x40;
+constexpr float selectedBrightening = 0.15f;
+constexpr float selectedNameBrightening = 0.3f;
+const char* const saveDialogTitle = "Save preset as...";
+const char* const presetPattern = "*.tcpreset";
+} // namespace
+
+class PresetBrowserPanel::CategoryListBoxModel final : public juce::ListBoxModel
+{
+public:
+    explicit CategoryListBoxModel (PresetBrowserPanel& owner) : panel (owner) {}
+
+    int getNumRows() override { return panel.categoryNames.size(); }
+
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override
+    {
+        if (juce::isPositiveAndBelow (row, panel.categoryNames.size()))
+            OverlayBox::paintCategoryRow (g, panel.categoryNames[row], width, height, selected,
+                                          Palette::accent.withAlpha (categoryHighlightAlpha), Palette::accent);
+    }
+
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override { panel.pickCategory (row); }
+    void returnKeyPressed (int lastRowSelected) override { panel.pickCategory (lastRowSelected); }
+
+private:
+    PresetBrowserPanel& panel;
+};
+
+PresetBrowserPanel::PresetBrowserPanel (ThudcraftAudioProcessor& owner) :
+    processor (owner), categoryModel (std::make_unique<CategoryListBoxModel> (*this))
+{
+    titleLabel.setFont (juce::Font (titleFontHeight, juce::Font::bold));
+    categoryLabel.setFont (juce::Font (categoryLabelFontHeight, juce::Font::bold));
+    categoryLabel.setColour (juce::Label::textColourId, Palette::textDim);
+
+    categoryList.setModel (categoryModel.get());
+    categoryList.setComponentID ("presetBrowserCategoryList");
+    presetList.setModel (this);
+    presetList.setRowHeight (presetRowHeight);
+    presetList.setComponentID ("presetBrowserList");
+
+    saveAsButton.setComponentID ("saveAsButton");
+    saveAsButton.onClick = [this] { saveAs(); };
+    closeButton.setComponentID ("closeButton");
+    closeButton.onClick = [this]
+    {
+        setVisible (false);
+        processor.stopPreview();
+    };
+
+    for (auto* child : std::initializer_list<juce::Component*>{ &titleLabel, &categoryLabel, &categoryList, &presetList,
+                                                                &saveAsButton, &closeButton })
+        addAndMakeVisible (child);
+
+    presetWriter.onPresetsChanged = [this] { rebuildCategories(); };
+}
+
+PresetBrowserPanel::~PresetBrowserPanel()
+{
+    presetList.setModel (nullptr);
+    categoryList.setModel (nullptr);
+}
+
+void PresetBrowserPanel::open()
+{
+    rebuildCategories();
+    setVisible (true);
+    toFront (false);
+    presetList.grabKeyboardFocus();
+    startTimer (previewPollMs);
+}
+
+juce::File PresetBrowserPanel::libraryFolder() const
+{
+    return LibraryFolder::linkedLibrary (processor.libraryPath);
+}
+
+void PresetBrowserPanel::rebuildCategories()
+{
+    categoryNames.clear();
+    categoryIds.clear();
+    categoryFolders.clear();
+
+    const auto library = libraryFolder();
+    presetsFolder = library == juce::File() ? juce::File() : library.getChildFile (PresetFiles::presetsFolderName);
+
+    categoryFolders.add (presetsFolder);
+    categoryNames.add ("Basic");
+    categoryIds.add (basicId);
+
+    for (const auto& folder : SampleFiles::findSubFolders (presetsFolder))
+    {
+        if (folder.getFileName().startsWithChar ('.'))
+            continue;
+
+        categoryFolders.add (folder);
+        categoryNames.add (folder.getFileName());
+        categoryIds.add (basicId + categoryIds.size());
+    }
+
+    categoryList.updateContent();
+    currentCategoryId = basicId;
+    categoryList.selectRow (0);
+    categoryList.repaint();
+    fillPresetList();
+}
+
+void PresetBrowserPanel::pickCategory (int row)
+{
+    if (!juce::isPositiveAndBelow (row, categoryIds.size()))
+        return;
+
+    currentCategoryId = categoryIds[row];
+    fillPresetList();
+    presetList.grabKeyboardFocus();
+}
+
+juce::File PresetBrowserPanel::currentCategoryFolder() const
+{
+    const int position = categoryIds.indexOf (currentCategoryId);
+    return juce::isPositiveAndBelow (position, categoryFolders.size()) ? categoryFolders[position] : presetsFolder;
+}
+
+void PresetBrowserPanel::fillPresetList()
+{
+    presetFiles.clear();
+    previewedRow = -1;
+    processor.stopPreview();
+
+    for (const auto& path : PresetFiles::listPresets (currentCategoryFolder()))
+        presetFiles.add (juce::File (path));
+
+    presetList.updateContent();
+    if (!presetFiles.isEmpty())
+        presetList.selectRow (0);
+    presetList.repaint();
+}
+
+juce::File PresetBrowserPanel::previewFileFor (const juce::File& preset) const
+{
+    const auto library = libraryFolder();
+    return library == juce::File() ? juce::File() : PresetFiles::getPreviewFile (library, preset);
+}
+
+void PresetBrowserPanel::clickPreset (int row)
+{
+    if (!juce::isPositiveAndBelow (row, presetFiles.size()))
+        return;
+
+    presetList.selectRow (row);
+    const int previous = previewedRow;
+
+    if (row == previewedRow)
+    {
+        stopPreviewMarker();
+    }
+    else if (const auto preview = previewFileFor (presetFiles[row]); preview.existsAsFile())
+    {
+        processor.startPreview (preview);
+        previewedRow = row;
+    }
+    else
+    {
+        stopPreviewMarker();
+    }
+
+    repaintRow (previous);
+    repaintRow (row);
+}
+
+void PresetBrowserPanel::stopPreviewMarker()
+{
+    processor.stopPreview();
+    previewedRow = -1;
+}
+
+void PresetBrowserPanel::repaintRow (int row)
+{
+    if (row >= 0)
+        presetList.repaintRow (row);
+}
+
+void PresetBrowserPanel::loadRow (int row)
+{
+    if (!juce::isPositiveAndBelow (row, presetFiles.size()))
+        return;
+
+    processor.stopPreview();
+
+    // The editor's callback hides this panel and may replace the callback itself.
+    if (auto load = onLoadPreset)
+        load (presetFiles[row]);
+}
+
+void PresetBrowserPanel::timerCallback()
+{
+    if (previewedRow >= 0 && !processor.isPreviewPlaying())
+    {
+        const int ended = previewedRow;
+        previewedRow = -1;
+        repaintRow (ended);
+    }
+}
+
+void PresetBrowserPanel::saveAs()
+{
+    auto start = currentCategoryFolder();
+    if (categoryIds.indexOf (currentCategoryId) < 0)
+        start = presetsFolder;
+
+    saveChooser = std::make_unique<juce::FileChooser> (saveDialogTitle, start, presetPattern);
+    juce::Component::SafePointer<PresetBrowserPanel> safeThis (this);
+    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [safeThis] (const juce::FileChooser& chooser)
+                              {
+                                  if (safeThis != nullptr && chooser.getResult() != juce::File())
+                                      safeThis->saveTo (chooser.getResult());
+                              });
+}
+
+void PresetBrowserPanel::saveTo (const juce::File& file)
+{
+    presetWriter.savePresetAs (file);
+}
+
+juce::Rectangle<int> PresetBrowserPanel::getBoxBounds() const
+{
+    return OverlayBox::centredBox (getLocalBounds(), boxMaxWidth, boxMaxHeight);
+}
+
+void PresetBrowserPanel::paint (juce::Graphics& g)
+{
+    OverlayBox::paintBackdrop (g, getLocalBounds(), getBoxBounds(), true);
+}
+
+void PresetBrowserPanel::resized()
+{
+    auto inner = getBoxBounds().reduced (inset);
+    titleLabel.setBounds (inner.removeFromTop (headerHeight));
+    inner.removeFromTop (gap);
+
+    auto footer = inner.removeFromBottom (footerHeight);
+    closeButton.setBounds (footer.removeFromRight (closeWidth));
+    footer.removeFromRight (gap);
+    saveAsButton.setBounds (footer.removeFromRight (saveAsWidth));
+    inner.removeFromBottom (gap);
+
+    auto column = inner.removeFromLeft (categoryColumnWidth);
+    categoryLabel.setBounds (column.removeFromTop (categoryLabelHeight));
+    column.removeFromTop (2);
+    categoryList.setBounds (column);
+    inner.removeFromLeft (columnGap);
+    presetList.setBounds (inner);
+}
+
+void PresetBrowserPanel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+{
+    if (!juce::isPositiveAndBelow (row, presetFiles.size()))
+        return;
+
+    g.fillAll (selected ? Palette::panelRaised.brighter (selectedBrightening) : Palette::panel);
+
+    const auto& preset = presetFiles[row];
+    const bool previewed = row == previewedRow;
+    const bool available = previewFileFor (preset).existsAsFile();
+    const auto markerColour =
+        previewed ? Palette::accent : Palette::textDim.withAlpha (available ? juce::uint8 (0xff) : unavailableMarkerAlpha);
+    const float side = (float) juce::jmax (height - 18, 0);
+    OverlayBox::paintPlayMarker (g, { 9.0f + (12.0f - side) / 2.0f, 9.0f, side, side }, previewed, markerColour);
+
+    g.setColour (selected ? Palette::textDim.brighter (selectedNameBrightening) : Palette::textDim);
+    g.setFont (juce::Font (presetFontHeight));
+    g.drawText (preset.getFileNameWithoutExtension(), 34, 0, width - 44, height, juce::Justification::centredLeft, true);
+}

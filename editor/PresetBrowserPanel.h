@@ -1,0 +1,98 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "../engine/ThudcraftAudioProcessor.h"
+#include "../state/PresetFiles.h"
+
+/** The overlay in which the user browses the library's presets by category, auditions a preset
+    through its rendered preview, loads one (double-click or Return) or saves the current kick as
+    a new preset. Categories are "Basic" (the presets folder) and its direct sub-folders, except
+    those whose name begins with "." (the previews live in one). */
+class PresetBrowserPanel final : public juce::Component, public juce::ListBoxModel, private juce::Timer
+{
+public:
+    static constexpr int basicId = 1;
+    static constexpr int presetRowHeight = 36;
+    static constexpr int previewPollMs = 125;
+
+    explicit PresetBrowserPanel (ThudcraftAudioProcessor& processor);
+    ~PresetBrowserPanel() override;
+
+    /** Rebuilds the categories and the list, shows the panel in front with the preset list
+        focused, and starts following the preview. */
+    void open();
+
+    /** Makes a category row current and lists its presets; rows beyond the categories are ignored. */
+    void pickCategory (int row);
+
+    /** Opens the save dialog in the current category's folder. */
+    void saveAs();
+
+    /** Saves the current kick as a preset file (the preset extension added when missing), then,
+        on a later message, renders its preview and rebuilds the lists. */
+    void saveTo (const juce::File& file);
+
+    /** Loads the preset the editor is given; the editor hides the panel. */
+    std::function<void (const juce::File&)> onLoadPreset;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    int getNumRows() override { return presetFiles.size(); }
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override { clickPreset (row); }
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override { loadRow (row); }
+    void returnKeyPressed (int lastRowSelected) override { loadRow (lastRowSelected); }
+
+    /** A click on a preset row: selects it and starts or stops its preview. */
+    void clickPreset (int row);
+
+    [[nodiscard]] const juce::StringArray& getCategoryNames() const noexcept { return categoryNames; }
+    [[nodiscard]] int getCurrentCategoryId() const noexcept { return currentCategoryId; }
+    [[nodiscard]] const juce::Array<juce::File>& getPresetFiles() const noexcept { return presetFiles; }
+    [[nodiscard]] int getPreviewedRow() const noexcept { return previewedRow; }
+    [[nodiscard]] juce::ListBox& getPresetList() noexcept { return presetList; }
+    [[nodiscard]] juce::ListBox& getCategoryList() noexcept { return categoryList; }
+
+    /** The panel's box inside its bounds. */
+    [[nodiscard]] juce::Rectangle<int> getBoxBounds() const;
+
+private:
+    class CategoryListBoxModel;
+
+    void timerCallback() override;
+    void rebuildCategories();
+    void fillPresetList();
+    void loadRow (int row);
+    void stopPreviewMarker();
+    void repaintRow (int row);
+    [[nodiscard]] juce::File currentCategoryFolder() const;
+    [[nodiscard]] juce::File previewFileFor (const juce::File& preset) const;
+    [[nodiscard]] juce::File libraryFolder() const;
+
+    ThudcraftAudioProcessor& processor;
+    PresetFiles presetWriter{ processor };
+
+    juce::Label titleLabel{ {}, "Preset Browser" };
+    juce::Label categoryLabel{ {}, "Category:" };
+    std::unique_ptr<CategoryListBoxModel> categoryModel;
+    juce::ListBox categoryList{ "presetBrowserCategoryList" };
+    juce::ListBox presetList{ "presetBrowserList" };
+    juce::TextButton saveAsButton{ "Save As..." };
+    juce::TextButton closeButton{ "Close" };
+
+    juce::Array<juce::File> presetFiles;
+    juce::File presetsFolder;
+    juce::Array<juce::File> categoryFolders;
+    juce::StringArray categoryNames;
+    juce::Array<int> categoryIds;
+    int currentCategoryId = basicId;
+    int previewedRow = -1;
+    std::unique_ptr<juce::FileChooser> saveChooser;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowserPanel)
+};

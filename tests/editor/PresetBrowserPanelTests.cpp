@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include "editor/PresetBrowserPanel.h"
+#include "library/LibraryFolder.h"
+#include "library/LibraryTestSupport.h"
+#include "support/MessageLoop.h"
+#include "support/TestAudio.h"
+
+namespace
+{
+constexpr double previewRate = 44100.0;
+constexpr int asyncDeliveryMs = 100;
+
+juce::MouseEvent doubleClickOn (juce::Component& component)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             {},
+             {},
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &component,
+             &component,
+             now,
+             {},
+             now,
+             2,
+             false };
+}
+
+/** A panel over a fresh processor whose library holds the presets a test writes. Preset files
+    are only listed here, so their content is a placeholder unless a test loads one. */
+class PresetBrowserPanelTest : public ::testing::Test
+{
+protected:
+    PresetBrowserPanelTest()
+    {
+        LibraryFolder::createLibraryFolders (library());
+        processor.libraryPath = library().getFullPathName();
+        panel.setBounds (0, 0, 1200, 1136);
+    }
+
+    ~PresetBrowserPanelTest() override { processor.stopPreview(); }
+
+    [[nodiscard]] juce::File library() const { return folder.file ("Library"); }
+    [[nodiscard]] juce::File presets() const { return library().getChildFile ("Presets"); }
+
+    juce::File writePreset (const juce::String& relativePath)
+    {
+        const auto file = presets().getChildFile (relativePath);
+        test::writeBytes (file, "<placeholder/>");
+        return file;
+    }
+
+    juce::File writePreview (const juce::String& presetName)
+    {
+        const auto file = presets().getChildFile (".previews/" + presetName + "_preview.wav");
+        file.getParentDirectory().createDirectory();
+        return test::writeWav (file, test::sine (110.0, 0.5, previewRate), previewRate);
+    }
+
+    [[nodiscard]] juce::StringArray listedNames() const
+    {
+        juce::StringArray names;
+        for (const auto& file : panel.getPresetFiles())
+            names.add (file.getFileName());
+        return names;
+    }
+
+    void pickCategory (const juce::String& name)
+    {
+        const int row = panel.getCategoryNames().indexOf (name);
+        ASSERT_GE (row, 0) << name;
+        panel.pickCategory (row);
+    }
+
+    test::TempFolder folder;
+    ThudcraftAudioProcessor processor;
+    PresetBrowserPanel panel{ processor };
+};
+
+TEST_F (PresetBrowserPanelTest, CategoriesAreTheVisibleSubFoldersInNaturalOrderAndListOnlyTheirOwnPresets)
+{
+    writePreset ("Kick 10.tcpreset");
+    writePreset ("Kick 2.tcpreset");
+    writePreset ("Notes.txt");
+    writePreset ("Hard/Slam.TCPRESET");
+    writePreset ("Hard/Deep/Too Deep.tcpreset");
+    writePreset ("808/Boom.tcpreset");
+    writePreset (".previews/Kick 2.tcpreset");
+    writePreset (".hidden/Secret.tcpreset");
+    presets().getChildFile ("Kick 9").createDirectory();
+
+    panel.open();
+
+    EXPECT_EQ (panel.getCategoryNames(), juce::StringArray ({ "Basic", "808", "Hard", "Kick 9" }));
+    EXPECT_EQ (panel.getCurrentCategoryId(), PresetBrowserPanel::basicId);
+    EXPECT_EQ (panel.getCategoryList().getSelectedRow(), 0);
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Kick 2.tcpreset", "Kick 10.tcpreset" }));
+    EXPECT_EQ (panel.getPresetList().getSelectedRow(), 0);
+
+    pickCategory ("Hard");
+    EXPECT_EQ (panel.getCurrentCategoryId(), 3);
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Slam.TCPRESET" }));
+
+    pickCategory ("Kick 9");
+    EXPECT_TRUE (listedNames().isEmpty());
+
+    panel.pickCategory (10);
+    EXPECT_EQ (panel.getCurrentCategoryId(), 4);
+}
+
+TEST_F (PresetBrowserPanelTest, WithoutALibraryOnlyAnEmptyBasicIsOffered)
+{
+    writePreset ("Kick.tcpreset");
+    processor.libraryPath = {};
+
+    panel.open();
+
+    EXPECT_EQ (panel.getCategoryNames(), juce::StringArray ({ "Basic" }));
+    EXPECT_EQ (panel.getNumRows(), 0);
+    panel.clickPreset (0);
+    EXPECT_EQ (panel.getPreviewedRow(), -1);
+}
+
+TEST_F (PresetBrowserPanelTest, AClickAuditionsAPresetAndASecondClickStopsIt)
+{
+    writePreset ("A.tcpreset");
+    writePreset ("B.tcpreset");
+    writePreset ("C.tcpreset");
+    writePreview ("A");
+    writePreview ("B");
+    panel.open();
+
+    panel.clickPreset (0);
+    EXPECT_EQ (panel.getPreviewedRow(), 0);
+    EXPECT_TRUE (processor.isPreviewPlaying());
+
+    panel.clickPreset (1);
+    EXPECT_EQ (panel.getPreviewedRow(), 1);
+    EXPECT_EQ (panel.getPresetList().getSelectedRow(), 1);
+    EXPECT_TRUE (processor.isPreviewPlaying());
+
+    panel.clickPreset (1);
+    EXPECT_EQ (panel.getPreviewedRow(), -1);
+    EXPECT_FALSE (processor.isPreviewPlaying());
+
+    panel.clickPreset (0);
+    panel.clickPreset (2);
+    EXPECT_EQ (panel.getPreviewedRow(), -1) << "C has no preview: its click silences A";
+    EXPECT_FALSE (processor.isPreviewPlaying());
+    EXPECT_EQ (panel.getPresetList().getSelectedRow(), 2);
+}
+
+TEST_F (PresetBrowserPanelTest, TheMarkerGoesOutWhenThePreviewEndsAndEveryRefillResetsIt)
+{
+    writePreset ("A.tcpreset");
+    writePreset ("Hard/B.tcpreset");
+    writePreview ("A");
+    panel.open();
+
+    panel.clickPreset (0);
+    processor.stopPreview();
+    test::runMessageLoop (3 * PresetBrowserPanel::previewPollMs);
+    EXPECT_EQ (panel.getPreviewedRow(), -1);
+
+    panel.clickPreset (0);
+    pickCategory ("Hard");
+    EXPECT_EQ (panel.getPreviewedRow(), -1);
+    EXPECT_FALSE (processor.isPreviewPlaying());
+}
+
+TEST_F (PresetBrowserPanelTest, DoubleClickAndReturnHandTheRowToTheEditorAndStopThePreview)
+{
+    writePreset ("A.tcpreset");
+    const auto b = writePreset ("B.tcpreset");
+    writePreview ("A");
+    panel.open();
+
+    juce::Array<juce::File> loaded;
+    panel.onLoadPreset = [&] (const juce::File& file) { loaded.add (file); };
+
+    panel.clickPreset (0);
+    panel.listBoxItemDoubleClicked (1, doubleClickOn (panel.getPresetList()));
+    EXPECT_FALSE (processor.isPreviewPlaying());
+
+    panel.returnKeyPressed (1);
+    panel.returnKeyPressed (5);
+    EXPECT_EQ (loaded, juce::Array<juce::File> ({ b, b }));
+    EXPECT_TRUE (panel.isVisible()) << "the editor hides the panel, not the panel itself";
+}
+
+TEST_F (PresetBrowserPanelTest, SavingIntoACategoryWritesThePresetAndItsPreviewAndRebuildsTheLists)
+{
+    writePreset ("Hard/Slam.tcpreset");
+    panel.open();
+    pickCategory ("Hard");
+
+    panel.saveTo (presets().getChildFile ("Hard/New Kick"));
+
+    const auto saved = presets().getChildFile ("Hard/New Kick.tcpreset");
+    EXPECT_TRUE (saved.existsAsFile());
+    EXPECT_FALSE (presets().getChildFile ("Hard/New Kick").exists());
+
+    test::runMessageLoop (asyncDeliveryMs);
+
+    const auto preview = presets().getChildFile (".previews/New Kick_preview.wav");
+    EXPECT_TRUE (preview.existsAsFile());
+    EXPECT_EQ (panel.getCurrentCategoryId(), PresetBrowserPanel::basicId) << "categories rebuilt";
+
+    pickCategory ("Hard");
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "New Kick.tcpreset", "Slam.tcpreset" }));
+
+    panel.clickPreset (0);
+    EXPECT_EQ (panel.getPreviewedRow(), 0) << "the rendered preview can be auditioned";
+}
+
+TEST_F (PresetBrowserPanelTest, SavingWithoutALibraryWritesTheFileButNoPreview)
+{
+    processor.libraryPath = {};
+    panel.open();
+
+    const auto chosen = folder.file ("Elsewhere/Kick.tcpreset");
+    chosen.getParentDirectory().createDirectory();
+    panel.saveTo (chosen);
+    test::runMessageLoop (asyncDeliveryMs);
+
+    EXPECT_TRUE (chosen.existsAsFile());
+    EXPECT_FALSE (presets().getChildFile (".previews").exists());
+}
+
+TEST_F (PresetBrowserPanelTest, ControlsSitInTheCentredBox)
+{
+    const struct
+    {
+        const char* id;
+        juce::Rectangle<int> bounds;
+    } cases[] = {
+        { "presetBrowserCategoryList", { 336, 374, 150, 404 } },
+        { "presetBrowserList", { 496, 354, 368, 424 } },
+        { "saveAsButton", { 606, 786, 140, 26 } },
+        { "closeButton", { 754, 786, 110, 26 } },
+    };
+
+    EXPECT_EQ (panel.getBoxBounds(), juce::Rectangle<int> (320, 308, 560, 520));
+    for (const auto& c : cases)
+    {
+        auto* child = panel.findChildWithID (c.id);
+        ASSERT_NE (child, nullptr) << c.id;
+        EXPECT_EQ (child->getBounds(), c.bounds) << c.id;
+    }
+}
+
+TEST_F (PresetBrowserPanelTest, CloseHidesThePanelAndStopsThePreview)
+{
+    writePreset ("A.tcpreset");
+    writePreview ("A");
+    panel.open();
+    panel.clickPreset (0);
+
+    dynamic_cast<juce::Button*> (panel.findChildWithID ("closeButton"))->triggerClick();
+    test::runMessageLoop (30);
+
+    EXPECT_FALSE (panel.isVisible());
+    EXPECT_FALSE (processor.isPreviewPlaying());
+}
+
+TEST_F (PresetBrowserPanelTest, PaintsEveryKindOfRow)
+{
+    writePreset ("A.tcpreset");
+    writePreset ("B.tcpreset");
+    writePreview ("A");
+    panel.open();
+    panel.clickPreset (0);
+
+    juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+    juce::Graphics g (image);
+    panel.paintEntireComponent (g, false);
+
+    const auto box = panel.getBoxBounds();
+    EXPECT_EQ (image.getPixelAt (box.getCentreX(), box.getY() + 4).getAlpha(), 0xff);
+    EXPECT_LT (image.getPixelAt (4, 4).getAlpha(), 0xff) << "the backdrop only dims";
+}
+} // namespace
