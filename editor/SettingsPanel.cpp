@@ -1,0 +1,320 @@
+#include "SettingsPanel.h"
+
+#include "../library/KickRenderer.h"
+#include "../library/LibraryFolder.h"
+#include "../library/LibraryLink.h"
+#include "../library/SettingsFiles.h"
+#include "OverlayBox.h"
+#include "Palette.h"
+
+namespace
+{
+constexpr int boxMaxWidth = 460;
+constexpr int boxMaxHeight = 620;
+constexpr int boxInset = 16;
+
+constexpr float titleFontHeight = 15.0f;
+constexpr float labelFontHeight = 12.0f;
+constexpr float statusFontHeight = 11.5f;
+
+constexpr int fullSizeId = 1;
+constexpr int reducedSizeId = 2;
+constexpr float fullScale = 1.0f;
+constexpr float reducedScale = 0.75f;
+constexpr float reducedScaleThreshold = 0.9f; // a stored scale up to this shows as "75%"
+
+constexpr double minLoopBpm = 60.0, maxLoopBpm = 220.0;
+constexpr double maxFadeMs = 500.0;
+constexpr int minMidiChannel = 1, maxMidiChannel = 16;
+constexpr int maxMidiNote = 127;
+
+constexpr int textBoxHeight = 20;
+constexpr int loopTextBoxWidth = 60;
+constexpr int fadeTextBoxWidth = 56;
+constexpr int midiTextBoxWidth = 40;
+
+constexpr int closeWidth = 110, closeHeight = 26;
+constexpr int loopSliderMaxWidth = 160;
+constexpr int channelColumnWidth = 200;
+constexpr int noteSliderMaxWidth = 110;
+constexpr int noteNameGap = 8;
+constexpr int windowSizeMaxWidth = 100;
+constexpr int exportTwoNotesMaxWidth = 140;
+constexpr int exportButtonGap = 8;
+constexpr int exportFullMaxWidth = 150;
+
+constexpr const char* relinkTitle = "Choose Thudcraft library folder (subfolders are created automatically)";
+constexpr const char* exportTwoNotesTitle = "Choose destination folder for the export (C3 + C4)...";
+constexpr const char* exportFullTitle = "Choose destination folder for the full export (A2-A4)...";
+constexpr int folderChooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+
+/** Removes a gap and then a row from the top of the area; both are capped by the space left. */
+juce::Rectangle<int> nextRow (juce::Rectangle<int>& area, int gap, int height)
+{
+    area.removeFromTop (gap);
+    return area.removeFromTop (height);
+}
+} // namespace
+
+SettingsPanel::SettingsPanel (ThudcraftAudioProcessor& processorToEdit) : processor (processorToEdit)
+{
+    setUpControls();
+    loadControls();
+}
+
+SettingsPanel::~SettingsPanel() = default;
+
+void SettingsPanel::setUpLabel (juce::Label& label, const juce::String& id, const juce::String& text, float fontHeight)
+{
+    label.setComponentID (id);
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (juce::Font (fontHeight));
+    addAndMakeVisible (label);
+}
+
+void SettingsPanel::setUpIncDecSlider (juce::Slider& slider, const juce::String& id, int textBoxWidth, double minimum,
+                                       double maximum)
+{
+    slider.setComponentID (id);
+    slider.setSliderStyle (juce::Slider::IncDecButtons);
+    slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, textBoxWidth, textBoxHeight);
+    slider.setRange (minimum, maximum, 1.0);
+    addAndMakeVisible (slider);
+}
+
+void SettingsPanel::setUpControls()
+{
+    setUpLabel (titleLabel, "titleLabel", "Settings", titleFontHeight);
+    titleLabel.setFont (juce::Font (titleFontHeight, juce::Font::bold));
+
+    setUpLabel (libraryLabel, "libraryLabel", {}, labelFontHeight);
+    libraryLabel.setJustificationType (juce::Justification::centredLeft);
+
+    relinkButton.setComponentID ("relinkButton");
+    relinkButton.onClick = [this] { chooseLibraryFolder(); };
+    addAndMakeVisible (relinkButton);
+
+    randomFoldersButton.setComponentID ("randomFoldersButton");
+    randomFoldersButton.onClick = [this]
+    {
+        if (onOpenRandomFolders)
+            onOpenRandomFolders();
+    };
+    addAndMakeVisible (randomFoldersButton);
+
+    setUpLabel (loopLabel, "loopLabel", "Loop BPM (only without DAW tempo):", labelFontHeight);
+    setUpIncDecSlider (loopSlider, "loopSlider", loopTextBoxWidth, minLoopBpm, maxLoopBpm);
+    loopSlider.onValueChange = [this] { processor.loop.loopBpm = (float) loopSlider.getValue(); };
+
+    setUpLabel (fadeLabel, "fadeLabel", "Interrupt fade (Loop retrigger / Note-Off):", labelFontHeight);
+    fadeSlider.setComponentID ("fadeSlider");
+    fadeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    fadeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, fadeTextBoxWidth, textBoxHeight);
+    fadeSlider.setTextValueSuffix (" ms");
+    fadeSlider.setRange (0.0, maxFadeMs, 1.0);
+    fadeSlider.onValueChange = [this] { processor.interruptFadeMs = (float) fadeSlider.getValue(); };
+    addAndMakeVisible (fadeSlider);
+
+    setUpLabel (exportLabel, "exportLabel", "Export Kick:", labelFontHeight);
+    exportTwoNotesButton.setComponentID ("exportTwoNotesButton");
+    exportTwoNotesButton.onClick = [this] { startExport (true); };
+    addAndMakeVisible (exportTwoNotesButton);
+    exportFullButton.setComponentID ("exportFullButton");
+    exportFullButton.onClick = [this] { startExport (false); };
+    addAndMakeVisible (exportFullButton);
+    setUpLabel (exportStatusLabel, "exportStatusLabel", {}, statusFontHeight);
+    exportStatusLabel.setJustificationType (juce::Justification::centredLeft);
+    exportStatusLabel.setMinimumHorizontalScale (1.0f);
+
+    setUpLabel (windowLabel, "windowLabel", "Window size:", labelFontHeight);
+    windowSizeBox.setComponentID ("windowSizeBox");
+    windowSizeBox.addItem ("100%", fullSizeId);
+    windowSizeBox.addItem ("75%", reducedSizeId);
+    windowSizeBox.onChange = [this] { windowSizeChanged(); };
+    addAndMakeVisible (windowSizeBox);
+
+    sidechainToggle.setComponentID ("sidechainToggle");
+    sidechainToggle.setColour (juce::ToggleButton::textColourId, Palette::textDim);
+    sidechainToggle.onClick = [this] { processor.sidechain.sidechainEnabled = sidechainToggle.getToggleState(); };
+    addAndMakeVisible (sidechainToggle);
+
+    setUpLabel (channelLabel, "channelLabel", "MIDI-Kanal:", labelFontHeight);
+    setUpIncDecSlider (channelSlider, "channelSlider", midiTextBoxWidth, minMidiChannel, maxMidiChannel);
+    channelSlider.onValueChange = [this] { processor.sidechain.sidechainChannel = (int) channelSlider.getValue(); };
+
+    setUpLabel (noteLabel, "noteLabel", "MIDI-Note:", labelFontHeight);
+    setUpIncDecSlider (noteSlider, "noteSlider", midiTextBoxWidth, 0, maxMidiNote);
+    noteSlider.onValueChange = [this]
+    {
+        processor.sidechain.sidechainNote = (int) noteSlider.getValue();
+        refreshNoteName();
+    };
+    setUpLabel (noteNameLabel, "noteNameLabel", {}, labelFontHeight);
+
+    closeButton.setComponentID ("closeButton");
+    closeButton.onClick = [this] { setVisible (false); };
+    addAndMakeVisible (closeButton);
+}
+
+void SettingsPanel::open()
+{
+    loadControls();
+    setVisible (true);
+    toFront (false);
+}
+
+void SettingsPanel::loadControls()
+{
+    refreshLibraryLabel();
+    windowSizeBox.setSelectedId (SettingsFiles::readUiScale() <= reducedScaleThreshold ? reducedSizeId : fullSizeId,
+                                 juce::dontSendNotification);
+    loopSlider.setValue (processor.loop.loopBpm.get(), juce::dontSendNotification);
+    fadeSlider.setValue (processor.interruptFadeMs.get(), juce::dontSendNotification);
+    sidechainToggle.setToggleState (processor.sidechain.sidechainEnabled.get(), juce::dontSendNotification);
+    channelSlider.setValue (processor.sidechain.sidechainChannel.get(), juce::dontSendNotification);
+    noteSlider.setValue (processor.sidechain.sidechainNote.get(), juce::dontSendNotification);
+    refreshNoteName();
+}
+
+void SettingsPanel::refreshLibraryLabel()
+{
+    const auto library = LibraryFolder::linkedLibrary (processor.libraryPath);
+    libraryLabel.setText (library == juce::File() ? juce::String ("No library linked.")
+                                                  : "Current library: " + library.getFullPathName(),
+                          juce::dontSendNotification);
+}
+
+juce::String SettingsPanel::noteName (int note)
+{
+    static const char* const pitchClasses[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    return juce::String (pitchClasses[((note % 12) + 12) % 12]) + juce::String (note / 12 - 2);
+}
+
+void SettingsPanel::refreshNoteName()
+{
+    noteNameLabel.setText (noteName ((int) noteSlider.getValue()), juce::dontSendNotification);
+}
+
+void SettingsPanel::windowSizeChanged()
+{
+    const auto scale = windowSizeBox.getSelectedId() == reducedSizeId ? reducedScale : fullScale;
+    SettingsFiles::writeUiScale (scale);
+
+    if (onScaleChanged)
+        onScaleChanged (scale);
+}
+
+void SettingsPanel::chooseLibraryFolder()
+{
+    relinkChooser =
+        std::make_unique<juce::FileChooser> (relinkTitle, LibraryFolder::linkedLibrary (processor.libraryPath), "*", true);
+    relinkChooser->launchAsync (folderChooserFlags,
+                                [safeThis = juce::Component::SafePointer<SettingsPanel> (this)] (const juce::FileChooser& chooser)
+                                {
+                                    if (safeThis != nullptr)
+                                        safeThis->relinkTo (chooser.getResult());
+                                });
+}
+
+void SettingsPanel::relinkTo (const juce::File& folder)
+{
+    if (LibraryLink::linkLibrary (processor, folder))
+        refreshLibraryLabel();
+}
+
+void SettingsPanel::startExport (bool twoNotes)
+{
+    exportStatusLabel.setText ({}, juce::dontSendNotification);
+    exportChooser = std::make_unique<juce::FileChooser> (twoNotes ? exportTwoNotesTitle : exportFullTitle,
+                                                         juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                                         juce::String(), true);
+    setExportButtonsEnabled (false);
+    exportChooser->launchAsync (
+        folderChooserFlags,
+        [safeThis = juce::Component::SafePointer<SettingsPanel> (this), twoNotes] (const juce::FileChooser& chooser)
+        {
+            if (safeThis != nullptr)
+                safeThis->exportFolderChosen (chooser.getResult(), twoNotes);
+        });
+}
+
+void SettingsPanel::exportFolderChosen (const juce::File& folder, bool twoNotes)
+{
+    if (folder == juce::File())
+    {
+        setExportButtonsEnabled (true);
+        return;
+    }
+
+    juce::MessageManager::callAsync (
+        [safeThis = juce::Component::SafePointer<SettingsPanel> (this), folder, twoNotes]
+        {
+            if (safeThis != nullptr)
+                safeThis->exportToFolder (folder, twoNotes);
+        });
+}
+
+void SettingsPanel::exportToFolder (const juce::File& folder, bool twoNotes)
+{
+    const auto result = KickRenderer::exportToFolder (processor, folder, twoNotes);
+    exportStatusLabel.setColour (juce::Label::textColourId, result.colour);
+    exportStatusLabel.setText (result.text, juce::dontSendNotification);
+    setExportButtonsEnabled (true);
+}
+
+void SettingsPanel::setExportButtonsEnabled (bool enabled)
+{
+    exportTwoNotesButton.setEnabled (enabled);
+    exportFullButton.setEnabled (enabled);
+}
+
+juce::Rectangle<int> SettingsPanel::boxBounds() const
+{
+    return OverlayBox::centredBox (getLocalBounds(), boxMaxWidth, boxMaxHeight);
+}
+
+void SettingsPanel::paint (juce::Graphics& g)
+{
+    OverlayBox::paintBackdrop (g, getLocalBounds(), boxBounds(), false);
+}
+
+void SettingsPanel::resized()
+{
+    const auto inner = boxBounds().reduced (boxInset);
+    closeButton.setBounds (inner.getRight() - closeWidth, inner.getBottom() - closeHeight, closeWidth, closeHeight);
+    layOutRows (inner);
+}
+
+void SettingsPanel::layOutRows (juce::Rectangle<int> area)
+{
+    titleLabel.setBounds (nextRow (area, 0, 22));
+    libraryLabel.setBounds (nextRow (area, 10, 32));
+    relinkButton.setBounds (nextRow (area, 6, 26));
+    randomFoldersButton.setBounds (nextRow (area, 10, 26));
+    loopLabel.setBounds (nextRow (area, 16, 16));
+    loopSlider.setBounds (nextRow (area, 4, 26).removeFromLeft (loopSliderMaxWidth));
+    fadeLabel.setBounds (nextRow (area, 16, 16));
+    fadeSlider.setBounds (nextRow (area, 4, 26));
+    sidechainToggle.setBounds (nextRow (area, 16, 24));
+
+    auto midiLabels = nextRow (area, 6, 16);
+    channelLabel.setBounds (midiLabels.removeFromLeft (channelColumnWidth));
+    noteLabel.setBounds (midiLabels);
+
+    auto midiControls = nextRow (area, 4, 26);
+    channelSlider.setBounds (midiControls.removeFromLeft (channelColumnWidth));
+    noteSlider.setBounds (midiControls.removeFromLeft (noteSliderMaxWidth));
+    midiControls.removeFromLeft (noteNameGap);
+    noteNameLabel.setBounds (midiControls);
+
+    windowLabel.setBounds (nextRow (area, 16, 16));
+    windowSizeBox.setBounds (nextRow (area, 4, 24).removeFromLeft (windowSizeMaxWidth));
+    exportLabel.setBounds (nextRow (area, 16, 16));
+
+    auto exportButtons = nextRow (area, 4, 26);
+    exportTwoNotesButton.setBounds (exportButtons.removeFromLeft (exportTwoNotesMaxWidth));
+    exportButtons.removeFromLeft (exportButtonGap);
+    exportFullButton.setBounds (exportButtons.removeFromLeft (exportFullMaxWidth));
+
+    exportStatusLabel.setBounds (nextRow (area, 6, 32));
+}

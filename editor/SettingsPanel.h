@@ -1,0 +1,93 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "../engine/ThudcraftAudioProcessor.h"
+
+/** The settings overlay: the library link, the entry to the RANDOM folder choice, the loop tempo
+    used without a host tempo, the interrupt fade, the two kick exports, the window size and the
+    sidechain trigger sent as MIDI.
+
+    Every control takes effect the moment it changes; "Close" only hides the panel. Created hidden
+    over the editor content's whole area, with its box centred.
+*/
+class SettingsPanel final : public juce::Component
+{
+public:
+    explicit SettingsPanel (ThudcraftAudioProcessor& processor);
+    ~SettingsPanel() override;
+
+    /** Loads every control from where its value lives, then shows the panel in front. */
+    void open();
+
+    /** Asks for a destination folder (asynchronous native chooser) and exports the kick there:
+        C3 and C4 when twoNotes, otherwise every note from A2 to A4. Both export buttons stay
+        disabled until the export is over or the chooser is cancelled. */
+    void startExport (bool twoNotes);
+
+    /** The export job posted once a folder was chosen: renders the notes, shows the result in
+        the status label and enables the export buttons again. */
+    void exportToFolder (const juce::File& folder, bool twoNotes);
+
+    /** Links a folder chosen for the relink as the library and shows it; the empty path (a
+        cancelled chooser) changes nothing. */
+    void relinkTo (const juce::File& folder);
+
+    /** The note name beside the note slider: pitch class with sharps, then the octave
+        (note / 12 - 2), so 60 is "C3" and 0 is "C-2". */
+    [[nodiscard]] static juce::String noteName (int note);
+
+    /** Called with the new window scale (1.0 or 0.75) after it was stored. */
+    std::function<void (float)> onScaleChanged;
+
+    /** Called by the "Random button: folders per layer..." button. */
+    std::function<void()> onOpenRandomFolders;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    void setUpLabel (juce::Label& label, const juce::String& id, const juce::String& text, float fontHeight);
+    void setUpIncDecSlider (juce::Slider& slider, const juce::String& id, int textBoxWidth, double minimum, double maximum);
+    void setUpControls();
+    void loadControls();
+    void refreshLibraryLabel();
+    void refreshNoteName();
+    void chooseLibraryFolder();
+    void exportFolderChosen (const juce::File& folder, bool twoNotes);
+    void setExportButtonsEnabled (bool enabled);
+    void windowSizeChanged();
+    [[nodiscard]] juce::Rectangle<int> boxBounds() const;
+    void layOutRows (juce::Rectangle<int> area);
+
+    ThudcraftAudioProcessor& processor;
+
+    juce::Label titleLabel, libraryLabel;
+    juce::TextButton relinkButton{ "Relink Thudcraft library..." };
+    juce::TextButton randomFoldersButton{ "Random button: folders per layer..." };
+    juce::Label loopLabel;
+    juce::Slider loopSlider;
+    juce::Label fadeLabel;
+    juce::Slider fadeSlider;
+    juce::Label exportLabel;
+    juce::TextButton exportTwoNotesButton{ "C3 + C4..." };
+    juce::TextButton exportFullButton{ "Full (A2-A4)..." };
+    juce::Label exportStatusLabel;
+    juce::Label windowLabel;
+    juce::ComboBox windowSizeBox;
+    juce::ToggleButton sidechainToggle{ "Sidechain-Trigger (MIDI-Out)" };
+    juce::Label channelLabel;
+    juce::Slider channelSlider;
+    juce::Label noteLabel;
+    juce::Slider noteSlider;
+    juce::Label noteNameLabel;
+    juce::TextButton closeButton{ "Close" };
+
+    std::unique_ptr<juce::FileChooser> relinkChooser;
+    std::unique_ptr<juce::FileChooser> exportChooser;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPanel)
+};
