@@ -3,6 +3,7 @@
 #include "../library/LibraryFolder.h"
 #include "../library/SampleFiles.h"
 #include "../library/SettingsFiles.h"
+#include "../library/TextFiles.h"
 #include "OverlayBox.h"
 #include "Palette.h"
 
@@ -28,11 +29,13 @@ constexpr float checkBoxX = 10.0f, checkBoxSize = 14.0f, checkBoxCorner = 3.0f, 
 constexpr float checkMarkX = 13.0f, checkMarkSize = 8.0f, checkMarkCorner = 2.0f;
 constexpr int entryTextX = 34, entryTextMargin = 40;
 
-/** A sub-folder with the name of a special entry could never be chosen on its own: its name in
-    the file would mean the layer folder or the user folder to RANDOM. */
-bool isSpecialEntryName (const juce::String& name)
+/** Whether a sub-folder's name can stand in the selection file for that folder alone. A name
+    like a special entry would mean the layer folder or the user folder to RANDOM; a name holding
+    a line end would split into several entries, so the file could not be written while it is
+    checked. */
+bool isSelectableFolderName (const juce::String& name)
 {
-    return name == SettingsFiles::basicEntry || name == SettingsFiles::userEntry;
+    return name != SettingsFiles::basicEntry && name != SettingsFiles::userEntry && !TextFiles::holdsLineEnd (name);
 }
 } // namespace
 
@@ -116,7 +119,7 @@ void RandomFoldersPanel::rebuildList()
         addEntry (SettingsFiles::basicEntry, selection);
 
         for (const auto& folder : SampleFiles::findSubFolders (LibraryFolder::getLayerFolder (library, currentLayer)))
-            if (!isSpecialEntryName (folder.getFileName()))
+            if (isSelectableFolderName (folder.getFileName()))
                 addEntry (folder.getFileName(), selection);
 
         if (SettingsFiles::readUserLibrary (currentLayer).isNotEmpty())

@@ -113,15 +113,19 @@ TEST_F (RandomFoldersPanelTest, ListsBasicThenEverySubFolderInNaturalOrderThenUs
     EXPECT_EQ (panel.getEntries().size(), 5);
 }
 
-TEST_F (RandomFoldersPanelTest, SubFoldersNamedLikeTheSpecialEntriesAreNotOfferedTwice)
+TEST_F (RandomFoldersPanelTest, SubFoldersWhoseNamesTheFileCannotHoldAreNotOffered)
 {
-    // RANDOM reads "Basic" and "(USER)" as the layer and user folders, so such a sub-folder
-    // could never be chosen on its own; two rows of one name would also fight over one line.
-    makeSubFolders (0, { "Basic", "(USER)", "Real" });
+    // RANDOM reads "Basic" and "(USER)" as the layer and user folders, so such a sub-folder could
+    // never be chosen on its own; a name with a line end would make every later write fail.
+    makeSubFolders (0, { "Basic", "(USER)", "Two\nLines", "Real" });
     linkUserFolder (0);
 
     panel.open();
-    EXPECT_EQ (panel.getEntries(), juce::StringArray ({ "Basic", "Real", "(USER)" }));
+    ASSERT_EQ (panel.getEntries(), juce::StringArray ({ "Basic", "Real", "(USER)" }));
+
+    clickRow ("Real");
+    clickRow ("Basic");
+    EXPECT_EQ (test::readBytes (selectionFile (0)), "Real");
 }
 
 struct SelectionCase
