@@ -1,20 +1,16 @@
 #include "SampleBrowserPanel.h"
 
-#include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "../library/LibraryFolder.h"
 #include "../library/SettingsFiles.h"
 #include "OverlayBox.h"
 #include "Palette.h"
+#include "SampleRowPainter.h"
 
 namespace
 {
-const juce::Colour favoriteStarColour{ 0xffe0c020 };
 constexpr juce::uint8 selectedCategoryAlpha = 0x38;
-constexpr float waveformOpacity = 0.55f;
-constexpr float selectedSampleBrightness = 0.15f;
 
 constexpr int maxBoxWidth = 620;
 constexpr int maxBoxHeight = 560;
@@ -34,24 +30,6 @@ constexpr int userButtonHeight = 22;
 constexpr int columnGap = 10;
 
 constexpr float titleFontHeight = 15.0f;
-constexpr float rowFontHeight = 12.5f;
-
-constexpr float markerInset = 10.0f;
-constexpr float markerZoneWidth = 8.0f;
-constexpr float starCentreInset = 13.0f;
-constexpr float starOuterRadius = 8.0f;
-constexpr float favoriteStarInnerRadius = 5.0f;
-constexpr float plainStarInnerRadius = 4.0f;
-constexpr float starStrokeThickness = 1.2f;
-constexpr float plainStarAlpha = 0.4f;
-constexpr int starPoints = 5;
-constexpr int nameX = 28;
-constexpr int nameInset = 54;
-constexpr float nameHeightShare = 0.55f;
-constexpr int waveformX = 30;
-constexpr int waveformInset = 58;
-constexpr int minWaveformWidth = 5;
-constexpr int minWaveformHeight = 3;
 
 const juce::String userFolderChooserTitle = "Choose USER sample folder...";
 const juce::String addUserLibraryText = "+ User-Library";
@@ -66,48 +44,6 @@ void callThroughCopy (const Callback& callback, Args&&... args)
         copy (std::forward<Args> (args)...);
 }
 
-/** A five-pointed star around a centre, its first point straight up. */
-juce::Path starPath (juce::Point<float> centre, float innerRadius)
-{
-    juce::Path star;
-
-    for (int i = 0; i < 2 * starPoints; ++i)
-    {
-        const auto angle = (float) i * juce::MathConstants<float>::pi / (float) starPoints;
-        const auto radius = i % 2 == 0 ? starOuterRadius : innerRadius;
-        const juce::Point<float> point{ centre.x + std::sin (angle) * radius, centre.y - std::cos (angle) * radius };
-
-        if (i == 0)
-            star.startNewSubPath (point);
-        else
-            star.lineTo (point);
-    }
-
-    star.closeSubPath();
-    return star;
-}
-
-void paintPlayMarker (juce::Graphics& g, int height, bool previewed)
-{
-    const auto side = (float) std::max (height - 20, 0);
-    OverlayBox::paintPlayMarker (g, { markerInset + (markerZoneWidth - side) / 2.0f, markerInset, side, side }, previewed,
-                                 previewed ? Palette::layer[0] : Palette::textDim);
-}
-
-void paintStar (juce::Graphics& g, int width, int height, bool favorite)
-{
-    const juce::Point<float> centre{ (float) width - starCentreInset, (float) (height - 16) / 2.0f + 8.0f };
-
-    if (favorite)
-    {
-        g.setColour (favoriteStarColour);
-        g.fillPath (starPath (centre, favoriteStarInnerRadius));
-        return;
-    }
-
-    g.setColour (Palette::textDim.withAlpha (plainStarAlpha));
-    g.strokePath (starPath (centre, plainStarInnerRadius), juce::PathStrokeType (starStrokeThickness));
-}
 } // namespace
 
 SampleBrowserPanel::SampleBrowserPanel (ThudcraftAudioProcessor& processorToUse) : processor (processorToUse)
@@ -477,80 +413,13 @@ void SampleBrowserPanel::paintListBoxItem (int row, juce::Graphics& g, int width
 void SampleBrowserPanel::paintSampleRow (juce::Graphics& g, int row, int width, int height, bool rowIsSelected)
 {
     const auto& path = samplePaths[row];
-
-    g.fillAll (rowIsSelected ? Palette::panelRaised.brighter (selectedSampleBrightness) : Palette::panel);
-    paintPlayMarker (g, height, row == previewedRow);
-    paintStar (g, width, height, isFavorite (path, favorites));
-
-    const auto nameHeight = std::min (height, juce::roundToInt (nameHeightShare * (float) height));
-    g.setColour (Palette::text);
-    g.setFont (rowFontHeight);
-    g.drawText (LibraryFolder::absoluteFile (path).getFileName(), nameX, 0, width - nameInset, nameHeight,
-                juce::Justification::centredLeft, true);
-
-    paintWaveform (g, getPeaks (path), width, height, nameHeight);
-}
-
-void SampleBrowserPanel::paintWaveform (juce::Graphics& g, const std::vector<float>& peaks, int width, int height,
-                                        int nameHeight) const
-{
-    const auto waveWidth = std::max (width - waveformInset, 0);
-    const auto waveHeight = std::max (height - nameHeight - 2, 0);
-
-    if (peaks.empty() || waveWidth < minWaveformWidth || waveHeight < minWaveformHeight)
-        return;
-
-    const auto step = (float) waveWidth / (float) peaks.size();
-    const auto barWidth = std::max (step - 1.0f, 1.0f);
-    const auto centreY = (float) nameHeight + (float) waveHeight / 2.0f + 1.0f;
-
-    g.setColour (layerColour().withAlpha (waveformOpacity));
-
-    for (size_t j = 0; j < peaks.size(); ++j)
-    {
-        const auto halfHeight = std::max ((float) waveHeight * juce::jlimit (0.0f, 1.0f, peaks[j]) * 0.5f, 0.5f);
-        g.fillRect ((float) waveformX + (float) j * step, centreY - halfHeight, barWidth, 2.0f * halfHeight);
-    }
-}
-
-const std::vector<float>& SampleBrowserPanel::getPeaks (const juce::String& path)
-{
-    const auto key = path.toStdString();
-
-    if (const auto found = peakCache.find (key); found != peakCache.end())
-        return found->second;
-
-    return peakCache.emplace (key, readPeaks (LibraryFolder::absoluteFile (path))).first->second;
-}
-
-std::vector<float> SampleBrowserPanel::readPeaks (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-    if (reader == nullptr || reader->lengthInSamples < 1)
-        return {};
-
-    const auto length = reader->lengthInSamples;
-    const auto chunk = std::max (length / numPeaks, (juce::int64) 1);
-    std::vector<float> peaks ((size_t) numPeaks, 0.0f);
-
-    for (int j = 0; j < numPeaks; ++j)
-    {
-        // Files shorter than the peak count leave their trailing chunks empty.
-        const auto start = (juce::int64) j * chunk;
-        const auto size = std::min (j == numPeaks - 1 ? length - start : chunk, length - start);
-
-        if (size <= 0)
-            continue;
-
-        float lowLeft = 0.0f, highLeft = 0.0f, lowRight = 0.0f, highRight = 0.0f;
-        reader->readMaxLevels (start, size, lowLeft, highLeft, lowRight, highRight);
-        peaks[(size_t) j] = std::max ({ std::abs (lowLeft), std::abs (highLeft), std::abs (lowRight), std::abs (highRight) });
-    }
-
-    return peaks;
+    const SampleRowPainter::Row shown{ LibraryFolder::absoluteFile (path).getFileName(),
+                                       peakCache.getPeaks (path),
+                                       layerColour(),
+                                       rowIsSelected,
+                                       row == previewedRow,
+                                       isFavorite (path, favorites) };
+    SampleRowPainter::paint (g, shown, width, height);
 }
 
 int SampleBrowserPanel::CategoryListBoxModel::getNumRows()

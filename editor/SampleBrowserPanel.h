@@ -1,9 +1,7 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,6 +9,7 @@
 #include "../engine/ThudcraftAudioProcessor.h"
 #include "../library/SampleCategories.h"
 #include "SampleListBox.h"
+#include "SamplePeakCache.h"
 
 /** The overlay in which the user picks a sample for one layer: the layer's categories on the
     left, the samples of the chosen one on the right, each with a play marker, its name, a small
@@ -24,7 +23,7 @@ class SampleBrowserPanel final : public juce::Component, public juce::ListBoxMod
 {
 public:
     static constexpr int previewPollMs = 125;
-    static constexpr int numPeaks = 40;
+    static constexpr int numPeaks = SamplePeakCache::numPeaks;
     static constexpr int categoryRowHeight = 26;
     static constexpr int sampleRowHeight = 40;
     /** Clicks up to this x (inclusive) in a sample row hit the play marker. */
@@ -78,7 +77,7 @@ public:
 
     /** The waveform of a sample: 40 peak levels, or none when the file cannot be read or holds no
         samples. Read once per path and kept for the panel's lifetime. */
-    const std::vector<float>& getPeaks (const juce::String& path);
+    const std::vector<float>& getPeaks (const juce::String& path) { return peakCache.getPeaks (path); }
 
 private:
     /** The category list's model: paints the categories and picks them. */
@@ -120,10 +119,7 @@ private:
     [[nodiscard]] juce::Colour layerColour() const;
 
     void paintSampleRow (juce::Graphics& g, int row, int width, int height, bool rowIsSelected);
-    void paintWaveform (juce::Graphics& g, const std::vector<float>& peaks, int width, int height, int nameHeight) const;
     void paintCategoryRow (juce::Graphics& g, int row, int width, int height, bool rowIsSelected) const;
-
-    [[nodiscard]] static std::vector<float> readPeaks (const juce::File& file);
 
     ThudcraftAudioProcessor& processor;
     int layerIndex = -1;
@@ -151,7 +147,7 @@ private:
 
     juce::StringArray favorites, recent;
 
-    std::map<std::string, std::vector<float>> peakCache;
+    SamplePeakCache peakCache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleBrowserPanel)
 };

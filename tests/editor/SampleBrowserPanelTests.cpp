@@ -491,41 +491,6 @@ juce::AudioBuffer<float> loudThenSilent (int frames, int loud)
     return audio;
 }
 
-TEST_F (SampleBrowserPanelTest, PeaksFollowTheFileAndAreReadOnce)
-{
-    constexpr int frames = 24000; // 40 chunks of 600
-    const auto half = test::writeWav (folder.file ("half.wav"), loudThenSilent (frames, frames / 2), fileRate);
-
-    const auto peaks = panel.getPeaks (half.getFullPathName());
-    ASSERT_EQ (peaks.size(), (size_t) SampleBrowserPanel::numPeaks);
-
-    for (size_t j = 0; j < peaks.size(); ++j)
-    {
-        SCOPED_TRACE (j);
-        if (j < peaks.size() / 2)
-            EXPECT_NEAR (peaks[j], 0.8f, 0.01f);
-        else
-            EXPECT_EQ (peaks[j], 0.0f);
-    }
-
-    test::writeWav (half, test::silence (1, frames), fileRate);
-    EXPECT_EQ (panel.getPeaks (half.getFullPathName()), peaks) << "the cache keeps the first reading";
-
-    // Shorter than the peak count: one frame per chunk, the rest empty.
-    juce::AudioBuffer<float> tenFrames (1, 10);
-    tenFrames.clear();
-    for (int i = 0; i < 10; ++i)
-        tenFrames.setSample (0, i, 0.5f);
-    const auto tiny = test::writeWav (folder.file ("tiny.wav"), tenFrames, fileRate);
-    auto expectedTiny = std::vector<float> ((size_t) SampleBrowserPanel::numPeaks, 0.0f);
-    std::fill (expectedTiny.begin(), expectedTiny.begin() + 10, 0.5f);
-    EXPECT_EQ (panel.getPeaks (tiny.getFullPathName()), expectedTiny);
-
-    test::writeBytes (folder.file ("broken.wav"), "no audio in here");
-    EXPECT_TRUE (panel.getPeaks (folder.file ("broken.wav").getFullPathName()).empty());
-    EXPECT_TRUE (panel.getPeaks (folder.file ("absent.wav").getFullPathName()).empty());
-}
-
 TEST_F (SampleBrowserPanelTest, RowsShowTheirMarkerStarAndWaveform)
 {
     constexpr int width = 400;
