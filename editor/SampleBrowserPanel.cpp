@@ -43,7 +43,6 @@ void callThroughCopy (const Callback& callback, Args&&... args)
     if (auto copy = callback; copy != nullptr)
         copy (std::forward<Args> (args)...);
 }
-
 } // namespace
 
 SampleBrowserPanel::SampleBrowserPanel (ThudcraftAudioProcessor& processorToUse) : processor (processorToUse)
@@ -246,7 +245,13 @@ void SampleBrowserPanel::previewRow (int row)
     if (!isSampleRow (row))
         return;
 
-    processor.startPreview (LibraryFolder::absoluteFile (samplePaths[row]));
+    // The processor ignores a file it cannot read and plays on; the marker must stay with that sound.
+    const auto file = LibraryFolder::absoluteFile (samplePaths[row]);
+
+    if (std::unique_ptr<juce::AudioFormatReader> (processor.formatManager.createReaderFor (file)) == nullptr)
+        return;
+
+    processor.startPreview (file);
 
     const auto previousRow = std::exchange (previewedRow, row);
 

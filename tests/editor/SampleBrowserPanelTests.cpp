@@ -325,6 +325,23 @@ TEST_F (SampleBrowserPanelTest, ASecondMarkerClickStopsThePreviewAndAnotherRowTa
     EXPECT_FALSE (previewPlaying());
 }
 
+TEST_F (SampleBrowserPanelTest, ARowNoFormatReadsLeavesThePlayingPreviewAndItsMarkerAlone)
+{
+    addThreeSamples (transientLayer);
+    test::writeBytes (layerFolder (transientLayer).getChildFile ("d.wav"), "no audio in here");
+    panel.openForLayer (transientLayer, "Transient");
+    ASSERT_EQ (panel.getSamplePaths().size(), 4);
+
+    clickRow (0, markerX);
+    clickRow (3, markerX);
+    EXPECT_EQ (panel.getPreviewedRow(), 0);
+    EXPECT_TRUE (previewPlaying());
+
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::endKey)));
+    EXPECT_EQ (sampleList().getSelectedRow(), 3);
+    EXPECT_EQ (panel.getPreviewedRow(), 0);
+}
+
 TEST_F (SampleBrowserPanelTest, KeysAuditionWithPlaySampleAndOnlyMoveWithoutIt)
 {
     addThreeSamples (punchLayer);
