@@ -90,7 +90,7 @@ void PresetBrowserPanel::open()
     rebuildCategories();
     setVisible (true);
     toFront (false);
-    presetList.grabKeyboardFocus();
+    focusPresetList();
     startTimer (previewPollMs);
 }
 
@@ -136,7 +136,14 @@ void PresetBrowserPanel::pickCategory (int row)
 
     currentCategoryId = categoryIds[row];
     fillPresetList();
-    presetList.grabKeyboardFocus();
+    focusPresetList();
+}
+
+void PresetBrowserPanel::focusPresetList()
+{
+    // Focus can only go to a list on screen; a panel opened in a hidden window has none to give.
+    if (presetList.isShowing())
+        presetList.grabKeyboardFocus();
 }
 
 juce::File PresetBrowserPanel::currentCategoryFolder() const

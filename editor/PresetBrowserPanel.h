@@ -68,6 +68,7 @@ private:
     void rebuildCategories();
     void fillPresetList();
     void loadRow (int row);
+    void focusPresetList();
     void stopPreviewMarker();
     void repaintRow (int row);
     [[nodiscard]] juce::File currentCategoryFolder() const;

@@ -8,6 +8,10 @@
 #include "MasterFxRow.h"
 #include "MasterMeterView.h"
 #include "Palette.h"
+#include "PresetBrowserPanel.h"
+#include "RandomFoldersPanel.h"
+#include "SampleBrowserPanel.h"
+#include "SettingsPanel.h"
 
 namespace
 {
@@ -28,6 +32,7 @@ ThudcraftEditorContent::ThudcraftEditorContent (ThudcraftAudioProcessor& owner) 
     masterRow = std::make_unique<MasterFxRow> (processor);
     addChildComponent (*masterRow);
     setUpLayerRows();
+    setUpPanels();
 
     setWantsKeyboardFocus (true);
     askForLibraryIfMissing();
@@ -90,6 +95,74 @@ void ThudcraftEditorContent::setUpLayerRows()
         layerRows[(size_t) i] = std::make_unique<LayerRow> (processor, i);
         addAndMakeVisible (*layerRows[(size_t) i]);
     }
+}
+
+void ThudcraftEditorContent::setUpPanels()
+{
+    presetBrowser = std::make_unique<PresetBrowserPanel> (processor);
+    presetBrowser->onLoadPreset = [this] (const juce::File& file)
+    {
+        loadPreset (file);
+        presetBrowser->setVisible (false);
+    };
+    presetNameButton.onClick = [this] { presetBrowser->open(); };
+
+    setUpSampleBrowser();
+
+    settingsPanel = std::make_unique<SettingsPanel> (processor);
+    settingsPanel->onScaleChanged = [this] (float scale)
+    {
+        if (onScaleChanged)
+            onScaleChanged (scale);
+    };
+    settingsButton.onClick = [this] { settingsPanel->open(); };
+
+    randomFoldersPanel = std::make_unique<RandomFoldersPanel> (processor);
+    settingsPanel->onOpenRandomFolders = [this] { randomFoldersPanel->open(); };
+
+    for (auto* panel : std::initializer_list<juce::Component*>{ presetBrowser.get(), sampleBrowser.get(), settingsPanel.get(),
+                                                                randomFoldersPanel.get() })
+        addChildComponent (panel);
+}
+
+void ThudcraftEditorContent::setUpSampleBrowser()
+{
+    sampleBrowser = std::make_unique<SampleBrowserPanel> (processor);
+    sampleBrowser->onLoad = [this] (int layer, const juce::File& file) { loadSampleFromBrowser (layer, file); };
+    sampleBrowser->onChooseOther = [this] (int layer)
+    {
+        if (auto* row = findRow (layer))
+            row->chooseSampleFile();
+    };
+    sampleBrowser->onClear = [this] (int layer)
+    {
+        if (auto* row = findRow (layer))
+        {
+            processor.layer (layer).clearSample();
+            row->refresh();
+        }
+    };
+
+    for (int i = 0; i < Layer::numLayers; ++i)
+        layerRows[(size_t) i]->onBrowseSamples = [this] (int layer)
+        { sampleBrowser->openForLayer (layer, Layer::nameForIndex (layer)); };
+}
+
+void ThudcraftEditorContent::loadSampleFromBrowser (int layer, const juce::File& file)
+{
+    auto* row = findRow (layer);
+
+    // A failed load leaves the layer, its row and the preset name as they were.
+    if (row == nullptr || !processor.layer (layer).loadSample (file, processor.formatManager))
+        return;
+
+    row->refresh();
+    showNoPreset();
+}
+
+LayerRow* ThudcraftEditorContent::findRow (int layer) noexcept
+{
+    return juce::isPositiveAndBelow (layer, Layer::numLayers) ? layerRows[(size_t) layer].get() : nullptr;
 }
 
 void ThudcraftEditorContent::setUpPlayButton()
@@ -290,6 +363,10 @@ void ThudcraftEditorContent::resized()
         layerRowBounds[i] = area.removeFromTop (rowHeight).withTrimmedTop (3).withTrimmedBottom (3);
         layerRows[i]->setBounds (layerRowBounds[i]);
     }
+
+    for (auto* panel : std::initializer_list<juce::Component*>{ presetBrowser.get(), sampleBrowser.get(), settingsPanel.get(),
+                                                                randomFoldersPanel.get() })
+        panel->setBounds (getLocalBounds());
 }
 
 void ThudcraftEditorContent::layOutTopBar (juce::Rectangle<int> bar)

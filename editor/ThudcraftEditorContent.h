@@ -12,6 +12,10 @@
 class LayerRow;
 class MasterFxRow;
 class MasterMeterView;
+class PresetBrowserPanel;
+class RandomFoldersPanel;
+class SampleBrowserPanel;
+class SettingsPanel;
 
 /** Everything inside the plug-in window, laid out once at the design size; the editor scales it
     as a whole. The top bar holds the logo, the "Play" audition button, the effect switches, the
@@ -78,6 +82,10 @@ public:
     [[nodiscard]] MasterFxRow& getMasterRow() noexcept { return *masterRow; }
     [[nodiscard]] const PresetFiles& getPresets() const noexcept { return presets; }
     [[nodiscard]] LayerRow& getLayerRow (int index) noexcept { return *layerRows[(size_t) index]; }
+    [[nodiscard]] PresetBrowserPanel& getPresetBrowser() noexcept { return *presetBrowser; }
+    [[nodiscard]] SampleBrowserPanel& getSampleBrowser() noexcept { return *sampleBrowser; }
+    [[nodiscard]] SettingsPanel& getSettingsPanel() noexcept { return *settingsPanel; }
+    [[nodiscard]] RandomFoldersPanel& getRandomFoldersPanel() noexcept { return *randomFoldersPanel; }
 
     /** Runs the volume follow once, as the timer does. */
     void followVolume();
@@ -89,6 +97,10 @@ private:
     void setUpPlayButton();
     void setUpVolume();
     void setUpLayerRows();
+    void setUpPanels();
+    void setUpSampleBrowser();
+    void loadSampleFromBrowser (int layer, const juce::File& file);
+    [[nodiscard]] LayerRow* findRow (int layer) noexcept;
     void setUpDrawableButton (juce::DrawableButton& button, const void* png, int pngSize, const juce::String& tooltip);
     void askForLibraryIfMissing();
     void rollRandomSamples();
@@ -110,6 +122,10 @@ private:
     juce::Rectangle<int> masterFxBox;
     std::array<juce::Rectangle<int>, Layer::numLayers> layerRowBounds;
     std::array<std::unique_ptr<LayerRow>, Layer::numLayers> layerRows;
+    std::unique_ptr<PresetBrowserPanel> presetBrowser;
+    std::unique_ptr<SampleBrowserPanel> sampleBrowser;
+    std::unique_ptr<SettingsPanel> settingsPanel;
+    std::unique_ptr<RandomFoldersPanel> randomFoldersPanel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThudcraftEditorContent)
 };

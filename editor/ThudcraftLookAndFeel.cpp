@@ -59,6 +59,8 @@ ThudcraftLookAndFeel::ThudcraftLookAndFeel()
     setColour (juce::TextButton::textColourOnId, Palette::text);
     setColour (juce::ComboBox::textColourId, Palette::text);
     setColour (juce::PopupMenu::backgroundColourId, Palette::panelRaised);
+    // The browsers' lists sit on the panel colour their rows are painted in.
+    setColour (juce::ListBox::backgroundColourId, Palette::panel);
     setColour (juce::PopupMenu::textColourId, Palette::text);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, Palette::textDim.withAlpha (0.25f));
 }

@@ -14,43 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 folder="$(realpath -m "${1:-build/screenshots}")"
-app="$PWD/build/app/app/Thudcraft_artefacts/RelWithDebInfo/Standalone/Thudcraft"
-
-scripts/install-deps.sh
-export CCACHE_SLOPPINESS=time_macros
-cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHUDCRAFT_BUILD_TESTS=OFF
-cmake --build build/app --target Thudcraft_Standalone
-
-home="$(mktemp -d)"
-cleanup() {
-    kill "${jack_pid:-}" 2>/dev/null || true
-    rm -rf "$home"
-}
-trap cleanup EXIT
-
-# A linked library with a decaying 60 Hz kick in every layer folder; the splash already seen.
-mkdir -p "$home/.config/Thudcraft" "$folder"
-printf '%s' "$home/library" > "$home/.config/Thudcraft/library_path.txt"
-touch "$home/.config/Thudcraft/splash_shown.flag"
-for layer in Transient Punch TopKick CrunchBass Sub; do
-    mkdir -p "$home/library/$layer"
-    python3 - "$home/library/$layer/kick.wav" <<'PY'
-import math, struct, sys, wave
-rate = 44100
-frames = b"".join(struct.pack("<h", int(30000 * math.exp(-6 * i / rate) * math.sin(2 * math.pi * 60 * i / rate)))
-                  for i in range(rate))
-with wave.open(sys.argv[1], "wb") as out:
-    out.setnchannels(1)
-    out.setsampwidth(2)
-    out.setframerate(rate)
-    out.writeframes(frames)
-PY
-done
-
-export HOME="$home"
-jackd --no-realtime -d dummy -r 44100 -p 256 > "$home/jackd.log" 2>&1 &
-jack_pid=$!
-sleep 2
+mkdir -p "$folder"
+source scripts/app-harness.sh
 
 timeout 300 xvfb-run -a -s "-screen 0 1600x1300x24" bash -s "$app" "$folder" <<'SESSION'
 set -euo pipefail

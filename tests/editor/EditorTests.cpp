@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "editor/FxChainView.h"
 #include "editor/LayerRow.h"
 #include "editor/MasterFxRow.h"
 #include "editor/MasterMeterView.h"
 #include "editor/Palette.h"
+#include "editor/PresetBrowserPanel.h"
+#include "editor/RandomFoldersPanel.h"
+#include "editor/SampleBrowserPanel.h"
+#include "editor/SettingsPanel.h"
 #include "editor/ThudcraftAudioProcessorEditor.h"
 #include "library/SettingsFiles.h"
 #include "support/MessageLoop.h"
@@ -308,6 +314,111 @@ TEST (Editor, RandomLoadsEveryUnlockedLayerAndSparesLockedOnes)
 
     for (int i = 0; i < Layer::numLayers; ++i)
         EXPECT_EQ (rig.processor.layer (i).getFile().isEmpty(), i == 2) << "layer " << i;
+}
+
+template <typename Type>
+Type& childWithId (juce::Component& parent, const juce::String& id)
+{
+    auto* child = dynamic_cast<Type*> (parent.findChildWithID (id));
+    if (child == nullptr)
+        throw std::runtime_error ("no child " + id.toStdString() + " of the expected type");
+    return *child;
+}
+
+TEST (Editor, TopBarAndRowButtonsOpenTheirPanelsOverTheWholeContent)
+{
+    EditorRig rig;
+    auto& c = rig.content();
+    juce::Component* panels[] = { &c.getPresetBrowser(), &c.getSampleBrowser(), &c.getSettingsPanel(),
+                                  &c.getRandomFoldersPanel() };
+    for (auto* panel : panels)
+    {
+        EXPECT_FALSE (panel->isVisible());
+        EXPECT_EQ (panel->getBounds(), c.getLocalBounds());
+    }
+
+    c.presetNameButton.triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_TRUE (c.getPresetBrowser().isVisible());
+    c.getPresetBrowser().setVisible (false);
+
+    childWithId<juce::Button> (c.getLayerRow (3), "loadButton").triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_TRUE (c.getSampleBrowser().isVisible());
+    EXPECT_EQ (c.getSampleBrowser().getLayerIndex(), 3);
+    c.getSampleBrowser().setVisible (false);
+
+    c.settingsButton.triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_TRUE (c.getSettingsPanel().isVisible());
+
+    childWithId<juce::Button> (c.getSettingsPanel(), "randomFoldersButton").triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_TRUE (c.getRandomFoldersPanel().isVisible());
+}
+
+TEST (Editor, SampleBrowserChoicesReachTheLayerAndItsRow)
+{
+    EditorRig rig;
+    auto& c = rig.content();
+    const auto kick = test::writeWav (rig.library.getChildFile ("kick.wav"), test::sine (60.0, 0.3, 44100.0), 44100.0);
+    const auto broken = rig.library.getChildFile ("broken.wav");
+    broken.replaceWithText ("not audio");
+    auto& browser = c.getSampleBrowser();
+
+    c.presetNameButton.setButtonText ("Something");
+    browser.onLoad (7, kick);
+    browser.onLoad (1, broken);
+    EXPECT_TRUE (rig.processor.layer (1).getFile().isEmpty());
+    EXPECT_EQ (c.presetNameButton.getButtonText(), "Something") << "a failed load keeps the preset name";
+
+    browser.onLoad (1, kick);
+    EXPECT_EQ (rig.processor.layer (1).getFile(), kick.getFullPathName());
+    EXPECT_EQ (c.presetNameButton.getButtonText(), PresetFiles::noPresetName);
+
+    browser.onClear (1);
+    EXPECT_TRUE (rig.processor.layer (1).getFile().isEmpty());
+    browser.onClear (-1);
+}
+
+TEST (Editor, PresetBrowserLoadsThePresetAndHides)
+{
+    EditorRig rig;
+    auto& c = rig.content();
+    const auto presets = rig.library.getChildFile ("Presets");
+    presets.createDirectory();
+    rig.processor.master.pitchSemi = -3.0f;
+    PresetFiles files (rig.processor);
+    ASSERT_TRUE (files.savePresetAs (presets.getChildFile ("Deep.tcpreset")));
+    rig.processor.master.pitchSemi = 0.0f;
+
+    c.presetNameButton.triggerClick();
+    test::runMessageLoop (20);
+    c.getPresetBrowser().returnKeyPressed (0);
+
+    EXPECT_FALSE (c.getPresetBrowser().isVisible());
+    EXPECT_EQ (c.presetNameButton.getButtonText(), "Deep");
+    EXPECT_FLOAT_EQ (rig.processor.master.pitchSemi, -3.0f);
+}
+
+TEST (Editor, WindowSizeFromTheSettingsRescalesTheEditorAtOnce)
+{
+    EditorRig rig;
+    auto& c = rig.content();
+    c.settingsButton.triggerClick();
+    test::runMessageLoop (20);
+    auto& size = childWithId<juce::ComboBox> (c.getSettingsPanel(), "windowSizeBox");
+
+    size.setSelectedId (2);
+    test::runMessageLoop (20);
+    EXPECT_EQ (rig.editor->getWidth(), 900);
+    EXPECT_EQ (rig.editor->getHeight(), 852);
+    EXPECT_EQ (SettingsFiles::getSettingsFolder().getChildFile ("ui_scale.txt").loadFileAsString(), "0.7500");
+
+    size.setSelectedId (1);
+    test::runMessageLoop (20);
+    EXPECT_EQ (rig.editor->getWidth(), 1200);
+    EXPECT_EQ (SettingsFiles::getSettingsFolder().getChildFile ("ui_scale.txt").loadFileAsString(), "1.0000");
 }
 
 TEST (Editor, AProcessorWithoutAnEditorFactoryMakesNoEditor)

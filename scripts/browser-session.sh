@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# Drives the standalone application through its browsers and dialogs with the mouse and
+# keyboard under a virtual X server, playing through JACK's dummy driver, and checks the files
+# and sound each step makes:
+#
+#   1. "Load sample..." on the Transient row opens the sample browser; a click on a sample's
+#      name auditions it (the application's outputs carry sound while no layer has a sample);
+#      a double-click loads it (the recent list names it, and "Play" now sounds the kick).
+#   2. The preset browser saves two presets through its "Save As..." dialog (files and rendered
+#      previews checked), loads one by double-click, and "<" / ">" step between them (the name
+#      on the preset button changes and comes back).
+#   3. Settings exports "C3 + C4..." into a folder picked in the dialog; both WAV files are
+#      checked (stereo, 24-bit, 44.1 kHz, whole 512-sample blocks, not silent).
+#
+#   scripts/browser-session.sh [FOLDER]   also saves screenshots of each panel in FOLDER
+#                                         (default build/screenshots).
+# Exits with status 1 when a check fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+folder="$(realpath -m "${1:-build/screenshots}")"
+mkdir -p "$folder"
+source scripts/app-harness.sh
+
+# A second, higher sample so that the Transient folder lists two: "click.wav" before "kick.wav".
+write_kick "$home/library/Transient/click.wav" 180
+mkdir -p "$home/export"
+
+timeout 400 xvfb-run -a -s "-screen 0 1600x1300x24" bash -s "$app" "$folder" <<'SESSION'
+set -euo pipefail
+app="$1"
+folder="$2"
+"$app" > "$HOME/app.log" 2>&1 &
+app_pid=$!
+trap 'kill $app_pid 2>/dev/null || true' EXIT
+
+window="$(xdotool search --sync --name '^Thudcraft$' | head -n 1)"
+sleep 3
+
+fail() { echo "FAILED: $*" >&2; import -window root "$folder/failure.png" || true; exit 1; }
+step() { echo "== $*"; }
+
+# Editor coordinates at 100 %; the window's title bar and border put the editor at (1, 27).
+at() { xdotool mousemove --window "$window" $((1 + $1)) $((27 + $2)); sleep 0.2; }
+click() { at "$1" "$2"; xdotool click 1; sleep 0.5; }
+double_click() { at "$1" "$2"; xdotool click --repeat 2 --delay 120 1; sleep 0.8; }
+grab() { import -window root "$folder/$1"; }
+crop() { import -window "$window" -crop "$3x$4+$((1 + $1))+$((27 + $2))" +repage "$5"; }
+
+mapfile -t outputs < <(jack_lsp | grep -v '^system:' | grep ':out_' | head -n 2)
+[ "${#outputs[@]}" -eq 2 ] || fail "the application has no JACK outputs"
+
+# record FILE SECONDS COMMAND...: records the outputs while the command runs.
+record() {
+    local file="$1" seconds="$2"
+    shift 2
+    jack_rec -f "$file" -d "$seconds" -b 16 "${outputs[@]}" > /dev/null &
+    local recorder=$!
+    sleep 0.3
+    "$@"
+    wait $recorder
+}
+
+peak() {
+    python3 - "$1" <<'PY'
+import struct, sys, wave
+with wave.open(sys.argv[1]) as f:
+    data = f.readframes(f.getnframes())
+print(max((abs(v) for v in struct.unpack("<%dh" % (len(data) // 2), data)), default=0))
+PY
+}
+
+hold_play() { at 266 30; xdotool mousedown 1; sleep 0.6; xdotool mouseup 1; }
+
+# dialog TITLE PATH [ok]: types PATH into the file name box of the file dialog called TITLE and
+# presses Return. A folder path only opens the folder, so "ok" then presses the dialog's button.
+dialog() {
+    local id
+    id="$(timeout 10 xdotool search --sync --name "^$1" | head -n 1)" || fail "no dialog \"$1\""
+    sleep 0.8
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    xdotool mousemove --window "$id" $((WIDTH / 2)) $((HEIGHT - 61)) click 1
+    sleep 0.3
+    xdotool key ctrl+a
+    xdotool type --delay 15 "$2"
+    sleep 0.3
+    xdotool key Return
+    sleep 0.5
+    if [ "${3:-}" = ok ]; then
+        xdotool mousemove --window "$id" $((WIDTH - 45)) $((HEIGHT - 23)) click 1
+    else
+        xdotool key Return
+    fi
+    sleep 1
+}
+
+step "sample browser: audition and load"
+record "$HOME/silence.wav" 1 hold_play
+[ "$(peak "$HOME/silence.wav")" -lt 50 ] || fail "the kick sounds before any sample is loaded"
+
+click 230 87 # "Load sample..." on the Transient row
+grab sample-browser.png
+# The sample list starts at (466, 334), rows 40 high: row 1 is "kick.wav".
+record "$HOME/audition.wav" 1.2 click 616 394
+[ "$(peak "$HOME/audition.wav")" -gt 3000 ] || fail "clicking a sample's name did not audition it"
+double_click 616 394
+grep -qF "$HOME/library/Transient/kick.wav" "$HOME/library/.thudcraft_recent.txt" \
+    || fail "loading from the browser did not write the recent list"
+record "$HOME/loaded.wav" 1.5 hold_play
+[ "$(peak "$HOME/loaded.wav")" -gt 3000 ] || fail "the loaded sample does not sound on Play"
+grab after-load.png
+
+step "preset browser: save two presets, load one, step with < and >"
+click 779 30 # the preset name
+grab preset-browser.png
+for name in "Kick A" "Kick B"; do
+    click 676 799 # "Save As..."
+    dialog "Save preset as" "$HOME/library/Presets/$name"
+    sleep 1.5
+    [ -s "$HOME/library/Presets/$name.tcpreset" ] || fail "\"Save As...\" did not write $name.tcpreset"
+    [ -s "$HOME/library/Presets/.previews/${name}_preview.wav" ] || fail "no preview was rendered for $name"
+done
+grab preset-browser-saved.png
+double_click 680 372 # row 0 of the preset list: "Kick A"
+crop 698 16 162 28 "$folder/name-a.png"
+click 882 30 # ">"
+crop 698 16 162 28 "$folder/name-next.png"
+click 676 30 # "<"
+crop 698 16 162 28 "$folder/name-back.png"
+changed="$(compare -metric AE "$folder/name-a.png" "$folder/name-next.png" null: 2>&1 || true)"
+back="$(compare -metric AE "$folder/name-a.png" "$folder/name-back.png" null: 2>&1 || true)"
+echo "Preset name pixels changed by \">\": $changed; by \">\" then \"<\": $back"
+[ "${changed%% *}" != "0" ] || fail "\">\" did not change the preset"
+[ "${back%% *}" = "0" ] || fail "\"<\" did not return to the first preset"
+
+step "settings: export C3 + C4"
+click 1066 30 # Settings
+grab settings.png
+click 456 731 # "C3 + C4..."
+dialog "Choose destination folder for the export" "$HOME/export" ok
+for attempt in $(seq 60); do
+    [ -s "$HOME/export/Thudcraft_Export_C4.wav" ] && break
+    sleep 0.5
+done
+sleep 2
+grab export-finished.png
+python3 - "$HOME/export" <<'PY'
+import os, struct, sys
+
+def read_wav(path):
+    """The format and sample bytes of a RIFF WAVE file (plain or extensible PCM)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        sys.exit(path + " is not a WAV file")
+    position, chunks = 12, {}
+    while position + 8 <= len(data):
+        name, size = data[position:position + 4], struct.unpack("<I", data[position + 4:position + 8])[0]
+        chunks[name] = data[position + 8:position + 8 + size]
+        position += 8 + size + (size & 1)
+    channels, rate = struct.unpack("<HI", chunks[b"fmt "][2:8])
+    bits = struct.unpack("<H", chunks[b"fmt "][14:16])[0]
+    return channels, bits, rate, chunks[b"data"]
+
+for note in ("C3", "C4"):
+    path = os.path.join(sys.argv[1], "Thudcraft_Export_%s.wav" % note)
+    channels, bits, rate, samples = read_wav(path)
+    frames = len(samples) // (channels * bits // 8)
+    loudest = max(abs(int.from_bytes(samples[i:i + 3], "little", signed=True)) for i in range(0, len(samples), 3)) / 2 ** 23
+    print("%s: %d channels, %d bits, %d Hz, %d frames, peak %.3f" % (path, channels, bits, rate, frames, loudest))
+    if (channels, bits, rate) != (2, 24, 44100) or frames % 512 != 0 or loudest < 0.05:
+        sys.exit("%s is not the exported kick" % path)
+PY
+[ "$(ls "$HOME/export" | wc -l)" -eq 2 ] || fail "the export wrote other files: $(ls "$HOME/export")"
+SESSION
+
+echo "Session screenshots in $folder"
