@@ -11,8 +11,12 @@ cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHUDCRAFT_B
 cmake --build build/app --target Thudcraft_Standalone
 
 home="$(mktemp -d)"
+# JACK is stopped and waited for, so that the next script can start its own server at once.
 cleanup() {
-    kill "${jack_pid:-}" 2>/dev/null || true
+    if [ -n "${jack_pid:-}" ]; then
+        kill "$jack_pid" 2>/dev/null || true
+        wait "$jack_pid" 2>/dev/null || true
+    fi
     rm -rf "$home"
 }
 trap cleanup EXIT
@@ -42,6 +46,12 @@ for layer in Transient Punch TopKick CrunchBass Sub; do
 done
 
 export HOME="$home"
+# A server left over by an earlier run would take the default name; wait until it has gone.
+jack_wait --quit --timeout 10 > /dev/null 2>&1 || true
 jackd --no-realtime -d dummy -r 44100 -p 256 > "$home/jackd.log" 2>&1 &
 jack_pid=$!
-sleep 2
+if ! jack_wait --wait --timeout 10 > /dev/null 2>&1; then
+    cat "$home/jackd.log" >&2
+    echo "JACK's dummy server did not start" >&2
+    exit 1
+fi
