@@ -4,6 +4,7 @@
 
 #include "../engine/ThudcraftAudioProcessor.h"
 #include "../library/KickRenderer.h"
+#include "../library/StarterKit.h"
 #include "../state/PresetFiles.h"
 #include "../state/StateDocument.h"
 
@@ -20,6 +21,7 @@ constexpr int highestNote = 127;
 
 constexpr const char* usage =
     "Usage: thudcraft-render PRESET.tcpreset [--note N | --notes A-B] [--rate R] [--library DIR] --out FILE_OR_FOLDER\n"
+    "       thudcraft-render --starter-kit DIR\n"
     "Renders a preset offline into 24-bit stereo WAV files.\n"
     "  --note N       render MIDI note N (0..127) into the file FILE (default 60)\n"
     "  --notes A-B    render notes A to B into the folder FOLDER, one export file per note\n"
@@ -27,6 +29,8 @@ constexpr const char* usage =
     "  --library DIR  sample library folder for samples stored relative to it\n"
     "                 (default: the linked library)\n"
     "  --out PATH     the output file (one note) or folder (a range)\n"
+    "  --starter-kit DIR  write the starter kit (samples, presets, previews) into the library folder DIR,\n"
+    "                     keeping every file that exists\n"
     "  --help         show this text\n";
 
 /** What the command line asks for. */
@@ -248,8 +252,31 @@ int render (ThudcraftAudioProcessor& processor, const Options& options, const ju
 }
 } // namespace
 
+int writeStarterKit (const juce::StringArray& args, juce::OutputStream& out, juce::OutputStream& err)
+{
+    if (args.size() != 2 || args[1].isEmpty())
+    {
+        say (err, "--starter-kit needs one library folder and nothing else (see --help)");
+        return exitBadInput;
+    }
+
+    const auto report = StarterKit::writeKit (resolve (args[1]));
+    if (report.failures > 0)
+    {
+        say (err, report.describe());
+        return exitRenderFailed;
+    }
+
+    out << report.describe() << "\n";
+    out.flush();
+    return exitSuccess;
+}
+
 int runRenderCommand (const juce::StringArray& args, juce::OutputStream& out, juce::OutputStream& err)
 {
+    if (args[0] == "--starter-kit")
+        return writeStarterKit (args, out, err);
+
     Options options;
 
     if (const auto error = parseArguments (args, options); error.isNotEmpty())

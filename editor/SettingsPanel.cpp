@@ -4,6 +4,7 @@
 #include "../library/LibraryFolder.h"
 #include "../library/LibraryLink.h"
 #include "../library/SettingsFiles.h"
+#include "../library/StarterKit.h"
 #include "OverlayBox.h"
 #include "Palette.h"
 
@@ -34,6 +35,8 @@ constexpr int fadeTextBoxWidth = 56;
 constexpr int midiTextBoxWidth = 40;
 
 constexpr int closeWidth = 110, closeHeight = 26;
+constexpr int starterKitWidth = 140;
+const juce::Colour failureColour{ 0xffff4500 };
 constexpr int loopSliderMaxWidth = 160;
 constexpr int channelColumnWidth = 200;
 constexpr int noteSliderMaxWidth = 110;
@@ -151,6 +154,12 @@ void SettingsPanel::setUpControls()
     };
     setUpLabel (noteNameLabel, "noteNameLabel", {}, labelFontHeight);
 
+    starterKitButton.setComponentID ("starterKitButton");
+    starterKitButton.setTooltip ("Adds synthesized samples for every layer and presets made from them to the library; "
+                                 "files that exist are kept");
+    starterKitButton.onClick = [this] { addStarterKit(); };
+    addAndMakeVisible (starterKitButton);
+
     closeButton.setComponentID ("closeButton");
     closeButton.onClick = [this] { setVisible (false); };
     addAndMakeVisible (closeButton);
@@ -222,6 +231,25 @@ void SettingsPanel::relinkTo (const juce::File& folder)
         refreshLibraryLabel();
 }
 
+void SettingsPanel::addStarterKit()
+{
+    const auto library = LibraryFolder::linkedLibrary (processor.libraryPath);
+    if (library == juce::File())
+    {
+        showStatus ("Link a library first: the starter kit goes into it.", failureColour);
+        return;
+    }
+
+    const auto report = StarterKit::writeKit (library);
+    showStatus (report.describe(), report.failures > 0 ? failureColour : Palette::textDim);
+}
+
+void SettingsPanel::showStatus (const juce::String& text, juce::Colour colour)
+{
+    exportStatusLabel.setColour (juce::Label::textColourId, colour);
+    exportStatusLabel.setText (text, juce::dontSendNotification);
+}
+
 void SettingsPanel::startExport (bool twoNotes)
 {
     exportStatusLabel.setText ({}, juce::dontSendNotification);
@@ -257,8 +285,7 @@ void SettingsPanel::exportFolderChosen (const juce::File& folder, bool twoNotes)
 void SettingsPanel::exportToFolder (const juce::File& folder, bool twoNotes)
 {
     const auto result = KickRenderer::exportToFolder (processor, folder, twoNotes);
-    exportStatusLabel.setColour (juce::Label::textColourId, result.colour);
-    exportStatusLabel.setText (result.text, juce::dontSendNotification);
+    showStatus (result.text, result.colour);
     setExportButtonsEnabled (true);
 }
 
@@ -282,6 +309,8 @@ void SettingsPanel::resized()
 {
     const auto inner = boxBounds().reduced (boxInset);
     closeButton.setBounds (inner.getRight() - closeWidth, inner.getBottom() - closeHeight, closeWidth, closeHeight);
+    starterKitButton.setBounds (inner.getX(), inner.getBottom() - closeHeight, juce::jmin (starterKitWidth, inner.getWidth()),
+                                closeHeight);
     layOutRows (inner);
 }
 

@@ -36,6 +36,10 @@ public:
         cancelled chooser) changes nothing. */
     void relinkTo (const juce::File& folder);
 
+    /** Adds the starter kit to the linked library, keeping every file that exists, and shows
+        what it did in the status label. */
+    void addStarterKit();
+
     /** The note name beside the note slider: pitch class with sharps, then the octave
         (note / 12 - 2), so 60 is "C3" and 0 is "C-2". */
     [[nodiscard]] static juce::String noteName (int note);
@@ -50,6 +54,7 @@ public:
     void resized() override;
 
 private:
+    void showStatus (const juce::String& text, juce::Colour colour);
     void setUpLabel (juce::Label& label, const juce::String& id, const juce::String& text, float fontHeight);
     void setUpIncDecSlider (juce::Slider& slider, const juce::String& id, int textBoxWidth, double minimum, double maximum);
     void setUpControls();
@@ -84,6 +89,7 @@ private:
     juce::Label noteLabel;
     juce::Slider noteSlider;
     juce::Label noteNameLabel;
+    juce::TextButton starterKitButton{ "Add starter kit" };
     juce::TextButton closeButton{ "Close" };
 
     std::unique_ptr<juce::FileChooser> relinkChooser;

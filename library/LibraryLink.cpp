@@ -3,6 +3,7 @@
 #include "../engine/ThudcraftAudioProcessor.h"
 #include "LibraryFolder.h"
 #include "SettingsFiles.h"
+#include "StarterKit.h"
 
 namespace LibraryLink
 {
@@ -12,6 +13,7 @@ bool linkLibrary (ThudcraftAudioProcessor& processor, const juce::File& folder)
         return false;
 
     LibraryFolder::createLibraryFolders (folder);
+    StarterKit::fillIfEmpty (folder);
     SettingsFiles::writeLibraryPath (folder.getFullPathName());
     processor.libraryPath = folder.getFullPathName();
     return true;

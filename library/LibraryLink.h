@@ -7,8 +7,9 @@ class ThudcraftAudioProcessor;
 /** Linking a folder as the sample library, shared by the first-run chooser and the relink. */
 namespace LibraryLink
 {
-/** Creates the layer and preset folders inside the folder, stores it as the library path and
-    gives it to the processor. The folder is not checked further: any directory becomes the
+/** Creates the layer and preset folders inside the folder, fills it with the starter kit when
+    no layer folder holds a sample yet, stores it as the library path and gives it to the
+    processor. The folder is not checked further: any directory becomes the
     library. False, changing nothing, when the folder is not an existing directory. */
 bool linkLibrary (ThudcraftAudioProcessor& processor, const juce::File& folder);
 } // namespace LibraryLink

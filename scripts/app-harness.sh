@@ -1,7 +1,8 @@
 # Shared by the scripts that drive the standalone application: builds it, makes a fresh home
 # folder whose linked library holds one generated kick per layer (the splash already seen),
 # and starts JACK's dummy driver. Source it from the repository root; it sets $app and $home,
-# exports HOME and stops JACK and removes the home folder on exit.
+# exports HOME and stops JACK and removes the home folder on exit. With first_run=yes set
+# before sourcing, the home folder stays empty: no settings, no library, as on a new machine.
 
 app="$PWD/build/app/app/Thudcraft_artefacts/RelWithDebInfo/Standalone/Thudcraft"
 
@@ -36,14 +37,16 @@ with wave.open(sys.argv[1], "wb") as out:
 PY
 }
 
-# The folders linking a library creates.
-mkdir -p "$home/.config/Thudcraft" "$home/library/Presets"
-printf '%s' "$home/library" > "$home/.config/Thudcraft/library_path.txt"
-touch "$home/.config/Thudcraft/splash_shown.flag"
-for layer in Transient Punch TopKick CrunchBass Sub; do
-    mkdir -p "$home/library/$layer"
-    write_kick "$home/library/$layer/kick.wav" 60
-done
+if [ "${first_run:-no}" != yes ]; then
+    # The folders linking a library creates.
+    mkdir -p "$home/.config/Thudcraft" "$home/library/Presets"
+    printf '%s' "$home/library" > "$home/.config/Thudcraft/library_path.txt"
+    touch "$home/.config/Thudcraft/splash_shown.flag"
+    for layer in Transient Punch TopKick CrunchBass Sub; do
+        mkdir -p "$home/library/$layer"
+        write_kick "$home/library/$layer/kick.wav" 60
+    done
+fi
 
 export HOME="$home"
 # A server left over by an earlier run would take the default name; wait until it has gone.

@@ -26,7 +26,7 @@ source scripts/app-harness.sh
 write_kick "$home/library/Transient/click.wav" 180
 mkdir -p "$home/export"
 
-timeout 400 xvfb-run -a -s "-screen 0 1600x1300x24" bash -s "$app" "$folder" <<'SESSION'
+timeout 400 xvfb-run -a -s "-screen 0 1600x1300x24" bash -s "$app" "$folder" "$PWD/scripts/x11-helpers.sh" <<'SESSION'
 set -euo pipefail
 app="$1"
 folder="$2"
@@ -37,15 +37,7 @@ trap 'kill $app_pid 2>/dev/null || true' EXIT
 window="$(xdotool search --sync --name '^Thudcraft$' | head -n 1)"
 sleep 3
 
-fail() { echo "FAILED: $*" >&2; import -window root "$folder/failure.png" || true; exit 1; }
-step() { echo "== $*"; }
-
-# Editor coordinates at 100 %; the window's title bar and border put the editor at (1, 27).
-at() { xdotool mousemove --window "$window" $((1 + $1)) $((27 + $2)); sleep 0.2; }
-click() { at "$1" "$2"; xdotool click 1; sleep 0.5; }
-double_click() { at "$1" "$2"; xdotool click --repeat 2 --delay 120 1; sleep 0.8; }
-grab() { import -window root "$folder/$1"; }
-crop() { import -window "$window" -crop "$3x$4+$((1 + $1))+$((27 + $2))" +repage "$5"; }
+source "$3"
 
 mapfile -t outputs < <(jack_lsp | grep -v '^system:' | grep ':out_' | head -n 2)
 [ "${#outputs[@]}" -eq 2 ] || fail "the application has no JACK outputs"
@@ -68,30 +60,6 @@ with wave.open(sys.argv[1]) as f:
     data = f.readframes(f.getnframes())
 print(max((abs(v) for v in struct.unpack("<%dh" % (len(data) // 2), data)), default=0))
 PY
-}
-
-hold_play() { at 266 30; xdotool mousedown 1; sleep 0.6; xdotool mouseup 1; }
-
-# dialog TITLE PATH [ok]: types PATH into the file name box of the file dialog called TITLE and
-# presses Return. A folder path only opens the folder, so "ok" then presses the dialog's button.
-dialog() {
-    local id
-    id="$(timeout 10 xdotool search --sync --name "^$1" | head -n 1)" || fail "no dialog \"$1\""
-    sleep 0.8
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    xdotool mousemove --window "$id" $((WIDTH / 2)) $((HEIGHT - 61)) click 1
-    sleep 0.3
-    xdotool key ctrl+a
-    xdotool type --delay 15 "$2"
-    sleep 0.3
-    xdotool key Return
-    sleep 0.5
-    if [ "${3:-}" = ok ]; then
-        xdotool mousemove --window "$id" $((WIDTH - 45)) $((HEIGHT - 23)) click 1
-    else
-        xdotool key Return
-    fi
-    sleep 1
 }
 
 step "sample browser: audition and load"
@@ -127,11 +95,10 @@ click 882 30 # ">"
 crop 698 16 162 28 "$folder/name-next.png"
 click 676 30 # "<"
 crop 698 16 162 28 "$folder/name-back.png"
-changed="$(compare -metric AE "$folder/name-a.png" "$folder/name-next.png" null: 2>&1 || true)"
-back="$(compare -metric AE "$folder/name-a.png" "$folder/name-back.png" null: 2>&1 || true)"
-echo "Preset name pixels changed by \">\": $changed; by \">\" then \"<\": $back"
-[ "${changed%% *}" != "0" ] || fail "\">\" did not change the preset"
-[ "${back%% *}" = "0" ] || fail "\"<\" did not return to the first preset"
+differs "$folder/name-a.png" "$folder/name-next.png" || fail "\">\" did not change the preset"
+if differs "$folder/name-a.png" "$folder/name-back.png"; then
+    fail "\"<\" did not return to the first preset"
+fi
 
 step "settings: export C3 + C4"
 click 1066 30 # Settings

@@ -10,6 +10,19 @@ cmake --build build/app --target Thudcraft_Standalone
 
 app=build/app/app/Thudcraft_artefacts/RelWithDebInfo/Standalone/Thudcraft
 
+# Without a linked library the application asks for one; say what happens then.
+library_file="${XDG_CONFIG_HOME:-$HOME/.config}/Thudcraft/library_path.txt"
+if [ ! -s "$library_file" ] || [ ! -d "$(cat "$library_file")" ]; then
+    cat <<'FIRST_RUN'
+No Thudcraft library is linked yet. When the window opens, a folder chooser asks for one:
+pick an empty folder (or create one) and Thudcraft creates its layer folders inside and fills
+them with the starter kit - synthesized samples for all five layers and fourteen presets with
+previews. Then click ">" beside "No Preset" and press "Play" (or the space bar) to hear them.
+A folder that already holds samples is linked as it is. Settings > "Add starter kit" adds the
+kit to a linked library at any time, keeping every file that exists.
+FIRST_RUN
+fi
+
 if [ -z "${DISPLAY:-}" ]; then
     echo "No display: starting Thudcraft under Xvfb (virtual screen 1600x1300)."
     exec xvfb-run -a -s "-screen 0 1600x1300x24" "$app"

@@ -275,6 +275,30 @@ TEST_F (SettingsPanelTest, ACancelledRelinkChangesNothing)
     EXPECT_EQ (labelText ("libraryLabel"), "Current library: " + library.getFullPathName());
 }
 
+TEST_F (SettingsPanelTest, AddStarterKitFillsTheLinkedLibraryBesideTheUsersOwnFilesAndSaysSo)
+{
+    auto& status = child<juce::Label> ("exportStatusLabel");
+    auto& button = child<juce::Button> ("starterKitButton");
+    EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (386, 836, 140, 26));
+
+    click (button);
+    EXPECT_EQ (status.getText(), "Link a library first: the starter kit goes into it.");
+    EXPECT_EQ (status.findColour (juce::Label::textColourId), juce::Colour (0xffff4500));
+
+    const auto library = folder.file ("Library");
+    const auto own = test::writeSample (library.getChildFile ("Sub/Mine.wav"));
+    processor.libraryPath = library.getFullPathName();
+    click (button);
+
+    EXPECT_EQ (status.getText(), "Starter kit: 40 samples and 14 presets added.");
+    EXPECT_EQ (status.findColour (juce::Label::textColourId), Palette::textDim);
+    EXPECT_TRUE (own.existsAsFile());
+    EXPECT_TRUE (library.getChildFile ("Presets/Club Standard.tcpreset").existsAsFile());
+
+    click (button);
+    EXPECT_TRUE (status.getText().startsWith ("Starter kit: 0 samples and 0 presets added, ")) << status.getText();
+}
+
 TEST_F (SettingsPanelTest, AnExportWritesStereo24BitFilesReportsTheFolderAndEnablesTheButtonsAgain)
 {
     const auto target = folder.file ("Export");

@@ -5,4 +5,5 @@ target_sources (thudcraft_engine_tests PRIVATE
     library/LibraryTestSupport.cpp
     library/RandomSamplesTests.cpp
     library/SampleCategoriesTests.cpp
-    library/SettingsFilesTests.cpp)
+    library/SettingsFilesTests.cpp
+    library/StarterKitTests.cpp)

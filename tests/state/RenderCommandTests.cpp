@@ -189,3 +189,22 @@ TEST (RenderCommand, AMissingSampleIsWarnedAboutButStillRenders)
     EXPECT_TRUE (wav.existsAsFile());
 }
 } // namespace
+
+namespace
+{
+TEST (RenderCommand, StarterKitWritesTheKitIntoTheFolderAndKeepsWhatIsThere)
+{
+    CommandRig rig;
+    const auto kit = rig.folder.file ("Kit");
+
+    EXPECT_EQ (rig.run ({ "--starter-kit", kit.getFullPathName() }), 0) << rig.err;
+    EXPECT_EQ (rig.out, "Starter kit: 40 samples and 14 presets added.\n");
+    EXPECT_TRUE (kit.getChildFile ("Sub/Sub 01 Clean.wav").existsAsFile());
+    EXPECT_TRUE (kit.getChildFile ("Presets/Hard/Hard Slam.tcpreset").existsAsFile());
+    EXPECT_TRUE (kit.getChildFile ("Presets/.previews/Hard Slam_preview.wav").existsAsFile());
+
+    EXPECT_EQ (rig.run ({ "--starter-kit", kit.getFullPathName(), "--out", "x" }), 2);
+    EXPECT_TRUE (rig.err.contains ("--starter-kit needs one library folder"));
+    EXPECT_EQ (rig.run ({ "--starter-kit" }), 2);
+}
+} // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The starter kit: synthesized samples for every layer and presets built from them, with their
+    rendered previews, so that a freshly linked library has something to play. Writing never
+    replaces a file that exists. Message thread (or any single thread without a running audio
+    device): presets are built and rendered on private processors. */
+namespace StarterKit
+{
+constexpr juce::uint32 defaultSeed = 1;
+
+/** What writing the kit did. */
+struct Report
+{
+    int samplesWritten = 0;
+    int presetsWritten = 0;
+    int previewsWritten = 0;
+    int filesSkipped = 0; // already there, left alone
+    int failures = 0;
+
+    /** One line for the user. */
+    [[nodiscard]] juce::String describe() const;
+};
+
+/** Whether any of the library's five layer folders holds a sample, at any depth. */
+[[nodiscard]] bool layerFoldersHoldSamples (const juce::File& library);
+
+/** Writes the kit into the library (creating its folders), skipping every file that exists. */
+Report writeKit (const juce::File& library, juce::uint32 seed = defaultSeed);
+
+/** Writes the kit only when no layer folder holds a sample yet: a new, empty library. */
+Report fillIfEmpty (const juce::File& library, juce::uint32 seed = defaultSeed);
+} // namespace StarterKit
