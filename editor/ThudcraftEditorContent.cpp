@@ -35,7 +35,23 @@ ThudcraftEditorContent::ThudcraftEditorContent (ThudcraftAudioProcessor& owner) 
     setUpPanels();
 
     setWantsKeyboardFocus (true);
-    askForLibraryIfMissing();
+}
+
+void ThudcraftEditorContent::parentHierarchyChanged()
+{
+    // The library chooser is a window of its own, so it waits until this editor is on screen: a
+    // host may build an editor without a display, only to measure it.
+    if (libraryQuestionAsked || getPeer() == nullptr)
+        return;
+
+    libraryQuestionAsked = true;
+    juce::Component::SafePointer<ThudcraftEditorContent> safeThis (this);
+    juce::MessageManager::callAsync (
+        [safeThis]
+        {
+            if (safeThis != nullptr)
+                safeThis->askForLibraryIfMissing();
+        });
 }
 
 ThudcraftEditorContent::~ThudcraftEditorContent()

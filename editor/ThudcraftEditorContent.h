@@ -41,6 +41,7 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
+    void parentHierarchyChanged() override;
 
     /** Reads a preset into the processor and shows its name; a missing file or a folder is ignored. */
     void loadPreset (const juce::File& file);
@@ -118,6 +119,7 @@ private:
     bool layerFxShown = false;
     bool masterFxShown = false;
     bool spaceHeld = false;
+    bool libraryQuestionAsked = false;
     bool playSounding = false;
     juce::Rectangle<int> masterFxBox;
     std::array<juce::Rectangle<int>, Layer::numLayers> layerRowBounds;

@@ -421,6 +421,20 @@ TEST (Editor, WindowSizeFromTheSettingsRescalesTheEditorAtOnce)
     EXPECT_EQ (SettingsFiles::getSettingsFolder().getChildFile ("ui_scale.txt").loadFileAsString(), "1.0000");
 }
 
+TEST (Editor, WithoutALibraryTheChooserWaitsUntilTheEditorIsOnScreen)
+{
+    // A host may build an editor only to measure it, with no display at all (the LV2 build does).
+    SettingsFiles::markSplashShown();
+    ThudcraftAudioProcessor processor{ &ThudcraftAudioProcessorEditor::create };
+    processor.libraryPath = {};
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    test::runMessageLoop (50);
+
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+    processor.editorBeingDeleted (editor.get());
+}
+
 TEST (Editor, AProcessorWithoutAnEditorFactoryMakesNoEditor)
 {
     ThudcraftAudioProcessor processor;
