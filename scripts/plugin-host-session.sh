@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Checks the VST3 and LV2 plug-ins as hosts see them:
+#   1. Debian's lilv tools list the LV2 bundle with its two audio outputs and MIDI ports.
+#   2. thudcraft_host_tests loads both binaries through JUCE's hosting classes under a virtual
+#      X server: bus layout, latency, tail, empty state, thousands of blocks, the editor.
+#   3. A hosted editor per format, with a starter-kit library in the settings folder: xdotool
+#      clicks its ">" and the next note must sound.
+# Exits with status 1 when a check fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+export CCACHE_SLOPPINESS=time_macros
+cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHUDCRAFT_BUILD_TESTS=OFF
+cmake --build build/app --target thudcraft_host_tests thudcraft-render
+
+uri="$(grep -o 'THUDCRAFT_LV2_URI "[^"]*"' CMakeLists.txt | cut -d'"' -f2)"
+lv2_folder="$PWD/build/app/app/Thudcraft_artefacts/RelWithDebInfo/LV2"
+host_tests="$PWD/build/app/tests/host/thudcraft_host_tests"
+
+echo "== lilv sees the LV2 bundle"
+LV2_PATH="$lv2_folder" lv2ls | grep -qxF "$uri" || { echo "lv2ls does not list $uri" >&2; exit 1; }
+LV2_PATH="$lv2_folder" lv2info "$uri" | python3 -c '
+import re, sys
+ports = re.split(r"\n\tPort \d+:", sys.stdin.read())[1:]
+def count(*kinds):
+    return sum(all(kind in port for kind in kinds) for port in ports)
+found = (count("#AudioPort", "#InputPort"), count("#AudioPort", "#OutputPort"),
+         count("#AtomPort", "#InputPort"), count("#AtomPort", "#OutputPort"))
+print("audio in %d, audio out %d, atom (MIDI) in %d, atom out %d" % found)
+sys.exit(0 if found == (0, 2, 1, 1) else "the LV2 ports are not a synth'"'"'s")
+'
+echo "$uri: two audio outputs, MIDI in and out"
+
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$home/.config/Thudcraft"
+touch "$home/.config/Thudcraft/splash_shown.flag"
+
+echo "== the plug-ins in JUCE's host"
+HOME="$home" xvfb-run -a -s "-screen 0 1600x1300x24" "$host_tests" --gtest_brief=1
+
+echo "== a preset chosen in each hosted editor plays"
+build/app/cli/thudcraft-render --starter-kit "$home/library"
+printf '%s' "$home/library" > "$home/.config/Thudcraft/library_path.txt"
+HOME="$home" THUDCRAFT_HOST_SESSION=1 timeout 300 xvfb-run -a -s "-screen 0 1600x1300x24" bash -s "$host_tests" <<'SESSION'
+set -euo pipefail
+"$1" --gtest_filter='*APresetChosen*' > "$HOME/host.log" 2>&1 &
+host=$!
+for format in VST3 LV2; do
+    for attempt in $(seq 120); do
+        grep -q "READY $format" "$HOME/host.log" && break
+        kill -0 $host 2>/dev/null || break
+        sleep 0.5
+    done
+    grep -q "READY $format" "$HOME/host.log" || { cat "$HOME/host.log"; echo "the $format editor did not open" >&2; exit 1; }
+    # The editor sits at the screen's top-left corner; ">" beside the preset name is at (882, 30).
+    xdotool mousemove 882 30
+    sleep 0.3
+    xdotool click 1
+done
+status=0
+wait $host || status=$?
+cat "$HOME/host.log"
+exit $status
+SESSION
