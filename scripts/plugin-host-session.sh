@@ -4,7 +4,8 @@
 #   2. thudcraft_host_tests loads both binaries through JUCE's hosting classes under a virtual
 #      X server: bus layout, latency, tail, empty state, thousands of blocks, the editor.
 #   3. A hosted editor per format, with a starter-kit library in the settings folder: xdotool
-#      clicks its ">" and the next note must sound.
+#      clicks its ">" and the next note must sound; then it clicks Loop on Hold, and a held note
+#      must retrigger on the beats of the host's transport at 120 bpm.
 # Exits with status 1 when a check fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,8 +55,18 @@ for format in VST3 LV2; do
         sleep 0.5
     done
     grep -q "READY $format" "$HOME/host.log" || { cat "$HOME/host.log"; echo "the $format editor did not open" >&2; exit 1; }
-    # The editor sits at the screen's top-left corner; ">" beside the preset name is at (882, 30).
+    # The editor sits at the screen's top-left corner; ">" beside the preset name is at (882, 30),
+    # Loop on Hold at (930, 30).
     xdotool mousemove 882 30
+    sleep 0.3
+    xdotool click 1
+    for attempt in $(seq 60); do
+        grep -q "LOOP $format" "$HOME/host.log" && break
+        kill -0 $host 2>/dev/null || break
+        sleep 0.5
+    done
+    grep -q "LOOP $format" "$HOME/host.log" || { cat "$HOME/host.log"; echo "the $format preset did not sound" >&2; exit 1; }
+    xdotool mousemove 930 30
     sleep 0.3
     xdotool click 1
 done

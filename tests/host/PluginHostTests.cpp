@@ -106,6 +106,70 @@ Render renderNote (juce::AudioPluginInstance& plugin, int blockSize, int numBloc
     return result;
 }
 
+/** A host transport playing at 120 bpm from the start of a bar. */
+class Transport final : public juce::AudioPlayHead
+{
+public:
+    static constexpr double bpm = 120.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setPpqPosition (ppq);
+        info.setPpqPositionOfLastBarStart (0.0);
+        info.setTimeSignature (TimeSignature{ 4, 4 });
+        info.setIsPlaying (true);
+        return info;
+    }
+
+    double ppq = 0.0;
+};
+
+/** Holds a note from the start of a bar with the transport running and tells whether the kick
+    started again on the next two beats: silence just before each beat, the kick just after. */
+bool kickRetriggersOnTheBeats (juce::AudioPluginInstance& plugin, Transport& transport)
+{
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 512;
+    constexpr int beat = 22050; // samples per beat at 120 bpm
+    std::vector<float> left;
+    juce::AudioBuffer<float> audio (2, blockSize);
+
+    transport.ppq = 0.0;
+    for (int block = 0; block < 130; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+        if (block == 100) // past the second retrigger: let go, so that the next try starts clean
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+
+        audio.clear();
+        plugin.processBlock (audio, midi);
+        left.insert (left.end(), audio.getReadPointer (0), audio.getReadPointer (0) + blockSize);
+        transport.ppq += blockSize / rate * Transport::bpm / 60.0;
+    }
+
+    const auto peakIn = [&left] (int from, int to)
+    {
+        float peak = 0.0f;
+        for (int i = juce::jmax (0, from); i < juce::jmin ((int) left.size(), to); ++i)
+            peak = juce::jmax (peak, std::abs (left[(size_t) i]));
+        return peak;
+    };
+
+    for (const int start : { beat, 2 * beat })
+    {
+        const float before = peakIn (start - 2048, start - 64);
+        const float after = peakIn (start, start + 441); // within 10 ms of the beat
+        std::cout << "beat at " << start << ": " << before << " before, " << after << " after" << std::endl;
+        if (after < 0.1f || before > 0.5f * after)
+            return false;
+    }
+    return true;
+}
+
 class HostedPlugin : public ::testing::TestWithParam<const char*>
 {
 };
@@ -232,8 +296,10 @@ TEST_P (HostedPlugin, EditorOpensAtItsDesignSizeAndCloses)
 
 /** Driven from outside: the host shows the editor at the top-left corner of the screen, says
     READY, and waits until a note it plays every 300 ms sounds, which it does once a click on the
-    editor's ">" has loaded a preset from the library in the settings folder. */
-TEST_P (HostedPlugin, APresetChosenInTheEditorPlaysOnANote)
+    editor's ">" has loaded a preset from the library in the settings folder. Then it says LOOP
+    and waits until a held note retriggers on the host's beats, once a click has switched Loop on
+    Hold on. */
+TEST_P (HostedPlugin, APresetChosenInTheEditorPlaysAndLoopsOnTheHostsBeats)
 {
     if (!hasDisplay() || juce::SystemStats::getEnvironmentVariable ("THUDCRAFT_HOST_SESSION", {}).isEmpty())
         GTEST_SKIP() << "needs a display and a script that clicks";
@@ -264,6 +330,23 @@ TEST_P (HostedPlugin, APresetChosenInTheEditorPlaysOnANote)
     }
     std::cout << GetParam() << " peak after the click: " << peak << std::endl;
     EXPECT_GE (peak, 0.05f);
+
+    // Then the script switches Loop on Hold on; with the host's transport at 120 bpm a held note
+    // must retrigger the kick on the beats.
+    Transport transport;
+    plugin->setPlayHead (&transport);
+    EXPECT_FALSE (kickRetriggersOnTheBeats (*plugin, transport)) << "Loop on Hold starts off";
+    std::cout << "LOOP " << GetParam() << std::endl;
+
+    bool retriggers = false;
+    const auto loopDeadline = juce::Time::getMillisecondCounter() + 30000;
+    while (!retriggers && juce::Time::getMillisecondCounter() < loopDeadline)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        retriggers = kickRetriggersOnTheBeats (*plugin, transport);
+    }
+    EXPECT_TRUE (retriggers);
+    plugin->setPlayHead (nullptr);
 
     window.removeChildComponent (editor.get());
     editor = nullptr;
