@@ -30,14 +30,10 @@ timeout 400 xvfb-run -a -s "-screen 0 1600x1300x24" bash -s "$app" "$folder" "$P
 set -euo pipefail
 app="$1"
 folder="$2"
-"$app" > "$HOME/app.log" 2>&1 &
-app_pid=$!
-trap 'kill $app_pid 2>/dev/null || true' EXIT
-
-window="$(xdotool search --sync --name '^Thudcraft$' | head -n 1)"
 sleep 3
 
 source "$3"
+start_app
 
 mapfile -t outputs < <(jack_lsp | grep -v '^system:' | grep ':out_' | head -n 2)
 [ "${#outputs[@]}" -eq 2 ] || fail "the application has no JACK outputs"

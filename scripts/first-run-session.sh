@@ -20,12 +20,8 @@ timeout 400 xvfb-run -a -s "-screen 0 1600x1300x24" bash -s "$app" "$folder" "$P
 set -euo pipefail
 app="$1"
 folder="$2"
-"$app" > "$HOME/app.log" 2>&1 &
-app_pid=$!
-trap 'kill $app_pid 2>/dev/null || true' EXIT
-
-window="$(xdotool search --sync --name '^Thudcraft$' | head -n 1)"
 source "$3"
+start_app
 
 step "first run: link an empty folder"
 dialog "Choose library folder" "$HOME/My Kicks" ok

@@ -48,27 +48,24 @@ HOME="$home" THUDCRAFT_HOST_SESSION=1 timeout 300 xvfb-run -a -s "-screen 0 1600
 set -euo pipefail
 "$1" --gtest_filter='*APresetChosen*' > "$HOME/host.log" 2>&1 &
 host=$!
-for format in VST3 LV2; do
+# wait_for LINE: waits until the host prints the line; fails with its output when it never does.
+wait_for() {
     for attempt in $(seq 120); do
-        grep -q "READY $format" "$HOME/host.log" && break
+        grep -q "$1" "$HOME/host.log" && return 0
         kill -0 $host 2>/dev/null || break
         sleep 0.5
     done
-    grep -q "READY $format" "$HOME/host.log" || { cat "$HOME/host.log"; echo "the $format editor did not open" >&2; exit 1; }
-    # The editor sits at the screen's top-left corner; ">" beside the preset name is at (882, 30),
-    # Loop on Hold at (930, 30).
-    xdotool mousemove 882 30
-    sleep 0.3
-    xdotool click 1
-    for attempt in $(seq 60); do
-        grep -q "LOOP $format" "$HOME/host.log" && break
-        kill -0 $host 2>/dev/null || break
-        sleep 0.5
-    done
-    grep -q "LOOP $format" "$HOME/host.log" || { cat "$HOME/host.log"; echo "the $format preset did not sound" >&2; exit 1; }
-    xdotool mousemove 930 30
-    sleep 0.3
-    xdotool click 1
+    cat "$HOME/host.log"
+    echo "the host never said \"$1\"" >&2
+    exit 1
+}
+# The editor sits at the screen's top-left corner: ">" beside the preset name is at (882, 30),
+# Loop on Hold at (930, 30).
+for format in VST3 LV2; do
+    wait_for "READY $format"
+    xdotool mousemove 882 30 sleep 0.3 click 1
+    wait_for "LOOP $format"
+    xdotool mousemove 930 30 sleep 0.3 click 1
 done
 status=0
 wait $host || status=$?

@@ -17,31 +17,23 @@ folder="$(realpath -m "${1:-build/screenshots}")"
 mkdir -p "$folder"
 source scripts/app-harness.sh
 
-timeout 300 xvfb-run -a -s "-screen 0 1600x1300x24" bash -s "$app" "$folder" <<'SESSION'
+timeout 300 xvfb-run -a -s "-screen 0 1600x1300x24" bash -s "$app" "$folder" "$PWD/scripts/x11-helpers.sh" <<'SESSION'
 set -euo pipefail
 app="$1"
 folder="$2"
-"$app" > "$HOME/app.log" 2>&1 &
-app_pid=$!
-trap 'kill $app_pid 2>/dev/null || true' EXIT
-
-window="$(xdotool search --sync --name '^Thudcraft$' | head -n 1)"
+source "$3"
+start_app
 sleep 3
 
-# The window's own title bar and border put the editor's top-left at (1, 27) inside it.
-click() { xdotool mousemove --window "$window" $((1 + $1)) $((27 + $2)) click 1; sleep 0.5; }
-grab() { import -window root "$1"; }
-meter() { import -window "$window" -crop "30x40+$((1 + 1102))+$((27 + 10))" +repage "$1"; }
-
-grab "$folder/top-bar.png"
+grab top-bar.png
 
 click 958 30 # RANDOM
 sleep 1
-grab "$folder/rows.png"
-meter "$HOME/meter-silent.png"
+grab rows.png
+crop 1102 10 30 40 "$HOME/meter-silent.png" # the output meter
 xdotool mousemove --window "$window" $((1 + 266)) $((27 + 30)) mousedown 1 # hold "Play"
 sleep 0.4
-meter "$HOME/meter-playing.png"
+crop 1102 10 30 40 "$HOME/meter-playing.png"
 xdotool mouseup 1
 sleep 1.5
 
@@ -79,12 +71,12 @@ for row in 0 1 2 3 4; do
     drag_sustain_point "$row"
 done
 sleep 0.5
-grab "$folder/rows-after-drag.png"
+grab rows-after-drag.png
 record "$HOME/after.wav"
 
 click 549 30 # "Master FX"
 sleep 1
-grab "$folder/master-row.png"
+grab master-row.png
 
 difference="$(compare -metric AE "$HOME/meter-silent.png" "$HOME/meter-playing.png" null: 2>&1 || true)"
 echo "Meter pixels changed while Play was held: $difference"

@@ -1,6 +1,14 @@
 # Mouse, keyboard, screen and sound helpers for the scripted application sessions. Source it
-# inside the virtual X server once $window (the application's window) and $folder (where
-# screenshots go) are set.
+# inside the virtual X server with $app (the program) and $folder (where screenshots go) set,
+# then call start_app.
+
+# start_app: starts the application, stops it when the session ends, and sets $window.
+start_app() {
+    "$app" > "$HOME/app.log" 2>&1 &
+    app_pid=$!
+    trap 'kill $app_pid 2>/dev/null || true' EXIT
+    window="$(xdotool search --sync --name '^Thudcraft$' | head -n 1)"
+}
 
 fail() { echo "FAILED: $*" >&2; import -window root "$folder/failure.png" || true; exit 1; }
 step() { echo "== $*"; }
