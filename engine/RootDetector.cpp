@@ -14,9 +14,12 @@ constexpr double lowestFrequency = 30.0;
 constexpr double minRootFrequency = 20.0;
 constexpr double maxRootFrequency = 2000.0;
 constexpr int rootOctaveBase = 60;
+// Above this rate every k-th sample still resolves 30..400 Hz; it also bounds the work a file
+// claiming an absurd rate (FLAC allows a megahertz) can ask of the message thread.
+constexpr double maxAnalysisRate = 96000.0;
 
-/** The windowed mono mix of n samples from start. */
-std::vector<float> windowedMix (const juce::AudioBuffer<float>& sample, int start, int n)
+/** The windowed mono mix of n points from start, taking every step-th sample. */
+std::vector<float> windowedMix (const juce::AudioBuffer<float>& sample, int start, int n, int step)
 {
     std::vector<float> x ((size_t) n, 0.0f);
     const auto numChannels = sample.getNumChannels();
@@ -25,7 +28,7 @@ std::vector<float> windowedMix (const juce::AudioBuffer<float>& sample, int star
     {
         float sum = 0.0f;
         for (int c = 0; c < numChannels; ++c)
-            sum += sample.getSample (c, start + i);
+            sum += sample.getSample (c, start + i * step);
 
         const auto hann = 0.5f * (1.0f - std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) (n - 1)));
         x[(size_t) i] = sum / (float) numChannels * hann;
@@ -35,11 +38,17 @@ std::vector<float> windowedMix (const juce::AudioBuffer<float>& sample, int star
 }
 } // namespace
 
-std::optional<int> detectRootNote (const juce::AudioBuffer<float>& sample, double sampleRate)
+std::optional<int> detectRootNote (const juce::AudioBuffer<float>& sample, double fileRate)
 {
-    const auto length = sample.getNumSamples();
+    if (sample.getNumChannels() < 1 || fileRate <= 0.0)
+        return std::nullopt;
 
-    if (length < minSampleLength || sample.getNumChannels() < 1 || sampleRate <= 0.0)
+    // Everything below counts in analysed points, every step-th sample of the file.
+    const auto step = fileRate > maxAnalysisRate ? (int) std::ceil (fileRate / maxAnalysisRate) : 1;
+    const auto sampleRate = fileRate / step;
+    const auto length = sample.getNumSamples() / step;
+
+    if (length < minSampleLength)
         return std::nullopt;
 
     const auto offset = std::min ((int) (sampleRate * skipSeconds), length - 1);
@@ -52,7 +61,7 @@ std::optional<int> detectRootNote (const juce::AudioBuffer<float>& sample, doubl
     if (n < minWindowLength)
         return std::nullopt;
 
-    const auto x = windowedMix (sample, start, n);
+    const auto x = windowedMix (sample, start * step, n, step);
 
     auto lagLow = (int) (sampleRate / highestFrequency);
     if (lagLow < 3)

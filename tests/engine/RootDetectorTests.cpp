@@ -19,6 +19,8 @@ TEST (RootDetector, FindsThePitchClassOfATone)
         { 49.0, 44100.0, 67 },                            // G1
         { 73.42, 96000.0, 62 },                           // D2
         { 311.13, 44100.0, 63 },                          // D#4
+        { 73.42, 192000.0, 62 },                          // analysed at every 2nd sample
+        { 98.0, 1048560.0, 67 },                          // G2 at FLAC's highest rate: every 11th
     };
 
     for (const auto& c : cases)
