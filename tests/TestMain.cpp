@@ -14,7 +14,8 @@ class JuceEnvironment final : public ::testing::Environment
 public:
     void SetUp() override
     {
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("thudcraft-home", {}, false);
+        home =
+            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("thudcraft-home-" + juce::Uuid().toString());
         home.createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();

@@ -43,7 +43,7 @@ public:
 
     ThudcraftAudioProcessor processor{ &ThudcraftAudioProcessorEditor::create };
     juce::File library =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("library", {}, false);
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("thudcraft-library-" + juce::Uuid().toString());
     std::unique_ptr<ThudcraftAudioProcessorEditor> editor;
 };
 

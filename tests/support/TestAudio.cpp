@@ -7,8 +7,10 @@
 
 namespace test
 {
+// ctest runs test processes side by side: a name only this folder can have, so that no other
+// process picks it too and deletes it under this one.
 TempFolder::TempFolder() :
-    folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("thudcraft-test", {}, false))
+    folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("thudcraft-test-" + juce::Uuid().toString()))
 {
     folder.createDirectory();
 }
