@@ -235,11 +235,8 @@ void PresetBrowserPanel::timerCallback()
 
 void PresetBrowserPanel::saveAs()
 {
-    auto start = currentCategoryFolder();
-    if (categoryIds.indexOf (currentCategoryId) < 0)
-        start = presetsFolder;
-
-    saveChooser = std::make_unique<juce::FileChooser> (saveDialogTitle, start, presetPattern);
+    // The current category's folder, or the presets folder when the category is unknown.
+    saveChooser = std::make_unique<juce::FileChooser> (saveDialogTitle, currentCategoryFolder(), presetPattern);
     juce::Component::SafePointer<PresetBrowserPanel> safeThis (this);
     saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
                               [safeThis] (const juce::FileChooser& chooser)
