@@ -6,7 +6,7 @@
 
 #include "../effects/EffectFactory.h"
 #include "../engine/ThudcraftAudioProcessor.h"
-#include "../library/KickRenderer.h"
+#include "../library/KickExport.h"
 #include "BenchSignals.h"
 
 /** What the kick costs on the audio thread: real-time factors (audio seconds rendered per CPU
@@ -277,7 +277,7 @@ void printExport (const LayerSamples& samples)
     const auto folder = samples.getFolder().getChildFile ("export");
 
     const auto begin = bench::threadCpuSeconds();
-    const auto result = KickRenderer::exportToFolder (processor, folder, false);
+    const auto result = KickExport::exportToFolder (processor, folder, false);
     const auto spent = bench::threadCpuSeconds() - begin;
     const auto seconds = audioSecondsIn (folder);
 

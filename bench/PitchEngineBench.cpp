@@ -8,12 +8,12 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "engine/BungeePitchEngine.h"
-#include "engine/PassthroughPitchEngine.h"
-#include "engine/RubberBandPitchEngine.h"
-#include "engine/SignalsmithPitchEngine.h"
-#include "engine/SoundTouchPitchEngine.h"
-#include "engine/spectral/ComplexFft.h"
+#include "engine/pitch/BungeePitchEngine.h"
+#include "engine/pitch/PassthroughPitchEngine.h"
+#include "engine/pitch/RubberBandPitchEngine.h"
+#include "engine/pitch/SignalsmithPitchEngine.h"
+#include "engine/pitch/SoundTouchPitchEngine.h"
+#include "engine/pitch/spectral/ComplexFft.h"
 #include "BenchSignals.h"
 
 /** Compares the pitch engines on the same input, in one run: render cost on 30 s of stereo kicks

@@ -2,8 +2,9 @@
 
 #include <optional>
 
+#include "../engine/KickRenderer.h"
 #include "../engine/ThudcraftAudioProcessor.h"
-#include "../library/KickRenderer.h"
+#include "../library/KickExport.h"
 #include "../library/StarterKit.h"
 #include "../state/PresetFiles.h"
 #include "../state/StateDocument.h"
@@ -15,7 +16,7 @@ constexpr int exitRenderFailed = 1;
 constexpr int exitBadInput = 2;
 constexpr double defaultRate = 44100.0;
 constexpr double maxRate = 768000.0;
-constexpr int renderBlockSize = 512;
+constexpr int renderBlockSize = KickRenderer::defaultBlockSamples;
 constexpr int defaultNote = 60;
 constexpr int highestNote = 127;
 
@@ -236,8 +237,10 @@ void warnAboutMissingSamples (const juce::File& preset, ThudcraftAudioProcessor&
 /** Renders the notes; the number of files that could not be written. */
 int render (ThudcraftAudioProcessor& processor, const Options& options, const juce::File& out)
 {
+    KickRenderer renderer (processor);
+
     if (!options.range)
-        return processor.renderNoteToFile (out, options.firstNote) ? 0 : 1;
+        return renderer.renderNoteToFile (out, options.firstNote) ? 0 : 1;
 
     if (!out.isDirectory() && !out.createDirectory().wasOk())
         return options.lastNote - options.firstNote + 1;
@@ -245,7 +248,7 @@ int render (ThudcraftAudioProcessor& processor, const Options& options, const ju
     int failures = 0;
 
     for (int note = options.firstNote; note <= options.lastNote; ++note)
-        if (!processor.renderNoteToFile (out.getChildFile (KickRenderer::exportFileName (note)), note))
+        if (!renderer.renderNoteToFile (out.getChildFile (KickExport::exportFileName (note)), note))
             ++failures;
 
     return failures;
@@ -315,7 +318,7 @@ int runRenderCommand (const juce::StringArray& args, juce::OutputStream& out, ju
     processor.prepareToPlay (options.rate, renderBlockSize);
 
     if (options.library.isNotEmpty())
-        processor.libraryPath = library.getFullPathName();
+        processor.setLibraryPath (library.getFullPathName());
 
     PresetFiles presets (processor);
     presets.loadPreset (preset);

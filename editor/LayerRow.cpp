@@ -2,7 +2,7 @@
 
 #include <BinaryData.h>
 
-#include "../library/LibraryFolder.h"
+#include "../files/LibraryFolder.h"
 #include "../library/SampleStepping.h"
 #include "Palette.h"
 #include "RowPanel.h"
@@ -296,9 +296,9 @@ void LayerRow::chooseRootByHand()
 
 void LayerRow::chooseSampleFile()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose sample for " + layer.name,
-                                                       LibraryFolder::getLinkedLayerFolder (processor.libraryPath, layerIndex),
-                                                       "*.wav;*.aiff;*.flac;*.mp3", true);
+    fileChooser = std::make_unique<juce::FileChooser> (
+        "Choose sample for " + layer.name, LibraryFolder::getLinkedLayerFolder (processor.linkedLibrary(), layerIndex),
+        "*.wav;*.aiff;*.flac;*.mp3", true);
 
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [this] (const juce::FileChooser& chooser)

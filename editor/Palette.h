@@ -15,4 +15,5 @@ inline const std::array<juce::Colour, 5> layer{ juce::Colour (0xffff3b00), juce:
                                                 juce::Colour (0xff00b4d8), juce::Colour (0xff9d4ede) };
 inline const juce::Colour accent{ 0xffe2e8f0 };
 inline const juce::Colour panelRaised{ 0xff181b26 };
+inline const juce::Colour failure{ 0xffff4500 };
 } // namespace Palette

@@ -1,7 +1,7 @@
 #include "PresetBrowserPanel.h"
 
-#include "../library/LibraryFolder.h"
-#include "../library/SampleFiles.h"
+#include "../files/LibraryFolder.h"
+#include "../files/SampleFiles.h"
 #include "OverlayBox.h"
 #include "Palette.h"
 
@@ -96,7 +96,7 @@ void PresetBrowserPanel::open()
 
 juce::File PresetBrowserPanel::libraryFolder() const
 {
-    return LibraryFolder::linkedLibrary (processor.libraryPath);
+    return processor.linkedLibrary();
 }
 
 void PresetBrowserPanel::rebuildCategories()

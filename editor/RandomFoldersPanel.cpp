@@ -1,9 +1,9 @@
 #include "RandomFoldersPanel.h"
 
-#include "../library/LibraryFolder.h"
-#include "../library/SampleFiles.h"
-#include "../library/SettingsFiles.h"
-#include "../library/TextFiles.h"
+#include "../files/LibraryFolder.h"
+#include "../files/SampleFiles.h"
+#include "../files/SettingsFiles.h"
+#include "../files/TextFiles.h"
 #include "OverlayBox.h"
 #include "Palette.h"
 
@@ -111,7 +111,7 @@ void RandomFoldersPanel::rebuildList()
     entries.clear();
     checked.clear();
 
-    const auto library = LibraryFolder::linkedLibrary (processor.libraryPath);
+    const auto library = processor.linkedLibrary();
 
     if (library != juce::File())
     {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "../library/LibraryFolder.h"
-#include "../library/SettingsFiles.h"
+#include "../files/LibraryFolder.h"
+#include "../files/SettingsFiles.h"
 #include "OverlayBox.h"
 #include "Palette.h"
 #include "SampleRowPainter.h"
@@ -117,7 +117,7 @@ void SampleBrowserPanel::openForLayer (int newLayerIndex, const juce::String& la
     layerIndex = newLayerIndex;
     titleLabel.setText ("Load sample for " + layerName, juce::dontSendNotification);
 
-    const auto library = LibraryFolder::linkedLibrary (processor.libraryPath);
+    const auto library = processor.linkedLibrary();
     layerFolder = library == juce::File() ? juce::File() : LibraryFolder::getLayerFolder (library, layerIndex);
     favorites = LibraryFolder::readFavorites (library);
     recent = LibraryFolder::readRecent (library);
@@ -279,7 +279,7 @@ void SampleBrowserPanel::togglePreview (int row)
 
 void SampleBrowserPanel::toggleFavorite (int row)
 {
-    const auto library = LibraryFolder::linkedLibrary (processor.libraryPath);
+    const auto library = processor.linkedLibrary();
 
     if (library == juce::File())
         return;
@@ -305,7 +305,7 @@ void SampleBrowserPanel::loadRow (int row)
         return;
 
     const auto path = samplePaths[row];
-    const auto library = LibraryFolder::linkedLibrary (processor.libraryPath);
+    const auto library = processor.linkedLibrary();
 
     if (library != juce::File())
         LibraryFolder::addRecent (library, path);

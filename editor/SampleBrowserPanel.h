@@ -7,7 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../engine/ThudcraftAudioProcessor.h"
-#include "../library/SampleCategories.h"
+#include "../files/SampleCategories.h"
 #include "SampleListBox.h"
 #include "SamplePeakCache.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "../library/LibraryFolder.h"
+#include "../files/LibraryFolder.h"
 
 const std::vector<float>& SamplePeakCache::getPeaks (const juce::String& path)
 {

@@ -1,9 +1,9 @@
 #include "SettingsPanel.h"
 
-#include "../library/KickRenderer.h"
-#include "../library/LibraryFolder.h"
+#include "../library/KickExport.h"
+#include "../files/LibraryFolder.h"
 #include "../library/LibraryLink.h"
-#include "../library/SettingsFiles.h"
+#include "../files/SettingsFiles.h"
 #include "../library/StarterKit.h"
 #include "OverlayBox.h"
 #include "Palette.h"
@@ -36,7 +36,6 @@ constexpr int midiTextBoxWidth = 40;
 
 constexpr int closeWidth = 110, closeHeight = 26;
 constexpr int starterKitWidth = 140;
-const juce::Colour failureColour{ 0xffff4500 };
 constexpr int loopSliderMaxWidth = 160;
 constexpr int channelColumnWidth = 200;
 constexpr int noteSliderMaxWidth = 110;
@@ -187,7 +186,7 @@ void SettingsPanel::loadControls()
 
 void SettingsPanel::refreshLibraryLabel()
 {
-    const auto library = LibraryFolder::linkedLibrary (processor.libraryPath);
+    const auto library = processor.linkedLibrary();
     libraryLabel.setText (library == juce::File() ? juce::String ("No library linked.")
                                                   : "Current library: " + library.getFullPathName(),
                           juce::dontSendNotification);
@@ -215,8 +214,7 @@ void SettingsPanel::windowSizeChanged()
 
 void SettingsPanel::chooseLibraryFolder()
 {
-    relinkChooser =
-        std::make_unique<juce::FileChooser> (relinkTitle, LibraryFolder::linkedLibrary (processor.libraryPath), "*", true);
+    relinkChooser = std::make_unique<juce::FileChooser> (relinkTitle, processor.linkedLibrary(), "*", true);
     relinkChooser->launchAsync (folderChooserFlags,
                                 [safeThis = juce::Component::SafePointer<SettingsPanel> (this)] (const juce::FileChooser& chooser)
                                 {
@@ -233,15 +231,15 @@ void SettingsPanel::relinkTo (const juce::File& folder)
 
 void SettingsPanel::addStarterKit()
 {
-    const auto library = LibraryFolder::linkedLibrary (processor.libraryPath);
+    const auto library = processor.linkedLibrary();
     if (library == juce::File())
     {
-        showStatus ("Link a library first: the starter kit goes into it.", failureColour);
+        showStatus ("Link a library first: the starter kit goes into it.", Palette::failure);
         return;
     }
 
     const auto report = StarterKit::writeKit (library);
-    showStatus (report.describe(), report.failures > 0 ? failureColour : Palette::textDim);
+    showStatus (report.describe(), report.failures > 0 ? Palette::failure : Palette::textDim);
 }
 
 void SettingsPanel::showStatus (const juce::String& text, juce::Colour colour)
@@ -284,8 +282,8 @@ void SettingsPanel::exportFolderChosen (const juce::File& folder, bool twoNotes)
 
 void SettingsPanel::exportToFolder (const juce::File& folder, bool twoNotes)
 {
-    const auto result = KickRenderer::exportToFolder (processor, folder, twoNotes);
-    showStatus (result.text, result.colour);
+    const auto result = KickExport::exportToFolder (processor, folder, twoNotes);
+    showStatus (result.text, result.succeeded() ? Palette::textDim : Palette::failure);
     setExportButtonsEnabled (true);
 }
 

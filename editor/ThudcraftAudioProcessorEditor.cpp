@@ -1,6 +1,6 @@
 #include "ThudcraftAudioProcessorEditor.h"
 
-#include "../library/SettingsFiles.h"
+#include "../files/SettingsFiles.h"
 #include "Palette.h"
 
 ThudcraftAudioProcessorEditor::ThudcraftAudioProcessorEditor (ThudcraftAudioProcessor& owner) : juce::AudioProcessorEditor (owner)

@@ -215,7 +215,7 @@ void ThudcraftEditorContent::setUpVolume()
 
 void ThudcraftEditorContent::askForLibraryIfMissing()
 {
-    if (juce::File::isAbsolutePath (processor.libraryPath) && juce::File (processor.libraryPath).isDirectory())
+    if (processor.linkedLibrary() != juce::File())
         return;
 
     libraryChooser = std::make_unique<juce::FileChooser> ("Choose library folder (subfolders are created automatically)");

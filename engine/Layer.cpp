@@ -1,8 +1,8 @@
 #include "Layer.h"
 
-#include "../library/SampleFileIntegrity.h"
 #include "EnvelopeCurves.h"
 #include "RootDetector.h"
+#include "SampleFileReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,10 +12,6 @@ namespace
 constexpr double fallbackRate = 44100.0;
 constexpr float silenceDb = -100.0f;
 constexpr float pogoThreshold = 0.000001f;
-constexpr int maxSampleChannels = 64;
-constexpr double maxSampleSeconds = 600.0;
-constexpr juce::int64 maxSampleValues = juce::int64 (1) << 26; // 256 MB: ten minutes of stereo at 48 kHz fit
-constexpr float maxSampleMagnitude = 1000.0f;                  // +60 dBFS
 
 const char* const layerNames[] = { "Transient", "Punch", "Top Kick", "Crunch/Bass", "Sub" };
 
@@ -33,52 +29,6 @@ float interpolate (const float* data, int length, double position) noexcept
 
     const auto fraction = (float) (position - k);
     return data[k] + (data[k + 1] - data[k]) * fraction;
-}
-
-/** Whether every value is a number that can be played: float files can hold NaN, infinity or
-    values so large that the first gain or filter after them overflows. */
-bool isPlayable (const juce::AudioBuffer<float>& audio)
-{
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-    {
-        const auto* data = audio.getReadPointer (c);
-
-        if (!std::all_of (data, data + audio.getNumSamples(),
-                          [] (float x) { return std::isfinite (x) && std::abs (x) <= maxSampleMagnitude; }))
-            return false;
-    }
-
-    return true;
-}
-
-/** Reads a whole file into a new sample, or nothing when the file holds no usable audio. */
-std::unique_ptr<LayerSample> readWholeFile (const juce::File& file, juce::AudioFormatManager& formatManager)
-{
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-
-    if (reader == nullptr)
-        return nullptr;
-
-    const auto numChannels = (int) reader->numChannels;
-    const auto length = reader->lengthInSamples;
-    const auto rate = reader->sampleRate;
-
-    // A broken header can claim any size: refuse what no sample of a kick can be, before
-    // allocating for it.
-    if (numChannels < 1 || numChannels > maxSampleChannels || !std::isfinite (rate) || rate <= 0.0 || length < 1
-        || (double) length > maxSampleSeconds * rate || length > maxSampleValues / numChannels
-        || !SampleFileIntegrity::holdsAnnouncedAudio (file, *reader))
-        return nullptr;
-
-    auto sample = std::make_unique<LayerSample>();
-    sample->audio.setSize (numChannels, (int) length);
-
-    if (!reader->read (&sample->audio, 0, (int) length, 0, true, true) || !isPlayable (sample->audio))
-        return nullptr;
-
-    sample->fileRate = reader->sampleRate;
-    sample->file = file.getFullPathName();
-    return sample;
 }
 } // namespace
 
@@ -121,7 +71,7 @@ void Layer::prepareScratch (int numFrames)
 
 bool Layer::loadSample (const juce::File& file, juce::AudioFormatManager& formatManager)
 {
-    auto sample = readWholeFile (file, formatManager);
+    auto sample = SampleFileReader::read (file, formatManager);
 
     if (sample == nullptr)
         return false;
@@ -154,6 +104,11 @@ void Layer::beginBlock() noexcept
 {
     if (samples.acceptPending() && samples.current().isEmpty())
         stopVoices();
+}
+
+bool Layer::isSounding() const noexcept
+{
+    return voiceA.active || voiceB.active;
 }
 
 void Layer::stopVoices() noexcept

@@ -37,7 +37,8 @@ public:
 
     void prepare (double sampleRate, int blockSize);
 
-    /** Message thread: reads a sample file whole, detects its root and fits the envelope to it.
+    /** Message thread: reads a sample file whole (SampleFileReader), detects its root and fits
+        the envelope to it.
         Returns false, leaving the layer untouched, when no format can read the file or it holds
         no audio. */
     bool loadSample (const juce::File& file, juce::AudioFormatManager& formatManager);
@@ -59,6 +60,9 @@ public:
 
     /** The source reader: reads count frames of the sample at the host rate for a voice. */
     void readSource (LayerVoice& voice, float* left, float* right, int count) noexcept;
+
+    /** Whether either voice sounds. */
+    [[nodiscard]] bool isSounding() const noexcept;
 
     /** Stops both voices, resets their engines and the envelope. Only while no block runs. */
     void resetVoices() noexcept;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EnvelopeParams.h"
-#include "PitchEngineType.h"
+#include "pitch/PitchEngineType.h"
 #include "RelaxedAtomic.h"
 
 /** A layer's user parameters. Written by the message thread; the audio thread reads gain, pan,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PitchEngineSet.h"
+#include "pitch/PitchEngineSet.h"
 #include "RelaxedAtomic.h"
 
 /** One voice of a layer: where it reads in the sample, how far its start delay, flush and fade

@@ -1,7 +1,7 @@
 #include "ThudcraftAudioProcessor.h"
 
-#include "../library/KickRenderer.h"
-#include "../library/SettingsFiles.h"
+#include "../files/LibraryFolder.h"
+#include "../files/SettingsFiles.h"
 
 namespace
 {
@@ -191,7 +191,33 @@ bool ThudcraftAudioProcessor::isPreviewPlaying() const
     return previewTransport.isPlaying();
 }
 
-bool ThudcraftAudioProcessor::renderNoteToFile (const juce::File& file, int note)
+void ThudcraftAudioProcessor::beginOfflineRender()
 {
-    return KickRenderer::renderNoteToFile (*this, file, note);
+    suspendProcessing (true);
+    loopOnHoldBeforeRender = loop.loopOnHold;
+    loop.loopOnHold = false;
+    loop.stopHold();
+
+    for (auto& layer : layers)
+        layer->resetVoices();
+}
+
+void ThudcraftAudioProcessor::endOfflineRender()
+{
+    for (auto& layer : layers)
+        layer->resetVoices();
+
+    loop.loopOnHold = loopOnHoldBeforeRender;
+    loop.stopHold();
+    suspendProcessing (false);
+}
+
+bool ThudcraftAudioProcessor::isSilent() const noexcept
+{
+    return std::none_of (layers.begin(), layers.end(), [] (const auto& layer) { return layer->isSounding(); });
+}
+
+juce::File ThudcraftAudioProcessor::linkedLibrary() const
+{
+    return LibraryFolder::linkedLibrary (libraryPath);
 }

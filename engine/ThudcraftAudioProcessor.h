@@ -22,6 +22,7 @@
 
     processBlock is a fixed chain of steps, each one a call into the part that owns it. Every
     note of a block acts at the block's start; the incoming MIDI is never passed through.
+    KickRenderer runs the same blocks offline, between beginOfflineRender and endOfflineRender.
 */
 class ThudcraftAudioProcessor final : public juce::AudioProcessor
 {
@@ -69,8 +70,27 @@ public:
     void stopPreview();
     [[nodiscard]] bool isPreviewPlaying() const;
 
-    /** Message thread: renders one note offline into a WAV file (see KickRenderer). */
-    bool renderNoteToFile (const juce::File& file, int note);
+    /** Message thread: suspends live processing and brings every voice and a held loop to rest,
+        with Loop on Hold switched off, so that an offline render starts from silence. */
+    void beginOfflineRender();
+
+    /** Message thread: brings the voices to rest again, restores Loop on Hold and resumes live
+        processing. */
+    void endOfflineRender();
+
+    /** Whether no voice of any layer sounds. */
+    [[nodiscard]] bool isSilent() const noexcept;
+
+    /** Message thread: the linked library folder, or the empty path when the stored path is not
+        an absolute path to an existing directory. */
+    [[nodiscard]] juce::File linkedLibrary() const;
+
+    /** Message thread: the library path as stored, linked or not. */
+    [[nodiscard]] const juce::String& getLibraryPath() const noexcept { return libraryPath; }
+
+    /** Message thread: links the library at a path for this processor (the settings file is
+        written elsewhere). */
+    void setLibraryPath (const juce::String& path) { libraryPath = path; }
 
     /** Whether any layer is soloed. */
     [[nodiscard]] bool anyLayerSoloed() const noexcept;
@@ -81,7 +101,6 @@ public:
     std::array<std::unique_ptr<Layer>, Layer::numLayers> layers;
     double currentSampleRate = 44100.0;
     juce::AudioFormatManager formatManager;
-    juce::String libraryPath;
     FxChain masterChain;
     MasterParams master;
     MasterSection masterSection{ master, masterChain };
@@ -100,6 +119,8 @@ private:
     void mixPreview (juce::AudioBuffer<float>& buffer, int numSamples);
 
     EditorFactory makeEditor;
+    juce::String libraryPath;
+    bool loopOnHoldBeforeRender = false;
     juce::AudioTransportSource previewTransport;
     std::unique_ptr<juce::AudioFormatReaderSource> previewSource;
     juce::AudioBuffer<float> previewBuffer;

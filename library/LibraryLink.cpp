@@ -1,8 +1,8 @@
 #include "LibraryLink.h"
 
 #include "../engine/ThudcraftAudioProcessor.h"
-#include "LibraryFolder.h"
-#include "SettingsFiles.h"
+#include "../files/LibraryFolder.h"
+#include "../files/SettingsFiles.h"
 #include "StarterKit.h"
 
 namespace LibraryLink
@@ -15,7 +15,7 @@ bool linkLibrary (ThudcraftAudioProcessor& processor, const juce::File& folder)
     LibraryFolder::createLibraryFolders (folder);
     StarterKit::fillIfEmpty (folder);
     SettingsFiles::writeLibraryPath (folder.getFullPathName());
-    processor.libraryPath = folder.getFullPathName();
+    processor.setLibraryPath (folder.getFullPathName());
     return true;
 }
 } // namespace LibraryLink

@@ -1,9 +1,9 @@
 #include "RandomSamples.h"
 
 #include "../engine/ThudcraftAudioProcessor.h"
-#include "LibraryFolder.h"
-#include "SampleFiles.h"
-#include "SettingsFiles.h"
+#include "../files/LibraryFolder.h"
+#include "../files/SampleFiles.h"
+#include "../files/SettingsFiles.h"
 
 namespace RandomSamples
 {
@@ -50,10 +50,10 @@ void resetEnvelopeShapes (EnvelopeParams& envelope)
 }
 } // namespace
 
-juce::Array<juce::File> collectRandomCandidates (const juce::String& libraryPath, int layer)
+juce::Array<juce::File> collectRandomCandidates (const juce::File& library, int layer)
 {
     juce::Array<juce::File> candidates;
-    const auto layerFolder = LibraryFolder::getLinkedLayerFolder (libraryPath, layer);
+    const auto layerFolder = LibraryFolder::getLinkedLayerFolder (library, layer);
 
     if (layerFolder == juce::File())
         return candidates;
@@ -68,7 +68,9 @@ LayerFlags rollRandomSamples (ThudcraftAudioProcessor& processor, const LayerFla
 {
     LayerFlags rolled{};
 
-    if (LibraryFolder::linkedLibrary (processor.libraryPath) == juce::File())
+    const auto library = processor.linkedLibrary();
+
+    if (library == juce::File())
         return rolled;
 
     for (int i = 0; i < Layer::numLayers; ++i)
@@ -76,7 +78,7 @@ LayerFlags rollRandomSamples (ThudcraftAudioProcessor& processor, const LayerFla
         if (locked[(size_t) i])
             continue;
 
-        const auto candidates = collectRandomCandidates (processor.libraryPath, i);
+        const auto candidates = collectRandomCandidates (library, i);
 
         if (candidates.isEmpty())
             continue;

@@ -21,8 +21,8 @@ using LayerFlags = std::array<bool, Layer::numLayers>;
     files directly in that entry's folder, in directory-iteration order. "Basic" is the layer
     folder, "(USER)" the layer's user folder, any other entry the layer folder's sub-folder of
     that name (an entry that is not a plain folder name adds nothing). An entry listed twice adds
-    its files twice. Empty when no library is linked. */
-[[nodiscard]] juce::Array<juce::File> collectRandomCandidates (const juce::String& libraryPath, int layer);
+    its files twice. Empty when no library is linked (library is the empty path). */
+[[nodiscard]] juce::Array<juce::File> collectRandomCandidates (const juce::File& library, int layer);
 
 /** Rolls every unlocked layer in order 0..4 with one random source: a layer with candidates
     draws nextInt (count) and loads that candidate; a successful load resets the layer. Locked

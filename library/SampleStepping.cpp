@@ -1,7 +1,7 @@
 #include "SampleStepping.h"
 
 #include "../engine/ThudcraftAudioProcessor.h"
-#include "SampleFiles.h"
+#include "../files/SampleFiles.h"
 
 namespace
 {

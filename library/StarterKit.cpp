@@ -2,12 +2,12 @@
 
 #include <memory>
 
+#include "../engine/KickRenderer.h"
 #include "../engine/ThudcraftAudioProcessor.h"
 #include "../state/PresetFiles.h"
 #include "../state/StateDocument.h"
-#include "KickRenderer.h"
-#include "LibraryFolder.h"
-#include "SampleFiles.h"
+#include "../files/LibraryFolder.h"
+#include "../files/SampleFiles.h"
 #include "StarterPresets.h"
 #include "StarterSamples.h"
 
@@ -15,7 +15,7 @@ namespace StarterKit
 {
 namespace
 {
-constexpr int renderBlockSize = KickRenderer::renderBlockSamples;
+constexpr int renderBlockSize = KickRenderer::defaultBlockSamples;
 constexpr float targetPeak = 0.84f; // -1.5 dBFS
 constexpr float levelToleranceDb = 0.5f;
 constexpr int maxLevellingPasses = 6;
@@ -57,7 +57,7 @@ void writeSamples (const juce::File& library, juce::uint32 seed, Report& report)
 std::unique_ptr<ThudcraftAudioProcessor> makeProcessor (const juce::File& library)
 {
     auto processor = std::make_unique<ThudcraftAudioProcessor>();
-    processor->libraryPath = library.getFullPathName();
+    processor->setLibraryPath (library.getFullPathName());
     processor->setPlayConfigDetails (0, 2, StarterSamples::sampleRate, renderBlockSize);
     processor->prepareToPlay (StarterSamples::sampleRate, renderBlockSize);
     return processor;
@@ -86,7 +86,7 @@ std::unique_ptr<ThudcraftAudioProcessor> buildLevelled (const StarterPresets::Re
             return nullptr;
 
         offsetLayerGains (*processor, offsetDb);
-        if (!KickRenderer::renderNoteToFile (*processor, render, PresetFiles::previewNote))
+        if (!KickRenderer (*processor).renderNoteToFile (render, PresetFiles::previewNote))
             return nullptr;
 
         const float peak = peakOf (render);

@@ -6,7 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include "../effects/EffectType.h"
-#include "../engine/PitchEngineType.h"
+#include "../engine/pitch/PitchEngineType.h"
 
 class ThudcraftAudioProcessor;
 

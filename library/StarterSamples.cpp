@@ -4,7 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "LibraryFolder.h"
+#include "../files/LibraryFolder.h"
 
 namespace StarterSamples
 {

@@ -1,6 +1,6 @@
 #include "LayerStateXml.h"
 
-#include "../engine/PitchEngineType.h"
+#include "../engine/pitch/PitchEngineType.h"
 #include "XmlValues.h"
 
 #include <limits>

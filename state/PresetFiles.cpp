@@ -1,5 +1,6 @@
 #include "PresetFiles.h"
 
+#include "../engine/KickRenderer.h"
 #include "StateDocument.h"
 
 #include <algorithm>
@@ -22,17 +23,6 @@ bool comesBefore (const juce::String& a, const juce::String& b)
 
 PresetFiles::PresetFiles (ThudcraftAudioProcessor& p) : postToMessageThread (postWithMessageManager), processor (p) {}
 
-juce::File PresetFiles::getLibraryFolder() const
-{
-    const auto& path = processor.libraryPath;
-
-    if (path.isEmpty() || !juce::File::isAbsolutePath (path))
-        return {};
-
-    const juce::File folder (path);
-    return folder.isDirectory() ? folder : juce::File();
-}
-
 bool PresetFiles::savePresetAs (const juce::File& chosen)
 {
     if (chosen == juce::File())
@@ -41,7 +31,7 @@ bool PresetFiles::savePresetAs (const juce::File& chosen)
     const auto file = chosen.hasFileExtension (fileExtension) ? chosen : chosen.withFileExtension (fileExtension);
     const auto knobs = MasterKnobs::from (processor.master);
 
-    if (!StateDocument::writePresetFile (file, processor.layers, &processor.masterChain, &knobs, getLibraryFolder()))
+    if (!StateDocument::writePresetFile (file, processor.layers, &processor.masterChain, &knobs, processor.linkedLibrary()))
         return false;
 
     juce::WeakReference<PresetFiles> self (this);
@@ -62,13 +52,13 @@ bool PresetFiles::savePresetAs (const juce::File& chosen)
 
 bool PresetFiles::renderPreview (const juce::File& presetFile)
 {
-    const auto library = getLibraryFolder();
+    const auto library = processor.linkedLibrary();
 
     if (library == juce::File())
         return false;
 
     const auto preview = getPreviewFile (library, presetFile);
-    return preview.getParentDirectory().createDirectory() && processor.renderNoteToFile (preview, previewNote);
+    return preview.getParentDirectory().createDirectory() && KickRenderer (processor).renderNoteToFile (preview, previewNote);
 }
 
 bool PresetFiles::loadPreset (const juce::File& file)
@@ -77,7 +67,7 @@ bool PresetFiles::loadPreset (const juce::File& file)
         return false;
 
     const auto knobs = StateDocument::readPresetFile (file, processor.layers, processor.formatManager, &processor.masterChain,
-                                                      getLibraryFolder());
+                                                      processor.linkedLibrary());
     knobs.applyTo (processor.master);
     currentPresetPath = file.getFullPathName();
 
@@ -103,7 +93,7 @@ juce::File PresetFiles::searchFolderForStep (const juce::File& presetsFolder) co
 
 bool PresetFiles::stepPreset (int direction)
 {
-    const auto library = getLibraryFolder();
+    const auto library = processor.linkedLibrary();
     const auto presetsFolder = library.getChildFile (presetsFolderName);
 
     if (library == juce::File() || !presetsFolder.isDirectory())

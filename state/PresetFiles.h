@@ -50,10 +50,6 @@ public:
     /** The display name of the current preset, or "No Preset". */
     [[nodiscard]] juce::String getCurrentPresetName() const;
 
-    /** The linked library folder, or an empty file when the processor's path is not an
-        existing directory. */
-    [[nodiscard]] juce::File getLibraryFolder() const;
-
     /** L/Presets/.previews/<name>_preview.wav for a preset, whatever its category folder. */
     [[nodiscard]] static juce::File getPreviewFile (const juce::File& libraryFolder, const juce::File& presetFile);
 

@@ -1,6 +1,6 @@
 #include "StateDocument.h"
 
-#include "../library/LibraryFolder.h"
+#include "../files/LibraryFolder.h"
 #include "FxChainXml.h"
 #include "LayerStateXml.h"
 #include "XmlValues.h"

@@ -1,7 +1,7 @@
 #include "FuzzKick.h"
 
 #include "FuzzAudio.h"
-#include "library/LibraryFolder.h"
+#include "files/LibraryFolder.h"
 #include "state/StateDocument.h"
 
 FuzzKick::FuzzKick() : processor (std::make_unique<ThudcraftAudioProcessor>())
@@ -9,7 +9,7 @@ FuzzKick::FuzzKick() : processor (std::make_unique<ThudcraftAudioProcessor>())
     const auto library = getLibrary();
     ready = LibraryFolder::createLibraryFolders (library);
 
-    processor->libraryPath = library.getFullPathName();
+    processor->setLibraryPath (library.getFullPathName());
     FuzzAudio::prepare (*processor);
 
     const auto audio = FuzzAudio::kick();
@@ -54,6 +54,6 @@ bool FuzzKick::reset()
 
     StateDocument::applyDocument (*baseline, processor->layers, processor->formatManager, &processor->masterChain, {})
         .applyTo (processor->master);
-    processor->libraryPath = getLibrary().getFullPathName();
+    processor->setLibraryPath (getLibrary().getFullPathName());
     return reloaded;
 }

@@ -4,11 +4,11 @@
 
 #include "FuzzAudio.h"
 #include "FuzzScratch.h"
-#include "library/LibraryFolder.h"
+#include "files/LibraryFolder.h"
 #include "library/RandomSamples.h"
-#include "library/SampleCategories.h"
-#include "library/SettingsFiles.h"
-#include "library/TextFiles.h"
+#include "files/SampleCategories.h"
+#include "files/SettingsFiles.h"
+#include "files/TextFiles.h"
 
 namespace LibraryFilesFuzz
 {
@@ -144,7 +144,8 @@ juce::String checkBrowsing (const juce::File& library)
                 if (!isInside (juce::File (path), layerFolder) && !isInside (juce::File (path), userFolder))
                     return "the category " + juce::String (id) + " lists " + quoted (path) + " from outside its folders";
 
-        for (const auto& file : RandomSamples::collectRandomCandidates (library.getFullPathName(), layer))
+        for (const auto& file :
+             RandomSamples::collectRandomCandidates (LibraryFolder::linkedLibrary (library.getFullPathName()), layer))
             if (!isInside (file, layerFolder) && !isInside (file, userFolder))
                 return "RANDOM would load " + quoted (file.getFullPathName()) + " from outside the layer's folders";
     }

@@ -4,7 +4,7 @@
 
 #include "FuzzAudio.h"
 #include "FuzzKick.h"
-#include "library/LibraryFolder.h"
+#include "files/LibraryFolder.h"
 #include "state/PresetFiles.h"
 #include "state/StateDocument.h"
 

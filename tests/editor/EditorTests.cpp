@@ -12,7 +12,7 @@
 #include "editor/SampleBrowserPanel.h"
 #include "editor/SettingsPanel.h"
 #include "editor/ThudcraftAudioProcessorEditor.h"
-#include "library/SettingsFiles.h"
+#include "files/SettingsFiles.h"
 #include "support/MessageLoop.h"
 #include "support/TestAudio.h"
 
@@ -28,7 +28,7 @@ public:
         SettingsFiles::writeUiScale (scale);
         SettingsFiles::markSplashShown();
         library.createDirectory();
-        processor.libraryPath = library.getFullPathName();
+        processor.setLibraryPath (library.getFullPathName());
         editor.reset (dynamic_cast<ThudcraftAudioProcessorEditor*> (processor.createEditorIfNeeded()));
     }
 
@@ -241,7 +241,7 @@ TEST (Editor, SplashAppearsOnlyOnTheFirstOpeningAndMarksItAtOnce)
 
     {
         ThudcraftAudioProcessor processor (&ThudcraftAudioProcessorEditor::create);
-        processor.libraryPath = juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName();
+        processor.setLibraryPath (juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName());
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
         auto* first = dynamic_cast<ThudcraftAudioProcessorEditor*> (editor.get());
         ASSERT_NE (first, nullptr);
@@ -426,7 +426,7 @@ TEST (Editor, WithoutALibraryTheChooserWaitsUntilTheEditorIsOnScreen)
     // A host may build an editor only to measure it, with no display at all (the LV2 build does).
     SettingsFiles::markSplashShown();
     ThudcraftAudioProcessor processor{ &ThudcraftAudioProcessorEditor::create };
-    processor.libraryPath = {};
+    processor.setLibraryPath ({});
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     test::runMessageLoop (50);

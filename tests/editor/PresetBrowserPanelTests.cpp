@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/PresetBrowserPanel.h"
-#include "library/LibraryFolder.h"
+#include "files/LibraryFolder.h"
 #include "library/LibraryTestSupport.h"
 #include "support/MessageLoop.h"
 #include "support/TestAudio.h"
@@ -39,7 +39,7 @@ protected:
     PresetBrowserPanelTest()
     {
         LibraryFolder::createLibraryFolders (library());
-        processor.libraryPath = library().getFullPathName();
+        processor.setLibraryPath (library().getFullPathName());
         panel.setBounds (0, 0, 1200, 1136);
     }
 
@@ -116,7 +116,7 @@ TEST_F (PresetBrowserPanelTest, CategoriesAreTheVisibleSubFoldersInNaturalOrderA
 TEST_F (PresetBrowserPanelTest, WithoutALibraryOnlyAnEmptyBasicIsOffered)
 {
     writePreset ("Kick.tcpreset");
-    processor.libraryPath = {};
+    processor.setLibraryPath ({});
 
     panel.open();
 
@@ -220,7 +220,7 @@ TEST_F (PresetBrowserPanelTest, SavingIntoACategoryWritesThePresetAndItsPreviewA
 
 TEST_F (PresetBrowserPanelTest, SavingWithoutALibraryWritesTheFileButNoPreview)
 {
-    processor.libraryPath = {};
+    processor.setLibraryPath ({});
     panel.open();
 
     const auto chosen = folder.file ("Elsewhere/Kick.tcpreset");

@@ -4,9 +4,9 @@
 
 #include "editor/Palette.h"
 #include "editor/RandomFoldersPanel.h"
-#include "library/LibraryFolder.h"
+#include "files/LibraryFolder.h"
 #include "library/LibraryTestSupport.h"
-#include "library/SettingsFiles.h"
+#include "files/SettingsFiles.h"
 #include "support/MessageLoop.h"
 
 namespace
@@ -24,7 +24,7 @@ protected:
     RandomFoldersPanelTest()
     {
         LibraryFolder::createLibraryFolders (library);
-        processor.libraryPath = library.getFullPathName();
+        processor.setLibraryPath (library.getFullPathName());
         panel.setBounds (0, 0, designWidth, designHeight);
     }
 
@@ -224,7 +224,7 @@ TEST_F (RandomFoldersPanelTest, ClicksOutsideTheListChangeNothing)
 TEST_F (RandomFoldersPanelTest, WithoutALibraryTheListIsEmptyAndTheTabsStillSwitch)
 {
     storeSelection (0, "Basic");
-    processor.libraryPath = folder.file ("Missing").getFullPathName();
+    processor.setLibraryPath (folder.file ("Missing").getFullPathName());
     panel.open();
 
     EXPECT_EQ (panel.getNumRows(), 0);

@@ -7,10 +7,10 @@
 #include "editor/Palette.h"
 #include "editor/SampleBrowserPanel.h"
 #include "editor/SampleListBox.h"
-#include "library/LibraryFolder.h"
+#include "files/LibraryFolder.h"
 #include "library/LibraryTestSupport.h"
-#include "library/SampleCategories.h"
-#include "library/SettingsFiles.h"
+#include "files/SampleCategories.h"
+#include "files/SettingsFiles.h"
 #include "support/MessageLoop.h"
 #include "support/TestAudio.h"
 
@@ -36,7 +36,7 @@ public:
     SampleBrowserPanelTest()
     {
         LibraryFolder::createLibraryFolders (library);
-        rig.processor.libraryPath = library.getFullPathName();
+        rig.processor.setLibraryPath (library.getFullPathName());
         panel.setBounds (0, 0, designWidth, designHeight);
     }
 
@@ -166,7 +166,7 @@ TEST_F (SampleBrowserPanelTest, OpeningShowsTheLayersCategoriesAndEachListsItsSa
 
 TEST_F (SampleBrowserPanelTest, WithoutALibraryOnlyBasicAndAUserFolderAreOfferedAndNothingIsWritten)
 {
-    rig.processor.libraryPath = folder.file ("Moved away").getFullPathName();
+    rig.processor.setLibraryPath (folder.file ("Moved away").getFullPathName());
     const auto user = folder.file ("Own");
     const auto own = addSample (user.getChildFile ("own.wav"));
     SettingsFiles::writeUserLibrary (punchLayer, user.getFullPathName());

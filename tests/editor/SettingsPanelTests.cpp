@@ -234,11 +234,11 @@ TEST_F (SettingsPanelTest, TheLibraryLabelShowsALinkedLibraryOnlyWhileItExists)
     const auto library = folder.file ("Library");
     ASSERT_TRUE (library.createDirectory());
 
-    processor.libraryPath = {};
+    processor.setLibraryPath ({});
     panel.open();
     EXPECT_EQ (labelText ("libraryLabel"), "No library linked.");
 
-    processor.libraryPath = library.getFullPathName();
+    processor.setLibraryPath (library.getFullPathName());
     panel.open();
     EXPECT_EQ (labelText ("libraryLabel"), "Current library: " + library.getFullPathName());
 
@@ -258,7 +258,7 @@ TEST_F (SettingsPanelTest, RelinkingCreatesTheLayerFoldersStoresThePathAndShowsI
                juce::StringArray ({ "CrunchBass", "Presets", "Punch", "Sub", "TopKick", "Transient" }));
     EXPECT_TRUE (library.getChildFile ("Punch/Mine.wav").existsAsFile());
     EXPECT_EQ (test::readBytes (home.settingsFolder().getChildFile ("library_path.txt")), library.getFullPathName());
-    EXPECT_EQ (processor.libraryPath, library.getFullPathName());
+    EXPECT_EQ (processor.getLibraryPath(), library.getFullPathName());
     EXPECT_EQ (labelText ("libraryLabel"), "Current library: " + library.getFullPathName());
 }
 
@@ -270,7 +270,7 @@ TEST_F (SettingsPanelTest, ACancelledRelinkChangesNothing)
 
     panel.relinkTo (juce::File());
 
-    EXPECT_EQ (processor.libraryPath, library.getFullPathName());
+    EXPECT_EQ (processor.getLibraryPath(), library.getFullPathName());
     EXPECT_EQ (test::readBytes (home.settingsFolder().getChildFile ("library_path.txt")), library.getFullPathName());
     EXPECT_EQ (labelText ("libraryLabel"), "Current library: " + library.getFullPathName());
 }
@@ -287,7 +287,7 @@ TEST_F (SettingsPanelTest, AddStarterKitFillsTheLinkedLibraryBesideTheUsersOwnFi
 
     const auto library = folder.file ("Library");
     const auto own = test::writeSample (library.getChildFile ("Sub/Mine.wav"));
-    processor.libraryPath = library.getFullPathName();
+    processor.setLibraryPath (library.getFullPathName());
     click (button);
 
     EXPECT_EQ (status.getText(), "Starter kit: 40 samples and 14 presets added.");

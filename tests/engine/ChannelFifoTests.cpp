@@ -3,8 +3,8 @@
 #include <numeric>
 
 #include "engine/ChannelFifo.h"
-#include "engine/PassthroughPitchEngine.h"
-#include "engine/PitchEngineSet.h"
+#include "engine/pitch/PassthroughPitchEngine.h"
+#include "engine/pitch/PitchEngineSet.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "LibraryTestSupport.h"
-#include "library/LibraryFolder.h"
+#include "files/LibraryFolder.h"
 #include "library/RandomSamples.h"
-#include "library/SettingsFiles.h"
+#include "files/SettingsFiles.h"
 
 namespace
 {
@@ -39,7 +39,7 @@ struct RandomFixture
 
     [[nodiscard]] juce::StringArray candidateNames (int layer) const
     {
-        return test::fileNames (RandomSamples::collectRandomCandidates (processor->libraryPath, layer));
+        return test::fileNames (RandomSamples::collectRandomCandidates (processor->linkedLibrary(), layer));
     }
 
     [[nodiscard]] Layer& layer (int index) const { return processor->layer (index); }
@@ -241,7 +241,7 @@ TEST (RandomSamples, DrawsOneNumberPerRolledLayerInLayerOrder)
 
         for (int i = 0; i < Layer::numLayers; ++i)
         {
-            const auto candidates = RandomSamples::collectRandomCandidates (f.processor->libraryPath, i);
+            const auto candidates = RandomSamples::collectRandomCandidates (f.processor->linkedLibrary(), i);
             const auto rolls = !locked[(size_t) i] && !candidates.isEmpty();
             expectedRolled[(size_t) i] = rolls;
             expectedFiles.add (rolls ? candidates[expectedRandom.nextInt (candidates.size())].getFullPathName()

@@ -4,11 +4,11 @@
 #include <map>
 
 #include "engine/RootDetector.h"
-#include "library/KickRenderer.h"
-#include "library/LibraryFolder.h"
+#include "engine/KickRenderer.h"
+#include "files/LibraryFolder.h"
 #include "library/LibraryLink.h"
 #include "library/LibraryTestSupport.h"
-#include "library/SampleFiles.h"
+#include "files/SampleFiles.h"
 #include "library/StarterKit.h"
 #include "library/StarterPresets.h"
 #include "library/StarterSamples.h"
@@ -179,7 +179,7 @@ TEST_F (StarterKitTest, EveryPresetLoadsAndRendersAKickBelowFullScale)
         ThudcraftAudioProcessor processor;
         processor.setPlayConfigDetails (0, 2, 44100.0, 512);
         processor.prepareToPlay (44100.0, 512);
-        processor.libraryPath = library().getFullPathName();
+        processor.setLibraryPath (library().getFullPathName());
         PresetFiles presets (processor);
         ASSERT_TRUE (presets.loadPreset (presetFile));
 
@@ -189,7 +189,7 @@ TEST_F (StarterKitTest, EveryPresetLoadsAndRendersAKickBelowFullScale)
         EXPECT_GE (loadedLayers, 2);
 
         const auto rendered = renders.file (juce::String (recipe.name) + ".wav");
-        ASSERT_TRUE (KickRenderer::renderNoteToFile (processor, rendered, 60));
+        ASSERT_TRUE (KickRenderer (processor).renderNoteToFile (rendered, 60));
         const auto audio = readAudio (rendered);
         const float peak = audio.samples.getMagnitude (0, audio.samples.getNumSamples());
         EXPECT_GT (peak, 0.5f);
@@ -262,7 +262,7 @@ TEST (StarterKitLinking, AnEmptyLibraryIsFilledWhenLinkedAndOneWithSamplesIsNot)
     ASSERT_TRUE (LibraryLink::linkLibrary (processor, used));
     EXPECT_EQ (filesBelow (used).size(), 1u) << "a library with a sample of its own gets nothing";
     EXPECT_TRUE (own.existsAsFile());
-    EXPECT_EQ (processor.libraryPath, used.getFullPathName());
+    EXPECT_EQ (processor.getLibraryPath(), used.getFullPathName());
 }
 
 TEST (StarterKitLinking, AddingTheKitKeepsEveryFileThatExists)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "library/LibraryFolder.h"
+#include "files/LibraryFolder.h"
 #include "library/LibraryTestSupport.h"
 
 namespace

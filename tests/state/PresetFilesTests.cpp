@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "StateTestSupport.h"
+#include "engine/KickRenderer.h"
 #include "state/PresetFiles.h"
 #include "state/StateDocument.h"
 #include "support/TestAudio.h"
@@ -14,7 +15,7 @@ struct PresetRig
     PresetRig()
     {
         library.createDirectory();
-        processor.libraryPath = library.getFullPathName();
+        processor.setLibraryPath (library.getFullPathName());
         statetest::prepare (processor);
         presets->postToMessageThread = [this] (std::function<void()> work) { posted.push_back (std::move (work)); };
     }
@@ -78,7 +79,7 @@ TEST (PresetFiles, SaveWritesThePresetAndThenItsPreview)
 
     // The preview is the kick at note 60, exactly as the renderer makes it.
     const auto reference = rig.folder.file ("reference.wav");
-    ASSERT_TRUE (rig.processor.renderNoteToFile (reference, PresetFiles::previewNote));
+    ASSERT_TRUE (KickRenderer (rig.processor).renderNoteToFile (reference, PresetFiles::previewNote));
     EXPECT_EQ (statetest::compareWavFiles (preview, reference), juce::String());
 }
 
@@ -108,7 +109,7 @@ TEST (PresetFiles, SaveGivesTheFileThePresetExtension)
 TEST (PresetFiles, SaveWithoutALibraryWritesNoPreviewAndFailuresAreReported)
 {
     PresetRig rig;
-    rig.processor.libraryPath = {};
+    rig.processor.setLibraryPath ({});
     int listChanges = 0;
     rig.presets->onPresetsChanged = [&] { ++listChanges; };
 
@@ -256,9 +257,9 @@ TEST (PresetFiles, StepDoesNothingWithoutPresets)
     };
 
     const Case cases[] = {
-        { "no library linked", [] (PresetRig& rig) { rig.processor.libraryPath = {}; } },
+        { "no library linked", [] (PresetRig& rig) { rig.processor.setLibraryPath ({}); } },
         { "library path is not a folder",
-          [] (PresetRig& rig) { rig.processor.libraryPath = rig.folder.file ("none").getFullPathName(); } },
+          [] (PresetRig& rig) { rig.processor.setLibraryPath (rig.folder.file ("none").getFullPathName()); } },
         { "no Presets folder", [] (PresetRig&) {} },
         { "empty Presets folder", [] (PresetRig& rig) { rig.presetsFolder().createDirectory(); } },
         { "presets only in a category", [] (PresetRig& rig) { rig.writeMarkedPreset ("Boom/A.tcpreset", 1.0f); } },

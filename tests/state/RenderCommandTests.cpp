@@ -2,7 +2,8 @@
 
 #include "StateTestSupport.h"
 #include "cli/RenderCommand.h"
-#include "library/KickRenderer.h"
+#include "engine/KickRenderer.h"
+#include "library/KickExport.h"
 #include "state/PresetFiles.h"
 #include "state/StateDocument.h"
 #include "support/TestAudio.h"
@@ -42,11 +43,11 @@ struct CommandRig
     {
         ThudcraftAudioProcessor processor;
         statetest::prepare (processor, rate, 512);
-        processor.libraryPath = library.getFullPathName();
+        processor.setLibraryPath (library.getFullPathName());
         PresetFiles presets (processor);
         EXPECT_TRUE (presets.loadPreset (preset));
         const auto file = folder.file ("reference" + juce::String (note) + ".wav");
-        EXPECT_TRUE (processor.renderNoteToFile (file, note));
+        EXPECT_TRUE (KickRenderer (processor).renderNoteToFile (file, note));
         return file;
     }
 
@@ -100,9 +101,8 @@ TEST (RenderCommand, ARangeWritesOneExportFilePerNote)
     for (int note = 59; note <= 61; ++note)
     {
         SCOPED_TRACE (note);
-        EXPECT_EQ (
-            statetest::compareWavFiles (rig.output.getChildFile (KickRenderer::exportFileName (note)), rig.reference (note)),
-            juce::String());
+        EXPECT_EQ (statetest::compareWavFiles (rig.output.getChildFile (KickExport::exportFileName (note)), rig.reference (note)),
+                   juce::String());
     }
 }
 

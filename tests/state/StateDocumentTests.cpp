@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "StateTestSupport.h"
+#include "engine/KickRenderer.h"
 #include "state/StateDocument.h"
 #include "support/TestAudio.h"
 
@@ -161,8 +162,8 @@ TEST (StateDocument, RoundTripRestoresEveryValueAndTheSameSound)
 
     EXPECT_TRUE (restored.masterChain.getStaging() == original.masterChain.getStaging());
 
-    ASSERT_TRUE (original.renderNoteToFile (folder.file ("original.wav"), 60));
-    ASSERT_TRUE (restored.renderNoteToFile (folder.file ("restored.wav"), 60));
+    ASSERT_TRUE (KickRenderer (original).renderNoteToFile (folder.file ("original.wav"), 60));
+    ASSERT_TRUE (KickRenderer (restored).renderNoteToFile (folder.file ("restored.wav"), 60));
     EXPECT_GT (statetest::peakOf (folder.file ("original.wav")), 0.01f); // two silent files would prove nothing
     EXPECT_EQ (statetest::compareWavFiles (folder.file ("original.wav"), folder.file ("restored.wav")), juce::String());
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "LibraryTestSupport.h"
-#include "library/LibraryFolder.h"
+#include "library/LibraryTestSupport.h"
+#include "files/LibraryFolder.h"
 
 namespace
 {
@@ -43,14 +43,15 @@ TEST (LibraryFolder, LinkedLibraryOnlyForAnExistingAbsoluteFolder)
     test::writeBytes (f.folder.file ("file"), "x");
 
     EXPECT_EQ (LibraryFolder::linkedLibrary (f.library.getFullPathName()), f.library);
-    EXPECT_EQ (LibraryFolder::getLinkedLayerFolder (f.library.getFullPathName(), 2), f.library.getChildFile ("TopKick"));
+    EXPECT_EQ (LibraryFolder::getLinkedLayerFolder (LibraryFolder::linkedLibrary (f.library.getFullPathName()), 2),
+               f.library.getChildFile ("TopKick"));
 
     for (const auto& path : { juce::String(), f.folder.file ("missing").getFullPathName(),
                               f.folder.file ("file").getFullPathName(), juce::String ("Library") })
     {
         SCOPED_TRACE (path);
         EXPECT_EQ (LibraryFolder::linkedLibrary (path), juce::File());
-        EXPECT_EQ (LibraryFolder::getLinkedLayerFolder (path, 0), juce::File());
+        EXPECT_EQ (LibraryFolder::getLinkedLayerFolder (LibraryFolder::linkedLibrary (path), 0), juce::File());
     }
 }
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "LibraryTestSupport.h"
-#include "library/SampleCategories.h"
-#include "library/SampleFiles.h"
+#include "library/LibraryTestSupport.h"
+#include "files/SampleCategories.h"
+#include "files/SampleFiles.h"
 #include "library/SampleStepping.h"
 
 namespace

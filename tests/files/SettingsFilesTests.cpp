@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "LibraryTestSupport.h"
+#include "library/LibraryTestSupport.h"
 #include "engine/ThudcraftAudioProcessor.h"
-#include "library/LibraryFolder.h"
-#include "library/SettingsFiles.h"
+#include "files/LibraryFolder.h"
+#include "files/SettingsFiles.h"
 
 namespace
 {
@@ -50,7 +50,7 @@ TEST (SettingsFiles, FirstStartGivesEveryDefaultAndCreatesNothing)
     }
 
     EXPECT_FALSE (home.settingsFolder().exists());
-    EXPECT_EQ (ThudcraftAudioProcessor().libraryPath, juce::String());
+    EXPECT_EQ (ThudcraftAudioProcessor().getLibraryPath(), juce::String());
 }
 
 TEST (SettingsFiles, LibraryPathIsWrittenAsTheWholeFileAndReadBack)
@@ -64,7 +64,7 @@ TEST (SettingsFiles, LibraryPathIsWrittenAsTheWholeFileAndReadBack)
 
     EXPECT_EQ (test::readBytes (SettingsFiles::getLibraryPathFile()), library.getFullPathName());
     EXPECT_EQ (SettingsFiles::readLibraryPath(), library.getFullPathName());
-    EXPECT_EQ (ThudcraftAudioProcessor().libraryPath, library.getFullPathName());
+    EXPECT_EQ (ThudcraftAudioProcessor().getLibraryPath(), library.getFullPathName());
 }
 
 TEST (SettingsFiles, LibraryPathFileContentTable)
@@ -122,7 +122,7 @@ TEST (SettingsFiles, MovedLibraryReadsAsUnlinkedUntilRelinked)
     ASSERT_TRUE (original.moveFileTo (moved));
 
     EXPECT_EQ (SettingsFiles::readLibraryPath(), juce::String());
-    EXPECT_EQ (ThudcraftAudioProcessor().libraryPath, juce::String());
+    EXPECT_EQ (ThudcraftAudioProcessor().getLibraryPath(), juce::String());
     EXPECT_EQ (test::readBytes (SettingsFiles::getLibraryPathFile()), original.getFullPathName());
 
     // Relinking: the folders are made (existing content stays) and the new path is stored.
@@ -130,7 +130,7 @@ TEST (SettingsFiles, MovedLibraryReadsAsUnlinkedUntilRelinked)
     ASSERT_TRUE (SettingsFiles::writeLibraryPath (moved.getFullPathName()));
 
     EXPECT_EQ (SettingsFiles::readLibraryPath(), moved.getFullPathName());
-    EXPECT_EQ (ThudcraftAudioProcessor().libraryPath, moved.getFullPathName());
+    EXPECT_EQ (ThudcraftAudioProcessor().getLibraryPath(), moved.getFullPathName());
     EXPECT_TRUE (LibraryFolder::getLayerFolder (moved, 1).getChildFile ("kick.wav").existsAsFile());
     EXPECT_EQ (LibraryFolder::readRecent (moved).size(), 1);
 }

@@ -4,8 +4,10 @@
 
 #include "IPitchEngine.h"
 
-/** Pitch shifting on the granular stretcher and its stream adapter, fed in runs of at most
-    maxRunFrames, as many output frames as input frames. Its latency is played as it comes. */
+/** The "Bungee" engine choice: this project's own granular stretcher (GranularStretcher and its
+    stream adapter) behind the engine interface, in place of the library of that name, which is
+    not packaged here. Fed in runs of at most maxRunFrames, as many output frames as input
+    frames. Its latency is played as it comes. */
 class BungeePitchEngine final : public IPitchEngine
 {
 public:

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ChannelFifo.h"
+#include "../ChannelFifo.h"
 #include "granular/GranularStream.h"
 #include "granular/GranularStretcher.h"
 

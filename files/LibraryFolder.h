@@ -37,8 +37,9 @@ bool createLibraryFolders (const juce::File& library);
 /** The layer's folder inside the library; a layer number outside 0..4 gives the library itself. */
 [[nodiscard]] juce::File getLayerFolder (const juce::File& library, int layer);
 
-/** The layer's folder in the linked library, or the empty path when no library is linked. */
-[[nodiscard]] juce::File getLinkedLayerFolder (const juce::String& libraryPath, int layer);
+/** The layer's folder in a linked library, or the empty path when none is linked (the library
+    is the empty path). */
+[[nodiscard]] juce::File getLinkedLayerFolder (const juce::File& library, int layer);
 
 /** The favourite sample paths, newest first; empty when the library or the file is missing. */
 [[nodiscard]] juce::StringArray readFavorites (const juce::File& library);

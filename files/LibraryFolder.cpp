@@ -97,9 +97,8 @@ juce::File getLayerFolder (const juce::File& library, int layer)
     return isLayer (layer) ? library.getChildFile (layerFolderNames[(size_t) layer]) : library;
 }
 
-juce::File getLinkedLayerFolder (const juce::String& libraryPath, int layer)
+juce::File getLinkedLayerFolder (const juce::File& library, int layer)
 {
-    const auto library = linkedLibrary (libraryPath);
     return library == juce::File() ? juce::File() : getLayerFolder (library, layer);
 }
 

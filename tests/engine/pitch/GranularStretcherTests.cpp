@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/granular/GranularStream.h"
-#include "engine/granular/GranularStretcher.h"
+#include "engine/pitch/granular/GranularStream.h"
+#include "engine/pitch/granular/GranularStretcher.h"
 #include "support/AllocationCounter.h"
 #include "support/TestAudio.h"
 

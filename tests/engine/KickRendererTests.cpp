@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "library/KickRenderer.h"
+#include "engine/KickRenderer.h"
 #include "support/TestAudio.h"
 
 namespace
@@ -48,11 +48,11 @@ TEST (KickRenderer, FileLengthFollowsTheVoicesTheTailAndTheLimit)
         }
 
         const auto file = folder.file ("out.wav");
-        ASSERT_TRUE (rig.processor.renderNoteToFile (file, 60));
+        ASSERT_TRUE (KickRenderer (rig.processor).renderNoteToFile (file, 60));
 
         int bits = 0;
         double fileRate = 0.0;
-        EXPECT_EQ (framesIn (file, rig.processor, &bits, &fileRate), (juce::int64) c.blocks * KickRenderer::renderBlockSamples);
+        EXPECT_EQ (framesIn (file, rig.processor, &bits, &fileRate), (juce::int64) c.blocks * KickRenderer::defaultBlockSamples);
         EXPECT_EQ (bits, 24);
         EXPECT_EQ (fileRate, rate);
         EXPECT_FALSE (rig.layer (0).voiceA.active); // voices are reset after a render
@@ -67,7 +67,7 @@ TEST (KickRenderer, RenderIsTheLiveKickAndLeavesLoopOnHoldAsItWas)
     rig.processor.loop.loopOnHold = true;
 
     const auto file = folder.file ("kick.wav");
-    ASSERT_TRUE (rig.processor.renderNoteToFile (file, 60));
+    ASSERT_TRUE (KickRenderer (rig.processor).renderNoteToFile (file, 60));
     EXPECT_TRUE (rig.processor.loop.loopOnHold);
     EXPECT_FALSE (rig.processor.loop.loopRunning);
 
@@ -87,63 +87,39 @@ TEST (KickRenderer, RenderIsTheLiveKickAndLeavesLoopOnHoldAsItWas)
     EXPECT_LT (test::peak (rendered, 0, (int) (0.5 * rate)), 1.0e-6f); // no retrigger
 }
 
-TEST (KickRenderer, NoteNamesUseFlatsAndOctavesFromMinusTwo)
-{
-    EXPECT_EQ (KickRenderer::exportNoteName (60), "C3");
-    EXPECT_EQ (KickRenderer::exportNoteName (57), "A2");
-    EXPECT_EQ (KickRenderer::exportNoteName (81), "A4");
-    EXPECT_EQ (KickRenderer::exportNoteName (58), "Bb2");
-    EXPECT_EQ (KickRenderer::exportNoteName (61), "Db3");
-    EXPECT_EQ (KickRenderer::exportNoteName (0), "C-2");
-    EXPECT_EQ (KickRenderer::exportFileName (72), "Thudcraft_Export_C4.wav");
-}
-
-TEST (KickRenderer, ExportsWriteEveryNoteAndReportTheFolder)
-{
-    test::TempFolder folder;
-    test::Rig rig;
-    rig.load (0, test::constant (0.5f, 0.01, rate, 2), rate);
-    const auto target = folder.file ("export");
-
-    const auto two = KickRenderer::exportToFolder (rig.processor, target, true);
-    EXPECT_EQ (two.failures, 0);
-    EXPECT_EQ (two.text, "Export finished (C3 + C4): " + target.getFullPathName());
-    EXPECT_EQ (two.colour, juce::Colour (0xff94a3b8));
-    EXPECT_TRUE (target.getChildFile ("Thudcraft_Export_C3.wav").existsAsFile());
-    EXPECT_TRUE (target.getChildFile ("Thudcraft_Export_C4.wav").existsAsFile());
-
-    const auto full = KickRenderer::exportToFolder (rig.processor, target, false);
-    EXPECT_EQ (full.text, "Full export finished (A2-A4): " + target.getFullPathName());
-    for (const auto* name : { "A2", "Bb2", "Db3", "Eb3", "Gb3", "Ab3", "C4", "A4" })
-        EXPECT_TRUE (target.getChildFile ("Thudcraft_Export_" + juce::String (name) + ".wav").existsAsFile()) << name;
-    EXPECT_EQ (target.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 25);
-}
-
-TEST (KickRenderer, AnUnwritableFolderCountsEveryNoteAsFailed)
-{
-    // A plain file where the folder should be: nothing can be written below it, even as root.
-    test::TempFolder folder;
-    const auto blocked = folder.file ("not-a-folder");
-    ASSERT_TRUE (blocked.replaceWithText ("x"));
-
-    test::Rig rig;
-    rig.load (0, test::constant (0.5f, 0.01, rate, 2), rate);
-    const auto result = KickRenderer::exportToFolder (rig.processor, blocked, false);
-
-    EXPECT_EQ (result.failures, 25);
-    EXPECT_EQ (result.text, "25 file(s) could not be written - remaining notes were exported anyway.");
-    EXPECT_EQ (result.colour, juce::Colour (0xffff4500));
-}
-
 TEST (KickRenderer, WithoutAPreparedDeviceFilesAre44100Hz)
 {
     test::TempFolder folder;
     ThudcraftAudioProcessor processor;
     const auto file = folder.file ("unprepared.wav");
-    ASSERT_TRUE (processor.renderNoteToFile (file, 60));
+    ASSERT_TRUE (KickRenderer (processor).renderNoteToFile (file, 60));
 
     double fileRate = 0.0;
     EXPECT_EQ (framesIn (file, processor, nullptr, &fileRate), 173 * 512);
     EXPECT_EQ (fileRate, 44100.0);
+}
+TEST (KickRenderer, ASequenceLastsUntilItsLastEventHasSounded)
+{
+    // A note long after the first: the render carries it and its tail, and matches the file
+    // render of a single note at the start.
+    test::Rig rig (rate, 512);
+    rig.load (0, test::constant (0.5f, 0.05, rate, 2), rate);
+    const auto lateNote = (int) (3.0 * rate);
+
+    juce::MidiBuffer events;
+    events.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+    events.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), lateNote);
+
+    KickRenderer renderer (rig.processor);
+    const auto sequence = renderer.renderSequence (events);
+    const auto single = renderer.renderNote (60);
+
+    EXPECT_EQ (sequence.getNumSamples() % KickRenderer::defaultBlockSamples, 0);
+    EXPECT_GE (sequence.getNumSamples(), lateNote + (int) (2.0 * rate));
+    EXPECT_GT (test::peak (sequence, 0, lateNote, KickRenderer::defaultBlockSamples), 0.1f);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE (
+            std::equal (single.getReadPointer (c), single.getReadPointer (c) + lateNote / 2, sequence.getReadPointer (c)));
 }
 } // namespace

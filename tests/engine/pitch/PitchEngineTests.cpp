@@ -3,10 +3,10 @@
 #include <functional>
 #include <random>
 
-#include "engine/BungeePitchEngine.h"
-#include "engine/RubberBandPitchEngine.h"
-#include "engine/SignalsmithPitchEngine.h"
-#include "engine/SoundTouchPitchEngine.h"
+#include "engine/pitch/BungeePitchEngine.h"
+#include "engine/pitch/RubberBandPitchEngine.h"
+#include "engine/pitch/SignalsmithPitchEngine.h"
+#include "engine/pitch/SoundTouchPitchEngine.h"
 #include "support/AllocationCounter.h"
 #include "support/TestAudio.h"
 

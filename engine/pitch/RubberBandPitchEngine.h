@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "ChannelFifo.h"
+#include "../ChannelFifo.h"
 #include "IPitchEngine.h"
 
 namespace RubberBand

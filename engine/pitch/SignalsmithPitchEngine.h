@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "ChannelFifo.h"
+#include "../ChannelFifo.h"
 #include "IPitchEngine.h"
 
 namespace spectral
@@ -11,8 +11,10 @@ namespace spectral
 class SpectralStretch;
 }
 
-/** Pitch shifting on the spectral stretcher: as many output frames as input frames, and a
-    pre-roll of exactly its latency so that the shifted sound starts on the note's first frame. */
+/** The "Signalsmith" engine choice: this project's own spectral stretcher (SpectralStretch, a
+    phase vocoder) behind the engine interface, in place of the library of that name, which is
+    not packaged here. As many output frames as input frames, and a pre-roll of exactly its
+    latency so that the shifted sound starts on the note's first frame. */
 class SignalsmithPitchEngine final : public IPitchEngine
 {
 public:

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/Layer.h"
-#include "engine/SoundTouchPitchEngine.h"
-#include "engine/StreamResampler.h"
+#include "engine/pitch/SoundTouchPitchEngine.h"
+#include "engine/pitch/StreamResampler.h"
 #include "support/AllocationCounter.h"
 #include "support/TestAudio.h"
 

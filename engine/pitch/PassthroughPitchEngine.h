@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "ChannelFifo.h"
+#include "../ChannelFifo.h"
 #include "IPitchEngine.h"
 
 /** The engine a voice uses when its note needs no pitch change: input is queued unchanged. */

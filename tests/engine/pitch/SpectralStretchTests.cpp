@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/spectral/ComplexFft.h"
-#include "engine/spectral/SpectralStretch.h"
+#include "engine/pitch/spectral/ComplexFft.h"
+#include "engine/pitch/spectral/SpectralStretch.h"
 #include "support/AllocationCounter.h"
 #include "support/TestAudio.h"
 

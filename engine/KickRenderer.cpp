@@ -1,0 +1,113 @@
+#include "KickRenderer.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "ThudcraftAudioProcessor.h"
+
+namespace
+{
+constexpr int streamBufferBytes = 32768;
+constexpr int renderChannels = 2;
+
+int lastEventPosition (const juce::MidiBuffer& events)
+{
+    return events.isEmpty() ? 0 : events.getLastEventTime();
+}
+
+/** Copies the events of [start, start + length) into block, at their offsets inside it. */
+void takeBlockEvents (const juce::MidiBuffer& events, int start, int length, juce::MidiBuffer& block)
+{
+    block.clear();
+    block.addEvents (events, start, length, -start);
+}
+} // namespace
+
+KickRenderer::KickRenderer (ThudcraftAudioProcessor& p, int samplesPerBlock) :
+    processor (p), blockSamples (juce::jmax (1, samplesPerBlock))
+{
+}
+
+double KickRenderer::renderRate() const
+{
+    const auto rate = processor.getSampleRate();
+    return rate > 0.0 ? rate : fallbackRate;
+}
+
+juce::AudioBuffer<float> KickRenderer::renderNote (int note)
+{
+    juce::MidiBuffer events;
+    events.addEvent (juce::MidiMessage::noteOn (1, note & 0x7f, noteVelocity), 0);
+    return renderSequence (events);
+}
+
+juce::AudioBuffer<float> KickRenderer::renderSequence (const juce::MidiBuffer& events)
+{
+    juce::AudioBuffer<float> output;
+    processor.beginOfflineRender();
+    renderBlocks (events, output);
+    processor.endOfflineRender();
+    return output;
+}
+
+void KickRenderer::renderBlocks (const juce::MidiBuffer& events, juce::AudioBuffer<float>& output)
+{
+    const auto rate = renderRate();
+    const auto lastEvent = lastEventPosition (events);
+    const auto limit = lastEvent + (int) (rate * maxRenderSeconds);
+    const auto tailSamples = (int) (processor.getTailLengthSeconds() * rate);
+
+    output.setSize (renderChannels, limit + blockSamples);
+    juce::AudioBuffer<float> block (renderChannels, blockSamples);
+    juce::MidiBuffer blockEvents;
+    int tail = -1;
+    int position = 0;
+
+    while (position < limit)
+    {
+        block.clear();
+        takeBlockEvents (events, position, blockSamples, blockEvents);
+        processor.processBlock (block, blockEvents);
+
+        for (int c = 0; c < renderChannels; ++c)
+            output.copyFrom (c, position, block, c, 0, blockSamples);
+
+        position += blockSamples;
+
+        if (position <= lastEvent || !processor.isSilent())
+            continue;
+
+        if (tail < 0)
+            tail = tailSamples;
+
+        tail -= blockSamples;
+
+        if (tail <= 0)
+            break;
+    }
+
+    output.setSize (renderChannels, position, true, false, true);
+}
+
+bool KickRenderer::renderNoteToFile (const juce::File& file, int note)
+{
+    file.deleteFile();
+    file.getParentDirectory().createDirectory();
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferBytes);
+
+    if (!stream->openedOk())
+        return false;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), renderRate(), juce::AudioChannelSet::stereo(), wavBitsPerSample, {}, 0));
+
+    if (writer == nullptr)
+        return false;
+
+    stream.release(); // the writer owns it now
+
+    const auto audio = renderNote (note);
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return true;
+}

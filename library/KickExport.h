@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class ThudcraftAudioProcessor;
+
+/** The WAV export of the kick: the notes of an export, their file names, and the rendering of
+    every note into a folder the user picked. */
+namespace KickExport
+{
+/** "C3" for note 60: pitch class with flats, then the octave (note / 12 - 2). */
+[[nodiscard]] juce::String exportNoteName (int note);
+
+/** "Thudcraft_Export_" + note name + ".wav". */
+[[nodiscard]] juce::String exportFileName (int note);
+
+/** The notes of an export: C3 and C4, or every note from A2 to A4. */
+[[nodiscard]] juce::Array<int> exportNotes (bool twoNotes);
+
+/** What an export reports to the user. */
+struct ExportResult
+{
+    juce::String text;
+    int failures = 0;
+
+    [[nodiscard]] bool succeeded() const noexcept { return failures == 0; }
+};
+
+/** Renders every note of an export into a folder; a failed note does not stop the others. */
+ExportResult exportToFolder (ThudcraftAudioProcessor& processor, const juce::File& folder, bool twoNotes);
+} // namespace KickExport

@@ -1,0 +1,5 @@
+# Test sources for files/.
+target_sources (thudcraft_engine_tests PRIVATE
+    files/LibraryFolderTests.cpp
+    files/SampleCategoriesTests.cpp
+    files/SettingsFilesTests.cpp)

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "library/KickExport.h"
+#include "support/TestAudio.h"
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+TEST (KickExport, NoteNamesUseFlatsAndOctavesFromMinusTwo)
+{
+    EXPECT_EQ (KickExport::exportNoteName (60), "C3");
+    EXPECT_EQ (KickExport::exportNoteName (57), "A2");
+    EXPECT_EQ (KickExport::exportNoteName (81), "A4");
+    EXPECT_EQ (KickExport::exportNoteName (58), "Bb2");
+    EXPECT_EQ (KickExport::exportNoteName (61), "Db3");
+    EXPECT_EQ (KickExport::exportNoteName (0), "C-2");
+    EXPECT_EQ (KickExport::exportFileName (72), "Thudcraft_Export_C4.wav");
+}
+
+TEST (KickExport, ExportsWriteEveryNoteAndReportTheFolder)
+{
+    test::TempFolder folder;
+    test::Rig rig;
+    rig.load (0, test::constant (0.5f, 0.01, rate, 2), rate);
+    const auto target = folder.file ("export");
+
+    const auto two = KickExport::exportToFolder (rig.processor, target, true);
+    EXPECT_EQ (two.failures, 0);
+    EXPECT_EQ (two.text, "Export finished (C3 + C4): " + target.getFullPathName());
+    EXPECT_TRUE (two.succeeded());
+    EXPECT_TRUE (target.getChildFile ("Thudcraft_Export_C3.wav").existsAsFile());
+    EXPECT_TRUE (target.getChildFile ("Thudcraft_Export_C4.wav").existsAsFile());
+
+    const auto full = KickExport::exportToFolder (rig.processor, target, false);
+    EXPECT_EQ (full.text, "Full export finished (A2-A4): " + target.getFullPathName());
+    for (const auto* name : { "A2", "Bb2", "Db3", "Eb3", "Gb3", "Ab3", "C4", "A4" })
+        EXPECT_TRUE (target.getChildFile ("Thudcraft_Export_" + juce::String (name) + ".wav").existsAsFile()) << name;
+    EXPECT_EQ (target.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 25);
+}
+
+TEST (KickExport, AnUnwritableFolderCountsEveryNoteAsFailed)
+{
+    // A plain file where the folder should be: nothing can be written below it, even as root.
+    test::TempFolder folder;
+    const auto blocked = folder.file ("not-a-folder");
+    ASSERT_TRUE (blocked.replaceWithText ("x"));
+
+    test::Rig rig;
+    rig.load (0, test::constant (0.5f, 0.01, rate, 2), rate);
+    const auto result = KickExport::exportToFolder (rig.processor, blocked, false);
+
+    EXPECT_EQ (result.failures, 25);
+    EXPECT_EQ (result.text, "25 file(s) could not be written - remaining notes were exported anyway.");
+    EXPECT_FALSE (result.succeeded());
+}
+} // namespace
