@@ -159,7 +159,6 @@ void Layer::trigger (int note, bool anySolo) noexcept
     }
 
     voiceA.active = true;
-    duckGain = 1.0f;
 
     const float startMs = params.sampleStartMs;
     auto start = startMs / 1000.0 * sample.fileRate;
@@ -284,7 +283,7 @@ void Layer::feedEngine (LayerVoice& voice, int numFrames) noexcept
     }
 }
 
-void Layer::renderVoice (LayerVoice& voice, bool fading, int n) noexcept
+void Layer::renderVoice (LayerVoice& voice, bool fading, int n, const float* duckGains) noexcept
 {
     auto* engine = voice.engines.active();
 
@@ -297,9 +296,8 @@ void Layer::renderVoice (LayerVoice& voice, bool fading, int n) noexcept
     const float pan = params.pan;
     const auto gain = gainDb > silenceDb ? juce::Decibels::decibelsToGain (gainDb, silenceDb) : 0.0f;
     const auto sign = params.phase ? -1.0f : 1.0f;
-    const auto d = duckGain;
-    const auto gainL = gain * (pan > 0.0f ? 1.0f - pan : 1.0f) * sign * d;
-    const auto gainR = gain * (pan < 0.0f ? 1.0f + pan : 1.0f) * sign * d;
+    const auto gainL = gain * (pan > 0.0f ? 1.0f - pan : 1.0f) * sign;
+    const auto gainR = gain * (pan < 0.0f ? 1.0f + pan : 1.0f) * sign;
 
     retrieved.clear (0, n);
     auto* const* engineOut = retrieved.getArrayOfWritePointers();
@@ -337,12 +335,15 @@ void Layer::renderVoice (LayerVoice& voice, bool fading, int n) noexcept
         else
             level = envelope.next();
 
+        if (duckGains != nullptr)
+            level *= duckGains[i];
+
         outL[i] += level * l * gainL;
         outR[i] += level * r * gainR;
     }
 }
 
-void Layer::render (juce::AudioBuffer<float>& output, int n) noexcept
+void Layer::render (juce::AudioBuffer<float>& output, int start, int n, const float* duckGains) noexcept
 {
     if ((!voiceA.active && !voiceB.active) || params.mute || samples.current().isEmpty() || n < 1)
         return;
@@ -353,13 +354,13 @@ void Layer::render (juce::AudioBuffer<float>& output, int n) noexcept
     work.clear (0, n);
 
     if (voiceA.active)
-        renderVoice (voiceA, false, n);
+        renderVoice (voiceA, false, n, duckGains);
 
     if (voiceB.active)
-        renderVoice (voiceB, true, n);
+        renderVoice (voiceB, true, n, duckGains);
 
     chain.process (work.getArrayOfWritePointers(), 2, n);
 
     for (int c = 0; c < std::min (2, output.getNumChannels()); ++c)
-        output.addFrom (c, 0, work, c, 0, n);
+        output.addFrom (c, start, work, c, 0, n);
 }

@@ -67,43 +67,28 @@ void MasterSection::prepareStretch (double sampleRate, int blockSize)
     samplesSinceNoteOn = 0.0;
 }
 
+void MasterSection::handleController (const juce::MidiMessage& message) noexcept
+{
+    if (!message.isController())
+        return;
+
+    const auto v = juce::jlimit (0.0f, 1.0f, (float) message.getControllerValue() / 127.0f);
+
+    for (const auto& mapping : controllerMappings)
+        if (mapping.controller == message.getControllerNumber())
+            knobs.*mapping.knob = v * mapping.scale + mapping.offset;
+}
+
 void MasterSection::handleControllers (const juce::MidiBuffer& midi) noexcept
 {
     for (const auto metadata : midi)
-    {
-        const auto message = metadata.getMessage();
-
-        if (!message.isController())
-            continue;
-
-        const auto v = juce::jlimit (0.0f, 1.0f, (float) message.getControllerValue() / 127.0f);
-
-        for (const auto& mapping : controllerMappings)
-            if (mapping.controller == message.getControllerNumber())
-                knobs.*mapping.knob = v * mapping.scale + mapping.offset;
-    }
+        handleController (metadata.getMessage());
 }
 
-MasterSection::NoteOns MasterSection::noteOnScan (const juce::MidiBuffer& midi) noexcept
+void MasterSection::startNote (int velocity) noexcept
 {
-    NoteOns found;
-
-    for (const auto metadata : midi)
-    {
-        const auto message = metadata.getMessage();
-
-        if (message.isNoteOn())
-        {
-            found.seen = true;
-            found.lastPosition = metadata.samplePosition;
-            velocityGain = juce::jlimit (0.0f, 1.0f, (float) message.getVelocity() / 127.0f);
-        }
-    }
-
-    if (found.seen)
-        restartStretch();
-
-    return found;
+    velocityGain = juce::jlimit (0.0f, 1.0f, (float) velocity / 127.0f);
+    restartStretch();
 }
 
 void MasterSection::restartStretch() noexcept
@@ -119,14 +104,14 @@ void MasterSection::restartStretch() noexcept
     crossfadeCount = 0.0;
 }
 
-void MasterSection::processMaster (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+void MasterSection::processMaster (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept
 {
     const auto numChannels = buffer.getNumChannels();
 
     if (numChannels >= 1 && numSamples >= 1)
     {
-        auto* left = buffer.getWritePointer (0);
-        auto* right = numChannels > 1 ? buffer.getWritePointer (1) : left;
+        auto* left = buffer.getWritePointer (0, start);
+        auto* right = numChannels > 1 ? buffer.getWritePointer (1, start) : left;
         const auto channels = std::min (numChannels, 2);
 
         if (stretcher != nullptr && std::abs (knobs.stretchRatio - 1.0f) >= stretchOffTolerance)
@@ -247,11 +232,11 @@ void MasterSection::crossfadeStretched (float* left, float* right, int numChanne
     }
 }
 
-void MasterSection::applyOutputGain (juce::AudioBuffer<float>& buffer) const noexcept
+void MasterSection::applyOutputGain (juce::AudioBuffer<float>& buffer, int start, int numSamples) const noexcept
 {
     const float volumeDb = knobs.volumeDb;
     const auto gain = volumeDb > silenceDb ? std::pow (10.0f, volumeDb / 20.0f) : 0.0f;
-    buffer.applyGain (gain * velocityGain);
+    buffer.applyGain (start, numSamples, gain * velocityGain);
 }
 
 void MasterSection::updateMeter (const juce::AudioBuffer<float>& buffer) noexcept

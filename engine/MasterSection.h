@@ -49,16 +49,21 @@ public:
     void prepareStretch (double sampleRate, int blockSize);
 
     /** Audio thread: controllers 7, 10 and 20 to 24 on any channel set the master knobs. */
+    void handleController (const juce::MidiMessage& message) noexcept;
+
+    /** Audio thread: every controller of a block, in order (see handleController). */
     void handleControllers (const juce::MidiBuffer& midi) noexcept;
 
-    /** Audio thread: takes the velocity of the block's last note-on and restarts the stretch. */
-    NoteOns noteOnScan (const juce::MidiBuffer& midi) noexcept;
+    /** Audio thread, at a note-on's sample: takes its velocity as the output gain and restarts
+        the stretch. */
+    void startNote (int velocity) noexcept;
 
-    /** Audio thread: stretch, master chain and pan over the summed layers. */
-    void processMaster (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    /** Audio thread: stretch, master chain and pan over samples [start, start + numSamples) of
+        the summed layers. */
+    void processMaster (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
 
-    /** Audio thread: output volume times the note's velocity. */
-    void applyOutputGain (juce::AudioBuffer<float>& buffer) const noexcept;
+    /** Audio thread: output volume times the note's velocity over a span of the buffer. */
+    void applyOutputGain (juce::AudioBuffer<float>& buffer, int start, int numSamples) const noexcept;
 
     /** Audio thread: the block's peaks, for the meter. */
     void updateMeter (const juce::AudioBuffer<float>& buffer) noexcept;

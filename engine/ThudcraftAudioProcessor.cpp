@@ -42,14 +42,16 @@ void ThudcraftAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 {
     currentSampleRate = sampleRate;
 
+    juce::ignoreUnused (maximumExpectedSamplesPerBlock); // blocks are rendered in chunks of at most maxChunkSamples
+
     for (auto& layer : layers)
-        layer->prepare (sampleRate, std::max (1, maximumExpectedSamplesPerBlock));
+        layer->prepare (sampleRate, maxChunkSamples);
 
-    masterChain.prepare (sampleRate, std::max (1, maximumExpectedSamplesPerBlock));
-    masterSection.prepareStretch (sampleRate, maximumExpectedSamplesPerBlock);
+    masterChain.prepare (sampleRate, maxChunkSamples);
+    masterSection.prepareStretch (sampleRate, maxChunkSamples);
 
-    previewTransport.prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);
-    previewBuffer.setSize (2, maximumExpectedSamplesPerBlock);
+    previewTransport.prepareToPlay (maxChunkSamples, sampleRate);
+    previewBuffer.setSize (2, maxChunkSamples);
 }
 
 void ThudcraftAudioProcessor::releaseResources()
@@ -73,20 +75,82 @@ void ThudcraftAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     for (auto& layer : layers)
         layer->beginBlock();
 
-    loop.loopPass (midi, numSamples, getSampleRate(), getPlayHead());
-    masterSection.handleControllers (midi);
-    distributeToLayers();
-    const auto noteOns = masterSection.noteOnScan (midi);
-    handleNotes (midi);
-    applyBassDuck (numSamples);
-    renderLayers (buffer, numSamples);
-    masterSection.processMaster (buffer, numSamples);
-    mixPreview (buffer, numSamples);
-    masterSection.applyOutputGain (buffer);
+    loop.beginBlock (numSamples, getSampleRate(), getPlayHead());
+
+    // Every event acts on its own sample: the block is rendered in spans between events.
+    MasterSection::NoteOns noteOns;
+    int position = 0;
+
+    for (const auto metadata : midi)
+    {
+        const auto eventPosition = juce::jlimit (position, numSamples, metadata.samplePosition);
+        renderWithRetriggers (buffer, position, eventPosition, noteOns);
+        position = eventPosition;
+        loop.noteEvent (metadata.getMessage());
+        handleEvent (metadata.getMessage(), eventPosition, noteOns);
+    }
+
+    renderWithRetriggers (buffer, position, numSamples, noteOns);
+    loop.endBlock();
     masterSection.updateMeter (buffer);
 
     midi.clear();
     sidechain.sidechainPass (midi, numSamples, noteOns.seen, noteOns.lastPosition);
+}
+
+void ThudcraftAudioProcessor::handleEvent (const juce::MidiMessage& message, int position,
+                                           MasterSection::NoteOns& noteOns) noexcept
+{
+    if (message.isController())
+    {
+        masterSection.handleController (message);
+    }
+    else if (message.isNoteOn())
+    {
+        noteOns = { true, position };
+        masterSection.startNote (message.getVelocity());
+        distributeToLayers(); // a controller just before the note counts for it
+
+        const auto anySolo = anyLayerSoloed();
+
+        for (auto& layer : layers)
+            layer->trigger (message.getNoteNumber(), anySolo);
+
+        duck.start();
+    }
+    else if (message.isNoteOff())
+    {
+        for (auto& layer : layers)
+            layer->release();
+    }
+}
+
+void ThudcraftAudioProcessor::renderWithRetriggers (juce::AudioBuffer<float>& buffer, int start, int end,
+                                                    MasterSection::NoteOns& noteOns) noexcept
+{
+    for (auto at = loop.retriggerWithin (start, end); at >= 0; at = loop.retriggerWithin (start, end))
+    {
+        renderSpan (buffer, start, at);
+        handleEvent (loop.retriggerMessage(), at, noteOns);
+        start = at;
+    }
+
+    renderSpan (buffer, start, end);
+}
+
+void ThudcraftAudioProcessor::renderSpan (juce::AudioBuffer<float>& buffer, int start, int end) noexcept
+{
+    for (auto chunkStart = start; chunkStart < end; chunkStart += maxChunkSamples)
+    {
+        const auto n = std::min (maxChunkSamples, end - chunkStart);
+
+        distributeToLayers();
+        duck.fillGains (duckGains.data(), n, currentSampleRate);
+        renderLayers (buffer, chunkStart, n);
+        masterSection.processMaster (buffer, chunkStart, n);
+        mixPreview (buffer, chunkStart, n);
+        masterSection.applyOutputGain (buffer, chunkStart, n);
+    }
 }
 
 void ThudcraftAudioProcessor::distributeToLayers() noexcept
@@ -103,47 +167,13 @@ void ThudcraftAudioProcessor::distributeToLayers() noexcept
     }
 }
 
-void ThudcraftAudioProcessor::handleNotes (const juce::MidiBuffer& midi) noexcept
+void ThudcraftAudioProcessor::renderLayers (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept
 {
-    for (const auto metadata : midi)
-    {
-        const auto message = metadata.getMessage();
-
-        if (message.isNoteOn())
-        {
-            const auto anySolo = anyLayerSoloed();
-
-            for (auto& layer : layers)
-                layer->trigger (message.getNoteNumber(), anySolo);
-
-            duck.start();
-        }
-        else if (message.isNoteOff())
-        {
-            for (auto& layer : layers)
-                layer->release();
-        }
-    }
+    for (int i = 0; i < Layer::numLayers; ++i)
+        layers[(size_t) i]->render (buffer, start, numSamples, i >= firstBassLayer ? duckGains.data() : nullptr);
 }
 
-void ThudcraftAudioProcessor::applyBassDuck (int numSamples) noexcept
-{
-    if (!duck.duckActive)
-        return;
-
-    const auto gain = duck.advance (numSamples, currentSampleRate);
-
-    for (int i = firstBassLayer; i < Layer::numLayers; ++i)
-        layers[(size_t) i]->duckGain = gain;
-}
-
-void ThudcraftAudioProcessor::renderLayers (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
-{
-    for (auto& layer : layers)
-        layer->render (buffer, numSamples);
-}
-
-void ThudcraftAudioProcessor::mixPreview (juce::AudioBuffer<float>& buffer, int numSamples)
+void ThudcraftAudioProcessor::mixPreview (juce::AudioBuffer<float>& buffer, int start, int numSamples)
 {
     const auto numChannels = buffer.getNumChannels();
 
@@ -153,12 +183,12 @@ void ThudcraftAudioProcessor::mixPreview (juce::AudioBuffer<float>& buffer, int 
     if (engaged == 0 || numChannels < 1 || numSamples < 1)
         return;
 
-    previewBuffer.setSize (numChannels, numSamples, false, false, true);
+    const auto previewChannels = std::min (numChannels, previewBuffer.getNumChannels());
     previewBuffer.clear();
-    previewTransport.getNextAudioBlock (juce::AudioSourceChannelInfo (previewBuffer));
+    previewTransport.getNextAudioBlock (juce::AudioSourceChannelInfo (&previewBuffer, 0, numSamples));
 
-    for (int c = 0; c < numChannels; ++c)
-        buffer.addFrom (c, 0, previewBuffer, c, 0, numSamples, previewGain);
+    for (int c = 0; c < previewChannels; ++c)
+        buffer.addFrom (c, start, previewBuffer, c, 0, numSamples, previewGain);
 
     // Finished (its fade-out block included): disengage, unless a newer preview started meanwhile.
     if (!previewTransport.isPlaying())
@@ -191,11 +221,11 @@ bool ThudcraftAudioProcessor::isPreviewPlaying() const
     return previewTransport.isPlaying();
 }
 
-void ThudcraftAudioProcessor::beginOfflineRender()
+void ThudcraftAudioProcessor::beginOfflineRender (bool keepLoopOnHold)
 {
     suspendProcessing (true);
     loopOnHoldBeforeRender = loop.loopOnHold;
-    loop.loopOnHold = false;
+    loop.loopOnHold = keepLoopOnHold && loopOnHoldBeforeRender;
     loop.stopHold();
 
     for (auto& layer : layers)

@@ -21,7 +21,9 @@
     small player for auditioning files.
 
     processBlock is a fixed chain of steps, each one a call into the part that owns it. Every
-    note of a block acts at the block's start; the incoming MIDI is never passed through.
+    MIDI event acts on its own sample: the block is rendered in spans between its events, each
+    span in chunks of at most maxChunkSamples, so the kick sounds the same at any block size.
+    The incoming MIDI is never passed through.
     KickRenderer runs the same blocks offline, between beginOfflineRender and endOfflineRender.
 */
 class ThudcraftAudioProcessor final : public juce::AudioProcessor
@@ -34,6 +36,7 @@ public:
     static constexpr float previewGain = 0.6f;
     static constexpr float maxInterruptFadeMs = 500.0f;
     static constexpr float maxPogo = 0.2f;
+    static constexpr int maxChunkSamples = 512;
 
     explicit ThudcraftAudioProcessor (EditorFactory editorFactory = {});
     ~ThudcraftAudioProcessor() override;
@@ -71,8 +74,9 @@ public:
     [[nodiscard]] bool isPreviewPlaying() const;
 
     /** Message thread: suspends live processing and brings every voice and a held loop to rest,
-        with Loop on Hold switched off, so that an offline render starts from silence. */
-    void beginOfflineRender();
+        so that an offline render starts from silence. Loop on Hold stays as it is switched when
+        keepLoopOnHold is true, and is off for the render otherwise. */
+    void beginOfflineRender (bool keepLoopOnHold);
 
     /** Message thread: brings the voices to rest again, restores Loop on Hold and resumes live
         processing. */
@@ -113,10 +117,11 @@ private:
     static BusesProperties busLayout();
 
     void distributeToLayers() noexcept;
-    void handleNotes (const juce::MidiBuffer& midi) noexcept;
-    void applyBassDuck (int numSamples) noexcept;
-    void renderLayers (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    void mixPreview (juce::AudioBuffer<float>& buffer, int numSamples);
+    void handleEvent (const juce::MidiMessage& message, int position, MasterSection::NoteOns& noteOns) noexcept;
+    void renderWithRetriggers (juce::AudioBuffer<float>& buffer, int start, int end, MasterSection::NoteOns& noteOns) noexcept;
+    void renderSpan (juce::AudioBuffer<float>& buffer, int start, int end) noexcept;
+    void renderLayers (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+    void mixPreview (juce::AudioBuffer<float>& buffer, int start, int numSamples);
 
     EditorFactory makeEditor;
     juce::String libraryPath;
@@ -124,6 +129,7 @@ private:
     juce::AudioTransportSource previewTransport;
     std::unique_ptr<juce::AudioFormatReaderSource> previewSource;
     juce::AudioBuffer<float> previewBuffer;
+    std::array<float, maxChunkSamples> duckGains{};
     std::atomic<juce::int64> engagedPreview{ 0 }; // the start that the audio thread plays, 0 when idle
     juce::int64 previewStarts = 0;
 
