@@ -2,6 +2,7 @@
 
 #include "../library/SampleFileIntegrity.h"
 #include "EnvelopeCurves.h"
+#include "KickParamInfo.h"
 #include "RootDetector.h"
 
 #include <algorithm>
@@ -18,11 +19,6 @@ constexpr juce::int64 maxSampleValues = juce::int64 (1) << 26; // 256 MB: ten mi
 constexpr float maxSampleMagnitude = 1000.0f;                  // +60 dBFS
 
 const char* const layerNames[] = { "Transient", "Punch", "Top Kick", "Crunch/Bass", "Sub" };
-
-bool tracksKeyByDefault (int index)
-{
-    return index == 3 || index == 4;
-}
 
 float interpolate (const float* data, int length, double position) noexcept
 {
@@ -89,7 +85,7 @@ juce::String Layer::nameForIndex (int index)
 
 Layer::Layer (int index) : name (nameForIndex (index))
 {
-    params.keyTrack = tracksKeyByDefault (index);
+    params.keyTrack = layerParamDefault (LayerParamId::keyTrack, index) != 0.0;
 }
 
 double Layer::playbackRate() const noexcept
