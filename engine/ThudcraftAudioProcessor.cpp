@@ -2,6 +2,7 @@
 
 #include "../files/LibraryFolder.h"
 #include "../files/SettingsFiles.h"
+#include "KickParamInfo.h"
 
 namespace
 {
@@ -92,7 +93,7 @@ void ThudcraftAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 void ThudcraftAudioProcessor::distributeToLayers() noexcept
 {
     const auto pitchOffset = masterSection.pitchOffset();
-    const auto pogo = juce::jlimit (-maxPogo, maxPogo, master.pogoAmount.get());
+    const auto pogo = getKickParamInfo (MasterParamId::pogoAmount).clamp (master.pogoAmount.get());
     const auto fadeMs = juce::jlimit (0.0f, maxInterruptFadeMs, interruptFadeMs.get());
 
     for (auto& layer : layers)

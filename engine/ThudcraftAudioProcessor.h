@@ -33,7 +33,6 @@ public:
 
     static constexpr float previewGain = 0.6f;
     static constexpr float maxInterruptFadeMs = 500.0f;
-    static constexpr float maxPogo = 0.2f;
 
     explicit ThudcraftAudioProcessor (EditorFactory editorFactory = {});
     ~ThudcraftAudioProcessor() override;
