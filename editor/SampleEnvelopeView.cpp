@@ -177,35 +177,12 @@ int SampleEnvelopeView::columnCount() const noexcept
 
 int SampleEnvelopeView::samplesPerColumn() const noexcept
 {
-    return std::max (layer.getSample().length() / columnCount(), 1);
+    return WaveformColumnCache::samplesPerColumn (layer.getSample().length(), columnCount());
 }
 
-std::vector<SampleEnvelopeView::WaveColumn> SampleEnvelopeView::waveformColumns() const
+const std::vector<SampleEnvelopeView::WaveColumn>& SampleEnvelopeView::waveformColumns()
 {
-    const auto& sample = layer.getSample();
-    const auto n = sample.length();
-
-    if (n <= 0 || sample.audio.getNumChannels() == 0)
-        return {};
-
-    const auto columns = columnCount();
-    const auto perColumn = samplesPerColumn();
-    const auto* data = sample.audio.getReadPointer (0);
-    std::vector<WaveColumn> result ((size_t) columns);
-
-    for (int j = 0; j < columns; ++j)
-    {
-        const auto first = std::min (j * perColumn, n);
-        const auto last = std::min (first + perColumn, n);
-
-        for (int i = first; i < last; ++i)
-        {
-            result[(size_t) j].minimum = std::min (result[(size_t) j].minimum, data[i]);
-            result[(size_t) j].maximum = std::max (result[(size_t) j].maximum, data[i]);
-        }
-    }
-
-    return result;
+    return waveform.columnsFor (layer.getSample().audio, layer.getSampleVersion(), columnCount());
 }
 
 void SampleEnvelopeView::paint (juce::Graphics& g)
@@ -235,9 +212,9 @@ void SampleEnvelopeView::paintGrid (juce::Graphics& g) const
     }
 }
 
-void SampleEnvelopeView::paintWaveform (juce::Graphics& g) const
+void SampleEnvelopeView::paintWaveform (juce::Graphics& g)
 {
-    const auto columns = waveformColumns();
+    const auto& columns = waveformColumns();
 
     if (columns.empty())
     {
