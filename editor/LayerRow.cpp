@@ -2,6 +2,7 @@
 
 #include <BinaryData.h>
 
+#include "../engine/KickParamInfo.h"
 #include "../files/LibraryFolder.h"
 #include "../library/SampleStepping.h"
 #include "Palette.h"
@@ -9,29 +10,30 @@
 
 namespace
 {
-/** One layer knob: its caption, range and the layer value it edits. */
+/** One layer knob: the parameter it edits (its caption, range, step and text come from the
+    parameter table) and the layer value that holds it. */
 struct KnobSpec
 {
-    const char* caption;
     const char* id;
-    double minimum, maximum;
+    LayerParamId param;
     RelaxedAtomic<float> LayerParams::*value;
 };
 
 const std::array<KnobSpec, LayerRow::numKnobs> knobSpecs{ {
-    { "Gain", "gainKnob", -10.0, 10.0, &LayerParams::gainDb },
-    { "Pan", "panKnob", -1.0, 1.0, &LayerParams::pan },
-    { "Pitch", "pitchKnob", -12.0, 12.0, &LayerParams::pitch },
-    { "Fine", "fineKnob", -100.0, 100.0, &LayerParams::fine },
-    { "Delay", "delayKnob", 0.0, 200.0, &LayerParams::delayMs },
+    { "gainKnob", LayerParamId::gainDb, &LayerParams::gainDb },
+    { "panKnob", LayerParamId::pan, &LayerParams::pan },
+    { "pitchKnob", LayerParamId::pitch, &LayerParams::pitch },
+    { "fineKnob", LayerParamId::fine, &LayerParams::fine },
+    { "delayKnob", LayerParamId::delayMs, &LayerParams::delayMs },
 } };
 
 const juce::StringArray noteNames{ "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 constexpr int lowestOctave = -2;
 constexpr int numOctaves = 11;
-constexpr int maxMidiNote = 127;
+constexpr auto& rootNoteInfo = getKickParamInfo (LayerParamId::rootNote);
+constexpr int lowestRootNote = (int) rootNoteInfo.minimum;
+constexpr int highestRootNote = (int) rootNoteInfo.maximum;
 
-constexpr double knobInterval = 0.01;
 constexpr int knobTextBoxWidth = 44;
 constexpr int knobTextBoxHeight = 13;
 constexpr int knobWidth = 46;
@@ -206,6 +208,7 @@ std::array<juce::Slider*, LayerRow::numKnobs> LayerRow::knobsInOrder() noexcept
 void LayerRow::setUpKnob (int index)
 {
     const auto& spec = knobSpecs[(size_t) index];
+    const auto& info = getKickParamInfo (spec.param);
     auto& knob = *knobsInOrder()[(size_t) index];
 
     knob.setComponentID (spec.id);
@@ -214,7 +217,8 @@ void LayerRow::setUpKnob (int index)
     knob.setColour (juce::Slider::rotarySliderFillColourId, layerColour);
     knob.setColour (juce::Slider::textBoxTextColourId, Palette::textDim);
     knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    knob.setRange (spec.minimum, spec.maximum, knobInterval);
+    knob.textFromValueFunction = [&info] (double value) { return info.valueToText (value); };
+    knob.setRange (info.minimum, info.maximum, info.step);
     knob.setValue ((layer.params.*spec.value).get(), juce::dontSendNotification);
     knob.onValueChange = [this, &knob, value = spec.value] { (layer.params.*value).set ((float) knob.getValue()); };
     addAndMakeVisible (knob);
@@ -224,7 +228,7 @@ void LayerRow::setUpCaption (int index)
 {
     auto& caption = captions[(size_t) index];
     caption.setComponentID (juce::String (knobSpecs[(size_t) index].id) + "Caption");
-    caption.setText (knobSpecs[(size_t) index].caption, juce::dontSendNotification);
+    caption.setText (getKickParamInfo (knobSpecs[(size_t) index].param).name, juce::dontSendNotification);
     caption.setFont (juce::Font (captionFontHeight));
     caption.setColour (juce::Label::textColourId, Palette::textDim);
     caption.setJustificationType (juce::Justification::centred);
@@ -280,7 +284,7 @@ void LayerRow::enableSampleStepping()
 
 void LayerRow::updateRootDisplay()
 {
-    const auto note = juce::jlimit (0, maxMidiNote, layer.params.rootNote.get());
+    const auto note = juce::jlimit (lowestRootNote, highestRootNote, layer.params.rootNote.get());
     rootNoteBox.setSelectedId (note % 12 + 1, juce::dontSendNotification);
     rootOctaveBox.setSelectedId (note / 12 + 1, juce::dontSendNotification);
     rootModeLabel.setText (layer.params.rootDetected ? juce::String() : juce::String ("(manual)"), juce::dontSendNotification);
@@ -289,7 +293,7 @@ void LayerRow::updateRootDisplay()
 void LayerRow::chooseRootByHand()
 {
     const auto note = rootNoteBox.getSelectedId() + 12 * rootOctaveBox.getSelectedId() - 13;
-    layer.params.rootNote.set (juce::jlimit (0, maxMidiNote, note));
+    layer.params.rootNote.set (juce::jlimit (lowestRootNote, highestRootNote, note));
     layer.params.rootDetected.set (false);
     updateRootDisplay();
 }

@@ -2,29 +2,30 @@
 
 #include <cmath>
 
+#include "../engine/KickParamInfo.h"
 #include "Palette.h"
 #include "RowPanel.h"
 
 namespace
 {
-/** One master knob: its caption, range, start value, tooltip with the MIDI controller that also
-    sets it, and the processor value it edits. */
+/** One master knob: the parameter it edits (its caption, range, step, start value and text come
+    from the parameter table), the tooltip with the MIDI controller that also sets it, and the
+    processor value that holds it. The start value is also the double-click value. */
 struct KnobSpec
 {
-    const char* caption;
-    double minimum, maximum, interval, startValue;
+    MasterParamId param;
     const char* tooltipPrefix;
     int controller;
     RelaxedAtomic<float> MasterParams::*value;
 };
 
 const std::array<KnobSpec, MasterFxRow::numKnobs> knobSpecs{ {
-    { "Pitch", -24.0, 24.0, 0.01, 0.0, "Master Pitch (semitones, MIDI CC ", 20, &MasterParams::pitchSemi },
-    { "Fine", -100.0, 100.0, 0.01, 0.0, "Master Fine (Cents, MIDI CC ", 21, &MasterParams::fineCents },
-    { "Pan", -1.0, 1.0, 0.01, 0.0, "Master Pan (MIDI CC ", 10, &MasterParams::pan },
-    { "Pogo", -0.2, 0.2, 0.001, 0.0, "Pogo Resample Warp (MIDI CC ", 22, &MasterParams::pogoAmount },
-    { "Stretch", 0.5, 2.0, 0.01, 1.0, "Master Stretch Ratio, 1.0 = off (MIDI CC ", 23, &MasterParams::stretchRatio },
-    { "Split", 50.0, 800.0, 0.01, 350.0, "Stretch split point in ms after note-on (MIDI CC ", 24, &MasterParams::stretchSplitMs },
+    { MasterParamId::pitchSemi, "Master Pitch (semitones, MIDI CC ", 20, &MasterParams::pitchSemi },
+    { MasterParamId::fineCents, "Master Fine (Cents, MIDI CC ", 21, &MasterParams::fineCents },
+    { MasterParamId::pan, "Master Pan (MIDI CC ", 10, &MasterParams::pan },
+    { MasterParamId::pogoAmount, "Pogo Resample Warp (MIDI CC ", 22, &MasterParams::pogoAmount },
+    { MasterParamId::stretchRatio, "Master Stretch Ratio, 1.0 = off (MIDI CC ", 23, &MasterParams::stretchRatio },
+    { MasterParamId::stretchSplitMs, "Stretch split point in ms after note-on (MIDI CC ", 24, &MasterParams::stretchSplitMs },
 } };
 
 constexpr int margin = 8;
@@ -70,17 +71,19 @@ std::array<juce::Slider*, MasterFxRow::numKnobs> MasterFxRow::knobsInOrder() noe
 void MasterFxRow::setUpKnob (int index)
 {
     const auto& spec = knobSpecs[(size_t) index];
+    const auto& info = getKickParamInfo (spec.param);
     auto& knob = *knobsInOrder()[(size_t) index];
 
-    knob.setName (spec.caption);
+    knob.setName (info.name);
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBoxWidth, textBoxHeight);
     knob.setColour (juce::Slider::rotarySliderFillColourId, Palette::accent);
     knob.setColour (juce::Slider::textBoxTextColourId, Palette::textDim);
     knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    knob.setRange (spec.minimum, spec.maximum, spec.interval);
-    knob.setValue (spec.startValue, juce::dontSendNotification);
-    knob.setDoubleClickReturnValue (true, spec.startValue);
+    knob.textFromValueFunction = [&info] (double value) { return info.valueToText (value); };
+    knob.setRange (info.minimum, info.maximum, info.step);
+    knob.setValue (info.defaultValue, juce::dontSendNotification);
+    knob.setDoubleClickReturnValue (true, info.defaultValue);
     knob.setTooltip (spec.tooltipPrefix + juce::String (spec.controller) + ")");
     knob.onValueChange = [this, &knob, value = spec.value] { (processor.master.*value).set ((float) knob.getValue()); };
     addAndMakeVisible (knob);
@@ -89,7 +92,7 @@ void MasterFxRow::setUpKnob (int index)
 void MasterFxRow::setUpCaption (int index)
 {
     auto& caption = captions[(size_t) index];
-    caption.setText (knobSpecs[(size_t) index].caption, juce::dontSendNotification);
+    caption.setText (getKickParamInfo (knobSpecs[(size_t) index].param).name, juce::dontSendNotification);
     caption.setFont (juce::Font (captionFontHeight));
     caption.setColour (juce::Label::textColourId, Palette::textDim);
     caption.setJustificationType (juce::Justification::centred);

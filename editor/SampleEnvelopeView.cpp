@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "../engine/EnvelopeCurves.h"
+#include "../engine/KickParamInfo.h"
 #include "Palette.h"
 
 namespace
@@ -14,11 +15,16 @@ constexpr int pointsPerSegment = 41;
 constexpr float stageHandleDiameter = 12.0f;
 constexpr float curveHandleDiameter = 7.0f;
 constexpr float labelFontHeight = 9.0f;
-constexpr float minBias = 0.02f;
-constexpr float maxBias = 0.98f;
 constexpr float flatSegmentLevels = 0.0001f;
-constexpr float minAttackMs = 0.1f, maxAttackMs = 5000.0f;
-constexpr float minStageMs = 1.0f, maxStageMs = 10000.0f;
+
+// Every stage's shape, bias and level have the ranges of the attack's.
+constexpr auto& shapeInfo = getKickParamInfo (LayerParamId::attackShape);
+constexpr auto& biasInfo = getKickParamInfo (LayerParamId::attackBias);
+constexpr auto& levelInfo = getKickParamInfo (LayerParamId::attackLevel);
+constexpr float minBias = biasInfo.minimumFloat(), maxBias = biasInfo.maximumFloat();
+constexpr auto& attackInfo = getKickParamInfo (LayerParamId::attackMs);
+constexpr auto& decayInfo = getKickParamInfo (LayerParamId::decayMs);
+constexpr auto& releaseInfo = getKickParamInfo (LayerParamId::releaseMs);
 
 constexpr juce::uint8 gridAlpha = 9;
 constexpr juce::uint8 waveFillAlpha = 41;
@@ -31,9 +37,10 @@ constexpr juce::uint8 playheadAlpha = 217;
 
 const juce::Colour centreLineGrey{ 0xff808080 };
 
-double clampMs (double value, float low, float high)
+/** A time limited to a parameter's range, held as the engine holds its limits. */
+double clampMs (double value, const KickParamInfo& info)
 {
-    return std::clamp (value, (double) low, (double) high);
+    return std::clamp (value, (double) info.minimumFloat(), (double) info.maximumFloat());
 }
 } // namespace
 
@@ -53,7 +60,7 @@ float SampleEnvelopeView::shapeFromValue (float value, float bias) noexcept
     else
         shape = b <= 0.00001f ? 0.0f : (v - b) / b;
 
-    return std::clamp (shape, -1.0f, 1.0f);
+    return shapeInfo.clamp (shape);
 }
 
 void SampleEnvelopeView::updatePlotBounds() noexcept
@@ -117,7 +124,7 @@ void SampleEnvelopeView::layoutPoints()
 SampleEnvelopeView::Segment SampleEnvelopeView::segment (int index) const
 {
     auto& e = layer.params.envelope;
-    const auto level = [] (float value) { return std::clamp (value, 0.0f, 1.0f); };
+    const auto level = [] (float value) { return levelInfo.clamp (value); };
     const auto from = points[(size_t) index];
     const auto to = points[(size_t) index + 1];
 
@@ -170,35 +177,12 @@ int SampleEnvelopeView::columnCount() const noexcept
 
 int SampleEnvelopeView::samplesPerColumn() const noexcept
 {
-    return std::max (layer.getSample().length() / columnCount(), 1);
+    return WaveformColumnCache::samplesPerColumn (layer.getSample().length(), columnCount());
 }
 
-std::vector<SampleEnvelopeView::WaveColumn> SampleEnvelopeView::waveformColumns() const
+const std::vector<SampleEnvelopeView::WaveColumn>& SampleEnvelopeView::waveformColumns()
 {
-    const auto& sample = layer.getSample();
-    const auto n = sample.length();
-
-    if (n <= 0 || sample.audio.getNumChannels() == 0)
-        return {};
-
-    const auto columns = columnCount();
-    const auto perColumn = samplesPerColumn();
-    const auto* data = sample.audio.getReadPointer (0);
-    std::vector<WaveColumn> result ((size_t) columns);
-
-    for (int j = 0; j < columns; ++j)
-    {
-        const auto first = std::min (j * perColumn, n);
-        const auto last = std::min (first + perColumn, n);
-
-        for (int i = first; i < last; ++i)
-        {
-            result[(size_t) j].minimum = std::min (result[(size_t) j].minimum, data[i]);
-            result[(size_t) j].maximum = std::max (result[(size_t) j].maximum, data[i]);
-        }
-    }
-
-    return result;
+    return waveform.columnsFor (layer.getSample().audio, layer.getSampleVersion(), columnCount());
 }
 
 void SampleEnvelopeView::paint (juce::Graphics& g)
@@ -228,9 +212,9 @@ void SampleEnvelopeView::paintGrid (juce::Graphics& g) const
     }
 }
 
-void SampleEnvelopeView::paintWaveform (juce::Graphics& g) const
+void SampleEnvelopeView::paintWaveform (juce::Graphics& g)
 {
-    const auto columns = waveformColumns();
+    const auto& columns = waveformColumns();
 
     if (columns.empty())
     {
@@ -425,8 +409,8 @@ void SampleEnvelopeView::dragAttackPoint (juce::Point<float> mouse)
     auto& envelope = layer.params.envelope;
     const auto decayEnd = msAtX (points[2].x);
     const auto attackEnd = std::min (decayEnd - minGapMs, msAtX (mouse.x));
-    envelope.attackMs = (float) clampMs (attackEnd - layer.params.sampleStartMs, minAttackMs, maxAttackMs);
-    envelope.decayMs = (float) clampMs (decayEnd - attackEnd, minStageMs, maxStageMs);
+    envelope.attackMs = (float) clampMs (attackEnd - layer.params.sampleStartMs, attackInfo);
+    envelope.decayMs = (float) clampMs (decayEnd - attackEnd, decayInfo);
     envelope.attackLevel = levelAtY (mouse.y);
 }
 
@@ -437,7 +421,7 @@ void SampleEnvelopeView::dragDecayPoint (juce::Point<float> mouse)
     const auto earliest = attackEnd + minGapMs;
     const auto mouseMs = msAtX (mouse.x);
     const auto decayEnd = earliest > mouseMs ? earliest : std::min (std::max (msAtX (points[3].x) - minGapMs, earliest), mouseMs);
-    envelope.decayMs = (float) clampMs (decayEnd - attackEnd, minStageMs, maxStageMs);
+    envelope.decayMs = (float) clampMs (decayEnd - attackEnd, decayInfo);
     envelope.decayLevel = levelAtY (mouse.y);
 }
 
@@ -450,7 +434,7 @@ void SampleEnvelopeView::dragSustainPoint (juce::Point<float> mouse)
     const auto releaseEnd = msAtX (points[4].x);
     const auto sustainEnd = earliest > mouseMs ? earliest : std::min (std::max (releaseEnd - minGapMs, earliest), mouseMs);
     layer.params.sustainMarkerMs = (float) sustainEnd;
-    envelope.releaseMs = (float) clampMs (releaseEnd - sustainEnd, minStageMs, maxStageMs);
+    envelope.releaseMs = (float) clampMs (releaseEnd - sustainEnd, releaseInfo);
 }
 
 void SampleEnvelopeView::dragReleasePoint (juce::Point<float> mouse)
@@ -461,7 +445,7 @@ void SampleEnvelopeView::dragReleasePoint (juce::Point<float> mouse)
     const auto mouseMs = msAtX (mouse.x);
     const auto releaseEnd =
         earliest > mouseMs ? earliest : std::min (std::max (msAtX (points[5].x) - minGapMs, earliest), mouseMs);
-    envelope.releaseMs = (float) clampMs (releaseEnd - sustainEnd, minStageMs, maxStageMs);
+    envelope.releaseMs = (float) clampMs (releaseEnd - sustainEnd, releaseInfo);
     envelope.releaseLevel = levelAtY (mouse.y);
 }
 

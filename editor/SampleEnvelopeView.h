@@ -6,9 +6,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../engine/Layer.h"
+#include "WaveformColumnCache.h"
 
-/** One layer's sample drawn as a min/max waveform (one pair per pixel column) with its five-stage
-    envelope laid over it on a common time axis.
+/** One layer's sample drawn as a min/max waveform (one pair per pixel column, computed once per
+    sample and width) with its five-stage envelope laid over it on a common time axis.
 
     Dragging edits the layer directly: the start and end markers, the four stage points and one
     curve handle per segment, whose height sets the segment's shape and whose position along the
@@ -44,11 +45,7 @@ public:
     };
 
     /** The extremes of the samples drawn in one pixel column; both include 0. */
-    struct WaveColumn
-    {
-        float minimum = 0.0f;
-        float maximum = 0.0f;
-    };
+    using WaveColumn = WaveformColumnCache::Column;
 
     SampleEnvelopeView (Layer& layer, juce::Colour layerColour);
 
@@ -70,8 +67,12 @@ public:
     /** How many samples each pixel column of the waveform covers (at least 1). */
     [[nodiscard]] int samplesPerColumn() const noexcept;
 
-    /** The waveform's columns for the current size and sample; empty without a sample. */
-    [[nodiscard]] std::vector<WaveColumn> waveformColumns() const;
+    /** The waveform's columns for the current size and sample, computed only when the width or
+        the sample has changed since they were last asked for; empty without a sample. */
+    const std::vector<WaveColumn>& waveformColumns();
+
+    /** How many times the waveform's columns have been computed. */
+    [[nodiscard]] int getWaveformComputeCount() const noexcept { return waveform.getComputeCount(); }
 
     [[nodiscard]] float getFlash() const noexcept { return flash; }
     [[nodiscard]] int getActiveHandle() const noexcept { return activeHandle; }
@@ -114,7 +115,7 @@ private:
     void dragCurveHandle (int segmentIndex, juce::Point<float> mouse);
 
     void paintGrid (juce::Graphics& g) const;
-    void paintWaveform (juce::Graphics& g) const;
+    void paintWaveform (juce::Graphics& g);
     void paintEnvelope (juce::Graphics& g) const;
     void paintHandles (juce::Graphics& g) const;
     void paintActiveHandleMark (juce::Graphics& g) const;
@@ -131,6 +132,7 @@ private:
     double spanMs = emptySpanMs;
     double decayEndMs = 0.0;
     double minGapMs = minGapFloorMs;
+    WaveformColumnCache waveform;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleEnvelopeView)
 };

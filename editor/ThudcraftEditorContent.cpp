@@ -2,6 +2,7 @@
 
 #include <BinaryData.h>
 
+#include "../engine/KickParamInfo.h"
 #include "../library/LibraryLink.h"
 #include "../library/RandomSamples.h"
 #include "LayerRow.h"
@@ -205,9 +206,11 @@ void ThudcraftEditorContent::setUpVolume()
     volumeSlider.setColour (juce::Slider::rotarySliderFillColourId, Palette::accent);
     volumeSlider.setColour (juce::Slider::textBoxTextColourId, Palette::textDim);
     volumeSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    volumeSlider.setRange (-30.0, 10.0, 0.1);
-    volumeSlider.setValue (0.0, juce::dontSendNotification);
-    volumeSlider.setDoubleClickReturnValue (true, 0.0);
+    const auto& volume = getKickParamInfo (MasterParamId::volumeDb);
+    volumeSlider.textFromValueFunction = [&volume] (double value) { return volume.valueToText (value); };
+    volumeSlider.setRange (volume.minimum, volume.maximum, volume.step);
+    volumeSlider.setValue (volume.defaultValue, juce::dontSendNotification);
+    volumeSlider.setDoubleClickReturnValue (true, volume.defaultValue);
     volumeSlider.setTooltip ("Output Volume (dB, MIDI CC " + juce::String (volumeController) + ")");
     volumeSlider.onValueChange = [this] { processor.master.volumeDb = (float) volumeSlider.getValue(); };
     addAndMakeVisible (volumeSlider);

@@ -24,7 +24,7 @@ void BitcrusherFx::reset()
     heldOthers = 0.0f;
 }
 
-void BitcrusherFx::process (float* const* channels, int numChannels, int numSamples)
+void BitcrusherFx::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (numChannels <= 0 || numSamples <= 0)
         return;

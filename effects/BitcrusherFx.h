@@ -21,7 +21,7 @@ public:
 
     /** Quantises and holds the channels in place: the first keeps its own held value, the
         others share one. */
-    void process (float* const* channels, int numChannels, int numSamples) override;
+    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
     /** 0 bit depth (1..16, fractional depths give fractional level counts), 1 downsample factor
         (1..50, rounded). A value that is not a number is ignored. */

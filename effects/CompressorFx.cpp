@@ -40,7 +40,7 @@ void CompressorFx::reset()
     compressor.reset();
 }
 
-void CompressorFx::process (float* const* channels, int numChannels, int numSamples)
+void CompressorFx::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (numChannels <= 0 || numSamples <= 0)
         return;

@@ -19,7 +19,7 @@ public:
     void reset() override;
 
     /** Compresses the first one or two channels in place, then applies the make-up gain. */
-    void process (float* const* channels, int numChannels, int numSamples) override;
+    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
     /** 0 threshold (-60..0 dB), 1 ratio (1..20), 2 attack (0.1..200 ms), 3 release
         (10..1000 ms), 4 make-up (0..24 dB). A value that is not a number is ignored. */

@@ -36,7 +36,7 @@ void DelayFx::reset()
     writeIndex = 0;
 }
 
-void DelayFx::process (float* const* channels, int numChannels, int numSamples)
+void DelayFx::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (firstLine.empty() || numChannels <= 0 || numSamples <= 0)
         return;

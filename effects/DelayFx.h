@@ -22,7 +22,7 @@ public:
     void reset() override;
 
     /** Replaces each channel with its echoes; leaves the audio unchanged until prepared. */
-    void process (float* const* channels, int numChannels, int numSamples) override;
+    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
     /** 0 time (1..2000 ms), 1 feedback (0..95 %). A value that is not a number is ignored. */
     void setParameter (int index, float value) override;

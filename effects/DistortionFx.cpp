@@ -38,7 +38,7 @@ void DistortionFx::reset()
     toneFilter.reset();
 }
 
-void DistortionFx::process (float* const* channels, int numChannels, int numSamples)
+void DistortionFx::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (numChannels <= 0 || numSamples <= 0)
         return;

@@ -20,7 +20,7 @@ public:
     void reset() override;
 
     /** Shapes, tone-filters and scales the first one or two channels in place. */
-    void process (float* const* channels, int numChannels, int numSamples) override;
+    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
     /** 0 drive (factor, 1..40), 1 tone (low-pass cutoff, 500..18000 Hz), 2 output (-24..24 dB).
         A value that is not a number is ignored. */

@@ -51,7 +51,7 @@ void FilterFx::reset()
     filter.reset();
 }
 
-void FilterFx::process (float* const* channels, int numChannels, int numSamples)
+void FilterFx::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (numChannels <= 0 || numSamples <= 0)
         return;

@@ -19,7 +19,7 @@ public:
     void reset() override;
 
     /** Filters the first one or two channels in place. */
-    void process (float* const* channels, int numChannels, int numSamples) override;
+    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
     /** 0 type (rounded: 0 low-pass, 1 band-pass, 2 high-pass), 1 cutoff (20..20000 Hz),
         2 resonance (0.1..10). A value that is not a number is ignored. */

@@ -17,7 +17,7 @@ public:
     virtual void reset() = 0;
 
     /** Processes numSamples samples of numChannels channels in place. */
-    virtual void process (float* const* channels, int numChannels, int numSamples) = 0;
+    virtual void process (float* const* channels, int numChannels, int numSamples) noexcept = 0;
 
     /** Sets parameter index (0..5) to value, clamped by the effect. */
     virtual void setParameter (int index, float value) = 0;

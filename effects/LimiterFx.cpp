@@ -33,7 +33,7 @@ void LimiterFx::reset()
     limiter.reset();
 }
 
-void LimiterFx::process (float* const* channels, int numChannels, int numSamples)
+void LimiterFx::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (numChannels <= 0 || numSamples <= 0)
         return;

@@ -19,7 +19,7 @@ public:
     void reset() override;
 
     /** Limits the first one or two channels in place. */
-    void process (float* const* channels, int numChannels, int numSamples) override;
+    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
     /** 0 threshold (-24..0 dB), 1 release (1..500 ms). A value that is not a number is ignored. */
     void setParameter (int index, float value) override;

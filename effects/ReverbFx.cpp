@@ -36,7 +36,7 @@ void ReverbFx::reset()
     reverb.reset();
 }
 
-void ReverbFx::process (float* const* channels, int numChannels, int numSamples)
+void ReverbFx::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (numChannels <= 0 || numSamples <= 0)
         return;

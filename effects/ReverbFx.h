@@ -20,7 +20,7 @@ public:
     void reset() override;
 
     /** Replaces one channel (mono) or two (stereo) with the reverberated signal. */
-    void process (float* const* channels, int numChannels, int numSamples) override;
+    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
     /** 0 room size, 1 damping, 2 width (each 0..1). A value that is not a number is ignored. */
     void setParameter (int index, float value) override;

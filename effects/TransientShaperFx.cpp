@@ -44,7 +44,7 @@ void TransientShaperFx::reset()
     slowEnvelope = 0.0f;
 }
 
-void TransientShaperFx::process (float* const* channels, int numChannels, int numSamples)
+void TransientShaperFx::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (numChannels <= 0 || numSamples <= 0)
         return;

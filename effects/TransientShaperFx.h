@@ -19,7 +19,7 @@ public:
     void reset() override;
 
     /** Applies one gain to every channel in place, following the channels' mean level. */
-    void process (float* const* channels, int numChannels, int numSamples) override;
+    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
     /** 0 attack amount, 1 sustain amount (both -100..100 %). A value that is not a number is
         ignored. */

@@ -1,6 +1,7 @@
 #include "Envelope.h"
 
 #include "EnvelopeCurves.h"
+#include "KickParamInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +9,14 @@
 namespace
 {
 constexpr double fallbackRate = 44100.0;
-constexpr float minDerivedMs = 1.0f;
-constexpr float maxDerivedMs = 10000.0f;
-constexpr float fittedAttackMs = 0.1f;
+
+// The derived sustain and tail keep to the range of the stage times the user sets.
+constexpr auto& stageTimeInfo = getKickParamInfo (LayerParamId::decayMs);
+constexpr float minDerivedMs = stageTimeInfo.minimumFloat();
+constexpr float maxDerivedMs = stageTimeInfo.maximumFloat();
+
+// A fitted envelope reaches full level as fast as an attack can.
+constexpr float fittedAttackMs = getKickParamInfo (LayerParamId::attackMs).minimumFloat();
 constexpr double fitFrameSeconds = 0.01;
 constexpr int minFitFrameSamples = 32;
 constexpr double audibleFraction = 0.01; // -40 dB below the loudest frame
@@ -175,13 +181,13 @@ float Envelope::fitToSample (EnvelopeParams& params, const juce::AudioBuffer<flo
     const auto onset = sampleStartMs + params.attackMs.get();
     const auto end = std::max (audibleEnd, onset + sustainGuardMs (lengthMs));
 
-    params.decayMs = std::clamp ((end - onset) / 3.0f, minDerivedMs, maxDerivedMs);
+    params.decayMs = getKickParamInfo (LayerParamId::decayMs).clamp ((end - onset) / 3.0f);
     params.decayLevel = 1.0f;
 
     const auto sustainMarkerMs = onset + 2.0f * (end - onset) / 3.0f;
     params.sustainLevel = 1.0f;
 
-    params.releaseMs = std::clamp (end - sustainMarkerMs, minDerivedMs, maxDerivedMs);
+    params.releaseMs = getKickParamInfo (LayerParamId::releaseMs).clamp (end - sustainMarkerMs);
     params.releaseLevel = 1.0f;
 
     return sustainMarkerMs;

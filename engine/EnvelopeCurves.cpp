@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "KickParamInfo.h"
+
 namespace
 {
-constexpr float minBias = 0.02f;
-constexpr float maxBias = 0.98f;
+// The five stages share the ranges of their shapes and biases; the attack's stand for all.
+constexpr auto& shapeInfo = getKickParamInfo (LayerParamId::attackShape);
+constexpr auto& biasInfo = getKickParamInfo (LayerParamId::attackBias);
+constexpr float minShape = shapeInfo.minimumFloat(), maxShape = shapeInfo.maximumFloat();
+constexpr float minBias = biasInfo.minimumFloat(), maxBias = biasInfo.maximumFloat();
 constexpr float straightLineShape = 0.0001f;
 constexpr float unknownSampleLengthMs = 500.0f;
 constexpr float guardFraction = 0.06f;
@@ -16,7 +21,7 @@ constexpr float maxGuardMs = 150.0f;
 
 float curvePoint (float shape, float bias) noexcept
 {
-    const auto s = std::clamp (shape, -1.0f, 1.0f);
+    const auto s = std::clamp (shape, minShape, maxShape);
     const auto b = std::clamp (bias, minBias, maxBias);
     return s >= 0.0f ? b + s * (1.0f - b) : b + s * b;
 }
@@ -24,7 +29,7 @@ float curvePoint (float shape, float bias) noexcept
 float stageCurve (float t, float shape, float bias) noexcept
 {
     t = std::clamp (t, 0.0f, 1.0f);
-    const auto s = std::clamp (shape, -1.0f, 1.0f);
+    const auto s = std::clamp (shape, minShape, maxShape);
 
     if (std::abs (s) < straightLineShape)
         return t;

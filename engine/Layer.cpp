@@ -1,6 +1,7 @@
 #include "Layer.h"
 
 #include "EnvelopeCurves.h"
+#include "KickParamInfo.h"
 #include "RootDetector.h"
 #include "SampleFileReader.h"
 
@@ -14,11 +15,6 @@ constexpr float silenceDb = -100.0f;
 constexpr float pogoThreshold = 0.000001f;
 
 const char* const layerNames[] = { "Transient", "Punch", "Top Kick", "Crunch/Bass", "Sub" };
-
-bool tracksKeyByDefault (int index)
-{
-    return index == 3 || index == 4;
-}
 
 float interpolate (const float* data, int length, double position) noexcept
 {
@@ -39,7 +35,7 @@ juce::String Layer::nameForIndex (int index)
 
 Layer::Layer (int index) : name (nameForIndex (index))
 {
-    params.keyTrack = tracksKeyByDefault (index);
+    params.keyTrack = layerParamDefault (LayerParamId::keyTrack, index) != 0.0;
 }
 
 double Layer::playbackRate() const noexcept

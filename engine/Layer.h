@@ -71,6 +71,10 @@ public:
     /** Message thread: the loaded sample (empty when none). */
     [[nodiscard]] const LayerSample& getSample() const noexcept { return samples.latest(); }
 
+    /** Message thread: a number that changes whenever getSample() does (each load or clear),
+        though an address or a file name may come back. */
+    [[nodiscard]] std::uint64_t getSampleVersion() const noexcept { return samples.publishCount(); }
+
     /** Message thread: full path of the loaded sample, empty when none. */
     [[nodiscard]] juce::String getFile() const { return samples.latest().file; }
 

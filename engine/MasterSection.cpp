@@ -5,6 +5,7 @@
 #include <rubberband/RubberBandStretcher.h>
 
 #include "../effects/FxChain.h"
+#include "KickParamInfo.h"
 
 namespace
 {
@@ -21,11 +22,21 @@ struct ControllerMapping
     float scale, offset;
 };
 
+/** A controller that sweeps a knob over its whole range, from its minimum at 0 to its maximum at 127. */
+constexpr ControllerMapping sweep (int controller, RelaxedAtomic<float> MasterParams::*knob, MasterParamId param)
+{
+    const auto& info = getKickParamInfo (param);
+    return { controller, knob, (float) (info.maximum - info.minimum), info.minimumFloat() };
+}
+
 const ControllerMapping controllerMappings[] = {
-    { 7, &MasterParams::volumeDb, 40.0f, -30.0f },        { 20, &MasterParams::pitchSemi, 48.0f, -24.0f },
-    { 21, &MasterParams::fineCents, 200.0f, -100.0f },    { 10, &MasterParams::pan, 2.0f, -1.0f },
-    { 22, &MasterParams::pogoAmount, 0.4f, -0.2f },       { 23, &MasterParams::stretchRatio, 1.5f, 0.5f },
-    { 24, &MasterParams::stretchSplitMs, 750.0f, 50.0f },
+    sweep (7, &MasterParams::volumeDb, MasterParamId::volumeDb),
+    sweep (20, &MasterParams::pitchSemi, MasterParamId::pitchSemi),
+    sweep (21, &MasterParams::fineCents, MasterParamId::fineCents),
+    sweep (10, &MasterParams::pan, MasterParamId::pan),
+    sweep (22, &MasterParams::pogoAmount, MasterParamId::pogoAmount),
+    sweep (23, &MasterParams::stretchRatio, MasterParamId::stretchRatio),
+    sweep (24, &MasterParams::stretchSplitMs, MasterParamId::stretchSplitMs),
 };
 
 bool isSilent (const float* samples, int count) noexcept

@@ -15,6 +15,7 @@ void SampleHandover::publish (std::unique_ptr<LayerSample> sample)
     collectRetired();
 
     newest = sample.get();
+    ++published;
     std::unique_ptr<LayerSample> unseen (pending.exchange (sample.release(), std::memory_order_acq_rel));
 
     // The audio thread may have retired its sample while we published: free it now, so that it

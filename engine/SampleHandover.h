@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "LayerSample.h"
@@ -25,6 +26,10 @@ public:
     /** Message thread: the sample most recently published (what the editor and files see). */
     [[nodiscard]] const LayerSample& latest() const noexcept { return *newest; }
 
+    /** Message thread: how many samples have been published; it changes whenever latest() does,
+        so what is derived from a sample can be kept until it changes. */
+    [[nodiscard]] std::uint64_t publishCount() const noexcept { return published; }
+
     /** Audio thread: takes up a newly published sample, if any. Returns true when it did. */
     bool acceptPending() noexcept;
 
@@ -39,6 +44,7 @@ private:
     std::atomic<LayerSample*> retired{ nullptr };
     LayerSample* playing = nullptr; // owned; audio thread
     LayerSample* newest = nullptr;  // either playing or pending; message thread
+    std::uint64_t published = 0;    // message thread
 
     JUCE_DECLARE_NON_COPYABLE (SampleHandover)
 };

@@ -2,6 +2,7 @@
 
 #include "../files/LibraryFolder.h"
 #include "../files/SettingsFiles.h"
+#include "KickParamInfo.h"
 
 namespace
 {
@@ -156,7 +157,7 @@ void ThudcraftAudioProcessor::renderSpan (juce::AudioBuffer<float>& buffer, int 
 void ThudcraftAudioProcessor::distributeToLayers() noexcept
 {
     const auto pitchOffset = masterSection.pitchOffset();
-    const auto pogo = juce::jlimit (-maxPogo, maxPogo, master.pogoAmount.get());
+    const auto pogo = getKickParamInfo (MasterParamId::pogoAmount).clamp (master.pogoAmount.get());
     const auto fadeMs = juce::jlimit (0.0f, maxInterruptFadeMs, interruptFadeMs.get());
 
     for (auto& layer : layers)

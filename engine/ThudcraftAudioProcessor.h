@@ -35,7 +35,6 @@ public:
 
     static constexpr float previewGain = 0.6f;
     static constexpr float maxInterruptFadeMs = 500.0f;
-    static constexpr float maxPogo = 0.2f;
     static constexpr int maxChunkSamples = 512;
 
     explicit ThudcraftAudioProcessor (EditorFactory editorFactory = {});

@@ -1,5 +1,6 @@
 #include "RandomSamples.h"
 
+#include "../engine/KickParamInfo.h"
 #include "../engine/ThudcraftAudioProcessor.h"
 #include "../files/LibraryFolder.h"
 #include "../files/SampleFiles.h"
@@ -9,9 +10,6 @@ namespace RandomSamples
 {
 namespace
 {
-constexpr float neutralShape = 0.0f;
-constexpr float neutralBias = 0.5f;
-
 /** The folder of a category entry inside the layer folder, or the empty path when the entry is
     not a plain folder name (a separator or ".." would reach outside the layer folder). */
 juce::File categoryFolder (const juce::File& layerFolder, const juce::String& entry)
@@ -38,15 +36,25 @@ juce::File entryFolder (const juce::File& layerFolder, int layer, const juce::St
     return categoryFolder (layerFolder, entry);
 }
 
+/** Sets a parameter back to its default. */
+void reset (RelaxedAtomic<float>& field, LayerParamId param)
+{
+    field = paramDefault<float> (param);
+}
+
+/** Straightens every stage's curve: the shapes and biases go back to their defaults. */
 void resetEnvelopeShapes (EnvelopeParams& envelope)
 {
-    for (auto* shape :
-         { &envelope.attackShape, &envelope.decayShape, &envelope.sustainShape, &envelope.releaseShape, &envelope.tailShape })
-        *shape = neutralShape;
-
-    for (auto* bias :
-         { &envelope.attackBias, &envelope.decayBias, &envelope.sustainBias, &envelope.releaseBias, &envelope.tailBias })
-        *bias = neutralBias;
+    reset (envelope.attackShape, LayerParamId::attackShape);
+    reset (envelope.decayShape, LayerParamId::decayShape);
+    reset (envelope.sustainShape, LayerParamId::sustainShape);
+    reset (envelope.releaseShape, LayerParamId::releaseShape);
+    reset (envelope.tailShape, LayerParamId::tailShape);
+    reset (envelope.attackBias, LayerParamId::attackBias);
+    reset (envelope.decayBias, LayerParamId::decayBias);
+    reset (envelope.sustainBias, LayerParamId::sustainBias);
+    reset (envelope.releaseBias, LayerParamId::releaseBias);
+    reset (envelope.tailBias, LayerParamId::tailBias);
 }
 } // namespace
 
@@ -104,11 +112,11 @@ LayerFlags rollRandomSamples (ThudcraftAudioProcessor& processor, const LayerFla
 void resetLayerForRandom (Layer& layer)
 {
     auto& params = layer.params;
-    params.gainDb = 0.0f;
-    params.pan = 0.0f;
-    params.pitch = 0.0f;
-    params.fine = 0.0f;
-    params.delayMs = 0.0f;
+    reset (params.gainDb, LayerParamId::gainDb);
+    reset (params.pan, LayerParamId::pan);
+    reset (params.pitch, LayerParamId::pitch);
+    reset (params.fine, LayerParamId::fine);
+    reset (params.delayMs, LayerParamId::delayMs);
     resetEnvelopeShapes (params.envelope);
     layer.chain.clear();
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "../engine/KickParamInfo.h"
 #include "../engine/KickRenderer.h"
 #include "../engine/ThudcraftAudioProcessor.h"
 #include "../state/PresetFiles.h"
@@ -21,7 +22,6 @@ constexpr float levelToleranceDb = 0.5f;
 constexpr int maxLevellingPasses = 6;
 constexpr float clippedPeak = 0.999f;
 constexpr float clippedStepDb = -6.0f;
-constexpr float minLayerGainDb = -10.0f, maxLayerGainDb = 10.0f; // the gain knob's range
 
 float peakOf (const juce::File& wavFile)
 {
@@ -68,7 +68,7 @@ void offsetLayerGains (ThudcraftAudioProcessor& processor, float offsetDb)
 {
     for (int i = 0; i < Layer::numLayers; ++i)
         if (auto& layer = processor.layer (i); layer.getFile().isNotEmpty())
-            layer.params.gainDb = juce::jlimit (minLayerGainDb, maxLayerGainDb, layer.params.gainDb + offsetDb);
+            layer.params.gainDb = getKickParamInfo (LayerParamId::gainDb).clamp (layer.params.gainDb + offsetDb);
 }
 
 /** Sets a fresh processor up for a recipe and renders it, moving every layer's gain by the same

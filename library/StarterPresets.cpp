@@ -11,7 +11,8 @@ namespace
 constexpr float kickAttackMs = 0.5f;
 constexpr int masterEffectSlot = 0;
 
-LayerPick use (int sample, float gainDb, float decayMs = 150.0f, float releaseMs = 250.0f)
+LayerPick use (int sample, float gainDb, float decayMs = paramDefault<float> (LayerParamId::decayMs),
+               float releaseMs = paramDefault<float> (LayerParamId::releaseMs))
 {
     LayerPick pick;
     pick.sample = sample;

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include "../effects/EffectType.h"
+#include "../engine/KickParamInfo.h"
 #include "../engine/pitch/PitchEngineType.h"
 
 class ThudcraftAudioProcessor;
@@ -27,8 +28,8 @@ struct LayerPick
 {
     int sample = -1;
     float gainDb = 0.0f;
-    float decayMs = 150.0f;
-    float releaseMs = 250.0f;
+    float decayMs = paramDefault<float> (LayerParamId::decayMs);
+    float releaseMs = paramDefault<float> (LayerParamId::releaseMs);
     float pitch = 0.0f;
     int engine = defaultPitchEngineType;
     EffectPick effect;

@@ -1,5 +1,6 @@
 #include "LayerStateXml.h"
 
+#include "../engine/KickParamInfo.h"
 #include "../engine/pitch/PitchEngineType.h"
 #include "XmlValues.h"
 
@@ -7,72 +8,100 @@
 
 namespace
 {
-constexpr float minAttackMs = 0.1f, maxAttackMs = 5000.0f;
-constexpr float minStageMs = 1.0f, maxStageMs = 10000.0f;
-constexpr float minShape = -1.0f, maxShape = 1.0f;
-constexpr float minBias = 0.02f, maxBias = 0.98f;
-constexpr float defaultBias = 0.5f;
+using Id = LayerParamId;
+
+/** Writes a parameter under its own name. */
+void setParam (juce::XmlElement& e, Id param, float value)
+{
+    XmlValues::setNumber (e, getKickParamInfo (param).id, value);
+}
+
+void setFlag (juce::XmlElement& e, Id param, bool value)
+{
+    XmlValues::setInteger (e, getKickParamInfo (param).id, value ? 1 : 0);
+}
+
+/** A parameter read unclamped, or its default when absent. */
+float number (const juce::XmlElement& e, Id param)
+{
+    const auto& info = getKickParamInfo (param);
+    return XmlValues::number (e, info.id, (float) info.defaultValue);
+}
+
+/** A parameter limited to its range; fallback (the default, unless given) when absent. */
+float clamped (const juce::XmlElement& e, Id param, float fallback)
+{
+    const auto& info = getKickParamInfo (param);
+    return XmlValues::clamped (e, info.id, fallback, info.minimumFloat(), info.maximumFloat());
+}
+
+float clamped (const juce::XmlElement& e, Id param)
+{
+    return clamped (e, param, (float) getKickParamInfo (param).defaultValue);
+}
+
+/** A parameter the reader takes unclamped, or its default when it is absent or beyond what any
+    control sets, between lo and hi. */
+float plausible (const juce::XmlElement& e, Id param, float lo, float hi)
+{
+    const auto& info = getKickParamInfo (param);
+    return XmlValues::plausible (e, info.id, (float) info.defaultValue, lo, hi);
+}
+
+bool flag (const juce::XmlElement& e, Id param)
+{
+    const auto& info = getKickParamInfo (param);
+    return XmlValues::flag (e, info.id, info.defaultValue != 0.0);
+}
 
 void writeEnvelope (juce::XmlElement& e, const EnvelopeParams& env)
 {
-    using XmlValues::setNumber;
-    setNumber (e, "attackMs", env.attackMs);
-    setNumber (e, "attackShape", env.attackShape);
-    setNumber (e, "attackBias", env.attackBias);
-    setNumber (e, "attackLevel", env.attackLevel);
-    setNumber (e, "decayMs", env.decayMs);
-    setNumber (e, "decayShape", env.decayShape);
-    setNumber (e, "decayBias", env.decayBias);
-    setNumber (e, "decayLevel", env.decayLevel);
-    setNumber (e, "sustainLevel", env.sustainLevel);
-    setNumber (e, "sustainShape", env.sustainShape);
-    setNumber (e, "sustainBias", env.sustainBias);
-    setNumber (e, "releaseMs", env.releaseMs);
-    setNumber (e, "releaseShape", env.releaseShape);
-    setNumber (e, "releaseBias", env.releaseBias);
-    setNumber (e, "releaseLevel", env.releaseLevel);
-    setNumber (e, "tailShape", env.tailShape);
-    setNumber (e, "tailBias", env.tailBias);
-}
-
-float shape (const juce::XmlElement& e, const char* name)
-{
-    return XmlValues::clamped (e, name, 0.0f, minShape, maxShape);
-}
-
-float bias (const juce::XmlElement& e, const char* name)
-{
-    return XmlValues::clamped (e, name, defaultBias, minBias, maxBias);
-}
-
-float level (const juce::XmlElement& e, const char* name, float fallback)
-{
-    return XmlValues::clamped (e, name, fallback, 0.0f, 1.0f);
+    setParam (e, Id::attackMs, env.attackMs);
+    setParam (e, Id::attackShape, env.attackShape);
+    setParam (e, Id::attackBias, env.attackBias);
+    setParam (e, Id::attackLevel, env.attackLevel);
+    setParam (e, Id::decayMs, env.decayMs);
+    setParam (e, Id::decayShape, env.decayShape);
+    setParam (e, Id::decayBias, env.decayBias);
+    setParam (e, Id::decayLevel, env.decayLevel);
+    setParam (e, Id::sustainLevel, env.sustainLevel);
+    setParam (e, Id::sustainShape, env.sustainShape);
+    setParam (e, Id::sustainBias, env.sustainBias);
+    setParam (e, Id::releaseMs, env.releaseMs);
+    setParam (e, Id::releaseShape, env.releaseShape);
+    setParam (e, Id::releaseBias, env.releaseBias);
+    setParam (e, Id::releaseLevel, env.releaseLevel);
+    setParam (e, Id::tailShape, env.tailShape);
+    setParam (e, Id::tailBias, env.tailBias);
 }
 
 void readEnvelope (const juce::XmlElement& e, EnvelopeParams& env)
 {
-    env.attackMs = XmlValues::clamped (e, "attackMs", 0.0f, minAttackMs, maxAttackMs);
-    env.attackShape = shape (e, "attackShape");
-    env.attackBias = bias (e, "attackBias");
-    env.attackLevel = level (e, "attackLevel", 1.0f);
+    // A document without these starts the attack as fast as it goes and releases into silence.
+    const auto absentAttackMs = getKickParamInfo (Id::attackMs).minimumFloat();
+    const auto absentReleaseLevel = getKickParamInfo (Id::releaseLevel).minimumFloat();
+
+    env.attackMs = clamped (e, Id::attackMs, absentAttackMs);
+    env.attackShape = clamped (e, Id::attackShape);
+    env.attackBias = clamped (e, Id::attackBias);
+    env.attackLevel = clamped (e, Id::attackLevel);
 
     // The sustain level is read first: its unclamped value is the decay level's default.
-    const auto sustainRead = XmlValues::number (e, "sustainLevel", 1.0f);
-    env.decayMs = XmlValues::clamped (e, "decayMs", 150.0f, minStageMs, maxStageMs);
-    env.decayShape = shape (e, "decayShape");
-    env.decayBias = bias (e, "decayBias");
-    env.decayLevel = level (e, "decayLevel", sustainRead);
-    env.sustainLevel = juce::jlimit (0.0f, 1.0f, sustainRead);
-    env.sustainShape = shape (e, "sustainShape");
-    env.sustainBias = bias (e, "sustainBias");
+    const auto sustainRead = number (e, Id::sustainLevel);
+    env.decayMs = clamped (e, Id::decayMs);
+    env.decayShape = clamped (e, Id::decayShape);
+    env.decayBias = clamped (e, Id::decayBias);
+    env.decayLevel = clamped (e, Id::decayLevel, sustainRead);
+    env.sustainLevel = getKickParamInfo (Id::sustainLevel).clamp (sustainRead);
+    env.sustainShape = clamped (e, Id::sustainShape);
+    env.sustainBias = clamped (e, Id::sustainBias);
 
-    env.releaseMs = XmlValues::clamped (e, "releaseMs", 250.0f, minStageMs, maxStageMs);
-    env.releaseShape = shape (e, "releaseShape");
-    env.releaseBias = bias (e, "releaseBias");
-    env.releaseLevel = level (e, "releaseLevel", 0.0f);
-    env.tailShape = shape (e, "tailShape");
-    env.tailBias = bias (e, "tailBias");
+    env.releaseMs = clamped (e, Id::releaseMs);
+    env.releaseShape = clamped (e, Id::releaseShape);
+    env.releaseBias = clamped (e, Id::releaseBias);
+    env.releaseLevel = clamped (e, Id::releaseLevel, absentReleaseLevel);
+    env.tailShape = clamped (e, Id::tailShape);
+    env.tailBias = clamped (e, Id::tailBias);
 }
 } // namespace
 
@@ -87,34 +116,37 @@ std::unique_ptr<juce::XmlElement> write (const Layer& layer, int index, const ju
     auto e = std::make_unique<juce::XmlElement> ("Layer");
     setInteger (*e, "index", index);
     e->setAttribute ("file", storedFile);
-    setNumber (*e, "gainDb", p.gainDb);
-    setNumber (*e, "pan", p.pan);
-    setNumber (*e, "pitch", p.pitch);
-    setNumber (*e, "fine", p.fine);
-    setNumber (*e, "delayMs", p.delayMs);
-    setInteger (*e, "phase", p.phase ? 1 : 0);
-    setInteger (*e, "keyTrack", p.keyTrack ? 1 : 0);
+    setParam (*e, Id::gainDb, p.gainDb);
+    setParam (*e, Id::pan, p.pan);
+    setParam (*e, Id::pitch, p.pitch);
+    setParam (*e, Id::fine, p.fine);
+    setParam (*e, Id::delayMs, p.delayMs);
+    setFlag (*e, Id::phase, p.phase);
+    setFlag (*e, Id::keyTrack, p.keyTrack);
     setNumber (*e, "sampleStartMs", p.sampleStartMs);
     setNumber (*e, "sampleEndMs", p.sampleEndMs);
     setNumber (*e, "sustainMarkerMs", p.sustainMarkerMs);
-    setInteger (*e, "pitchEngine", p.pitchEngine);
+    setInteger (*e, getKickParamInfo (Id::pitchEngine).id, p.pitchEngine);
     writeEnvelope (*e, p.envelope);
     return e;
 }
 
 void readParams (const juce::XmlElement& e, LayerParams& p)
 {
-    p.gainDb = XmlValues::plausible (e, "gainDb", 0.0f, std::numeric_limits<float>::lowest(), XmlValues::maxPlausibleGainDb);
-    p.pan = XmlValues::plausible (e, "pan", 0.0f, -XmlValues::maxPlausibleBalance, XmlValues::maxPlausibleBalance);
-    p.pitch = XmlValues::number (e, "pitch", 0.0f);
-    p.fine = XmlValues::number (e, "fine", 0.0f);
-    p.delayMs = XmlValues::number (e, "delayMs", 0.0f);
-    p.phase = XmlValues::flag (e, "phase", false);
-    p.keyTrack = XmlValues::flag (e, "keyTrack", false);
+    p.gainDb = plausible (e, Id::gainDb, std::numeric_limits<float>::lowest(), XmlValues::maxPlausibleGainDb);
+    p.pan = plausible (e, Id::pan, -XmlValues::maxPlausibleBalance, XmlValues::maxPlausibleBalance);
+    p.pitch = number (e, Id::pitch);
+    p.fine = number (e, Id::fine);
+    p.delayMs = number (e, Id::delayMs);
+    p.phase = flag (e, Id::phase);
+    p.keyTrack = flag (e, Id::keyTrack);
     p.sampleStartMs = XmlValues::number (e, "sampleStartMs", 0.0f);
     p.sampleEndMs = XmlValues::number (e, "sampleEndMs", -1.0f);
     p.sustainMarkerMs = XmlValues::number (e, "sustainMarkerMs", -1.0f);
-    p.pitchEngine = juce::jlimit (0, numPitchEngineTypes - 1, XmlValues::integer (e, "pitchEngine", defaultPitchEngineType));
+
+    const auto& engine = getKickParamInfo (Id::pitchEngine);
+    p.pitchEngine = juce::jlimit ((int) engine.minimum, (int) engine.maximum,
+                                  XmlValues::integer (e, engine.id, paramDefault<int> (Id::pitchEngine)));
     readEnvelope (e, p.envelope);
 }
 

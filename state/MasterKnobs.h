@@ -2,15 +2,16 @@
 
 #include "../engine/MasterParams.h"
 
-/** The six master knobs a preset holds: every master knob except the output volume. */
+/** The six master knobs a preset holds: every master knob except the output volume. They start at
+    the table's defaults, which a preset without master knobs also sets. */
 struct MasterKnobs
 {
-    float pitchSemi = 0.0f;
-    float fineCents = 0.0f;
-    float pan = 0.0f;
-    float pogoAmount = 0.0f;
-    float stretchRatio = 1.0f;
-    float stretchSplitMs = 350.0f;
+    float pitchSemi = paramDefault<float> (MasterParamId::pitchSemi);
+    float fineCents = paramDefault<float> (MasterParamId::fineCents);
+    float pan = paramDefault<float> (MasterParamId::pan);
+    float pogoAmount = paramDefault<float> (MasterParamId::pogoAmount);
+    float stretchRatio = paramDefault<float> (MasterParamId::stretchRatio);
+    float stretchSplitMs = paramDefault<float> (MasterParamId::stretchSplitMs);
 
     /** The six values as the master section holds them now. */
     [[nodiscard]] static MasterKnobs from (const MasterParams& master) noexcept

@@ -1,5 +1,6 @@
 #include "StateDocument.h"
 
+#include "../engine/KickParamInfo.h"
 #include "../files/LibraryFolder.h"
 #include "FxChainXml.h"
 #include "LayerStateXml.h"
@@ -44,18 +45,25 @@ bool isLinked (const juce::File& libraryFolder)
     return libraryFolder != juce::File() && libraryFolder.isDirectory();
 }
 
+/** The attribute name of a master knob: the knob's own name. */
+const char* knobName (MasterParamId knob)
+{
+    return getKickParamInfo (knob).id;
+}
+
 std::unique_ptr<juce::XmlElement> writeKnobs (const MasterKnobs& knobs)
 {
     auto e = std::make_unique<juce::XmlElement> (masterKnobsTag);
-    XmlValues::setNumber (*e, "pitchSemi", knobs.pitchSemi);
-    XmlValues::setNumber (*e, "fineCents", knobs.fineCents);
-    XmlValues::setNumber (*e, "pan", knobs.pan);
-    XmlValues::setNumber (*e, "pogoAmount", knobs.pogoAmount);
-    XmlValues::setNumber (*e, "stretchRatio", knobs.stretchRatio);
-    XmlValues::setNumber (*e, "stretchSplitMs", knobs.stretchSplitMs);
+    XmlValues::setNumber (*e, knobName (MasterParamId::pitchSemi), knobs.pitchSemi);
+    XmlValues::setNumber (*e, knobName (MasterParamId::fineCents), knobs.fineCents);
+    XmlValues::setNumber (*e, knobName (MasterParamId::pan), knobs.pan);
+    XmlValues::setNumber (*e, knobName (MasterParamId::pogoAmount), knobs.pogoAmount);
+    XmlValues::setNumber (*e, knobName (MasterParamId::stretchRatio), knobs.stretchRatio);
+    XmlValues::setNumber (*e, knobName (MasterParamId::stretchSplitMs), knobs.stretchSplitMs);
     return e;
 }
 
+/** The knobs are read unclamped, as they were saved; only a pan far beyond any control is refused. */
 MasterKnobs readKnobs (const juce::XmlElement* e)
 {
     const MasterKnobs defaults;
@@ -63,12 +71,13 @@ MasterKnobs readKnobs (const juce::XmlElement* e)
     if (e == nullptr)
         return defaults;
 
-    return { XmlValues::number (*e, "pitchSemi", defaults.pitchSemi),
-             XmlValues::number (*e, "fineCents", defaults.fineCents),
-             XmlValues::plausible (*e, "pan", defaults.pan, -XmlValues::maxPlausibleBalance, XmlValues::maxPlausibleBalance),
-             XmlValues::number (*e, "pogoAmount", defaults.pogoAmount),
-             XmlValues::number (*e, "stretchRatio", defaults.stretchRatio),
-             XmlValues::number (*e, "stretchSplitMs", defaults.stretchSplitMs) };
+    return { XmlValues::number (*e, knobName (MasterParamId::pitchSemi), defaults.pitchSemi),
+             XmlValues::number (*e, knobName (MasterParamId::fineCents), defaults.fineCents),
+             XmlValues::plausible (*e, knobName (MasterParamId::pan), defaults.pan, -XmlValues::maxPlausibleBalance,
+                                   XmlValues::maxPlausibleBalance),
+             XmlValues::number (*e, knobName (MasterParamId::pogoAmount), defaults.pogoAmount),
+             XmlValues::number (*e, knobName (MasterParamId::stretchRatio), defaults.stretchRatio),
+             XmlValues::number (*e, knobName (MasterParamId::stretchSplitMs), defaults.stretchSplitMs) };
 }
 
 void readLayer (const juce::XmlElement& e, Layer& layer, juce::AudioFormatManager& formatManager, const juce::File& libraryFolder)

@@ -12,6 +12,7 @@
 #include "editor/SampleBrowserPanel.h"
 #include "editor/SettingsPanel.h"
 #include "editor/ThudcraftAudioProcessorEditor.h"
+#include "engine/KickParamInfo.h"
 #include "files/SettingsFiles.h"
 #include "support/MessageLoop.h"
 #include "support/TestAudio.h"
@@ -134,8 +135,23 @@ TEST (Editor, VolumeKnobWritesTheProcessorAndFollowsController7)
     EditorRig rig;
     auto& c = rig.content();
 
+    EXPECT_EQ (c.volumeSlider.getMinimum(), -30.0);
+    EXPECT_EQ (c.volumeSlider.getMaximum(), 10.0);
+    EXPECT_EQ (c.volumeSlider.getInterval(), 0.1);
+    EXPECT_EQ (c.volumeSlider.getValue(), 0.0);
+    EXPECT_TRUE (c.volumeSlider.isDoubleClickReturnEnabled());
+    EXPECT_EQ (c.volumeSlider.getDoubleClickReturnValue(), 0.0);
+
     c.volumeSlider.setValue (-6.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (rig.processor.master.volumeDb, -6.0f);
+    EXPECT_EQ (c.volumeSlider.getTextFromValue (c.volumeSlider.getValue()), "-6.0");
+
+    const auto& info = getKickParamInfo (MasterParamId::volumeDb);
+    EXPECT_EQ (c.volumeSlider.getMinimum(), info.minimum);
+    EXPECT_EQ (c.volumeSlider.getMaximum(), info.maximum);
+    EXPECT_EQ (c.volumeSlider.getInterval(), info.step);
+    EXPECT_EQ (c.volumeSlider.getDoubleClickReturnValue(), info.defaultValue);
+    EXPECT_EQ (c.volumeSlider.getTextFromValue (-6.0), info.valueToText (-6.0));
 
     rig.processor.master.volumeDb = 4.5f; // as a controller 7 message sets it
     c.followVolume();

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "editor/LayerRow.h"
+#include "engine/KickParamInfo.h"
 #include "editor/Palette.h"
 #include "editor/SampleEnvelopeView.h"
+#include "support/KickParamFields.h"
 #include "support/MessageLoop.h"
 #include "support/TestAudio.h"
 
@@ -137,14 +139,15 @@ struct KnobCase
     double minimum, maximum;
     RelaxedAtomic<float> LayerParams::*value;
     float startValue, turnedValue;
+    const char* startText;
 };
 
 const KnobCase knobCases[] = {
-    { "gainKnob", -10.0, 10.0, &LayerParams::gainDb, -3.5f, 7.25f },
-    { "panKnob", -1.0, 1.0, &LayerParams::pan, 0.25f, -0.75f },
-    { "pitchKnob", -12.0, 12.0, &LayerParams::pitch, -5.0f, 11.5f },
-    { "fineKnob", -100.0, 100.0, &LayerParams::fine, 33.0f, -64.5f },
-    { "delayKnob", 0.0, 200.0, &LayerParams::delayMs, 12.5f, 180.25f },
+    { "gainKnob", -10.0, 10.0, &LayerParams::gainDb, -3.5f, 7.25f, "-3.50" },
+    { "panKnob", -1.0, 1.0, &LayerParams::pan, 0.25f, -0.75f, "0.25" },
+    { "pitchKnob", -12.0, 12.0, &LayerParams::pitch, -5.0f, 11.5f, "-5.00" },
+    { "fineKnob", -100.0, 100.0, &LayerParams::fine, 33.0f, -64.5f, "33.00" },
+    { "delayKnob", 0.0, 200.0, &LayerParams::delayMs, 12.5f, 180.25f, "12.50" },
 };
 
 TEST_F (LayerRowTest, KnobsStartAtTheLayerValuesAndWriteThemAsTheyTurn)
@@ -170,10 +173,49 @@ TEST_F (LayerRowTest, KnobsStartAtTheLayerValuesAndWriteThemAsTheyTurn)
         EXPECT_DOUBLE_EQ (knob.getInterval(), 0.01);
         EXPECT_FALSE (knob.isDoubleClickReturnEnabled());
         EXPECT_FLOAT_EQ ((float) knob.getValue(), c.startValue);
+        EXPECT_EQ (knob.getTextFromValue (knob.getValue()), c.startText) << "plain number, two decimals, no unit";
         EXPECT_FLOAT_EQ ((params.*c.value).get(), c.startValue) << "showing the value must not write it";
 
         knob.setValue (c.turnedValue, juce::sendNotificationSync);
         EXPECT_FLOAT_EQ ((params.*c.value).get(), c.turnedValue);
+    }
+}
+
+TEST_F (LayerRowTest, KnobsTakeRangeStepCaptionAndTextFromTheParameterTable)
+{
+    const std::pair<const char*, LayerParamId> knobs[] = {
+        { "gainKnob", LayerParamId::gainDb }, { "panKnob", LayerParamId::pan },       { "pitchKnob", LayerParamId::pitch },
+        { "fineKnob", LayerParamId::fine },   { "delayKnob", LayerParamId::delayMs },
+    };
+
+    makeRow (4);
+
+    for (const auto& [id, param] : knobs)
+    {
+        const auto& info = getKickParamInfo (param);
+        SCOPED_TRACE (info.id);
+        auto& knob = child<juce::Slider> (id);
+
+        EXPECT_EQ (knob.getMinimum(), info.minimum);
+        EXPECT_EQ (knob.getMaximum(), info.maximum);
+        EXPECT_EQ (knob.getInterval(), info.step);
+        EXPECT_EQ (child<juce::Label> (juce::String (id) + "Caption").getText(), info.name);
+
+        // The digits the knob derives from its step are the ones the table writes.
+        EXPECT_EQ (knob.getNumDecimalPlacesToDisplay(), info.decimalPlaces);
+
+        for (const auto fraction : { 0.0, 0.137, 0.5, 0.81, 1.0 })
+        {
+            knob.setValue (info.minimum + fraction * (info.maximum - info.minimum), juce::dontSendNotification);
+            const auto value = knob.getValue();
+            EXPECT_EQ (knob.getTextFromValue (value), info.valueToText (value));
+            EXPECT_EQ (info.valueToText (value), juce::String (value, knob.getNumDecimalPlacesToDisplay()));
+        }
+
+        // Typed text goes back to the same value.
+        knob.setValue (info.minimum, juce::dontSendNotification);
+        knob.setValue (knob.getValueFromText (info.valueToText (info.maximum)), juce::sendNotificationSync);
+        EXPECT_EQ (test::layerParamValue (processor.layer (4).params, param), info.maximumFloat());
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "editor/MasterFxRow.h"
 #include "editor/Palette.h"
+#include "engine/KickParamInfo.h"
 
 namespace
 {
@@ -26,16 +27,17 @@ struct KnobCase
     const char* tooltip;
     RelaxedAtomic<float> MasterParams::*value;
     int controller;
+    const char* startText;
 };
 
 const KnobCase knobCases[] = {
-    { "Pitch", -24.0, 24.0, 0.01, 0.0, "Master Pitch (semitones, MIDI CC 20)", &MasterParams::pitchSemi, 20 },
-    { "Fine", -100.0, 100.0, 0.01, 0.0, "Master Fine (Cents, MIDI CC 21)", &MasterParams::fineCents, 21 },
-    { "Pan", -1.0, 1.0, 0.01, 0.0, "Master Pan (MIDI CC 10)", &MasterParams::pan, 10 },
-    { "Pogo", -0.2, 0.2, 0.001, 0.0, "Pogo Resample Warp (MIDI CC 22)", &MasterParams::pogoAmount, 22 },
-    { "Stretch", 0.5, 2.0, 0.01, 1.0, "Master Stretch Ratio, 1.0 = off (MIDI CC 23)", &MasterParams::stretchRatio, 23 },
+    { "Pitch", -24.0, 24.0, 0.01, 0.0, "Master Pitch (semitones, MIDI CC 20)", &MasterParams::pitchSemi, 20, "0.00" },
+    { "Fine", -100.0, 100.0, 0.01, 0.0, "Master Fine (Cents, MIDI CC 21)", &MasterParams::fineCents, 21, "0.00" },
+    { "Pan", -1.0, 1.0, 0.01, 0.0, "Master Pan (MIDI CC 10)", &MasterParams::pan, 10, "0.00" },
+    { "Pogo", -0.2, 0.2, 0.001, 0.0, "Pogo Resample Warp (MIDI CC 22)", &MasterParams::pogoAmount, 22, "0.000" },
+    { "Stretch", 0.5, 2.0, 0.01, 1.0, "Master Stretch Ratio, 1.0 = off (MIDI CC 23)", &MasterParams::stretchRatio, 23, "1.00" },
     { "Split", 50.0, 800.0, 0.01, 350.0, "Stretch split point in ms after note-on (MIDI CC 24)", &MasterParams::stretchSplitMs,
-      24 },
+      24, "350.00" },
 };
 
 template <typename Type>
@@ -108,6 +110,7 @@ TEST_F (MasterFxRowTest, KnobsHaveTheirRangesStepsStartValuesAndTooltips)
         EXPECT_EQ (k.getMaximum(), c.maximum);
         EXPECT_EQ (k.getInterval(), c.interval);
         EXPECT_EQ (k.getValue(), c.startValue);
+        EXPECT_EQ (k.getTextFromValue (k.getValue()), c.startText);
         EXPECT_TRUE (k.isDoubleClickReturnEnabled());
         EXPECT_EQ (k.getDoubleClickReturnValue(), c.startValue);
         EXPECT_EQ (k.getTooltip(), c.tooltip);
@@ -127,6 +130,38 @@ TEST_F (MasterFxRowTest, KnobsHaveTheirRangesStepsStartValuesAndTooltips)
     EXPECT_NEAR (pogo.getValue(), 0.05, 1.0e-9);
     pogo.setValue (0.0506, juce::sendNotificationSync);
     EXPECT_NEAR (pogo.getValue(), 0.051, 1.0e-9);
+}
+
+TEST_F (MasterFxRowTest, KnobsTakeRangeStepStartValueCaptionAndTextFromTheParameterTable)
+{
+    const MasterParamId knobsInOrder[] = {
+        MasterParamId::pitchSemi,  MasterParamId::fineCents,    MasterParamId::pan,
+        MasterParamId::pogoAmount, MasterParamId::stretchRatio, MasterParamId::stretchSplitMs
+    };
+    const auto sliders = childrenOfType<juce::Slider> (row);
+    ASSERT_EQ (sliders.size(), std::size (knobsInOrder));
+
+    for (size_t i = 0; i < sliders.size(); ++i)
+    {
+        const auto& info = getKickParamInfo (knobsInOrder[i]);
+        SCOPED_TRACE (info.id);
+        auto& k = *sliders[i];
+
+        EXPECT_EQ (k.getName(), info.name);
+        EXPECT_EQ (k.getMinimum(), info.minimum);
+        EXPECT_EQ (k.getMaximum(), info.maximum);
+        EXPECT_EQ (k.getInterval(), info.step);
+        EXPECT_EQ (k.getValue(), info.defaultValue);
+        EXPECT_EQ (k.getDoubleClickReturnValue(), info.defaultValue);
+        EXPECT_EQ (k.getNumDecimalPlacesToDisplay(), info.decimalPlaces);
+
+        for (const auto fraction : { 0.0, 0.3, 0.5, 0.77, 1.0 })
+        {
+            k.setValue (info.minimum + fraction * (info.maximum - info.minimum), juce::dontSendNotification);
+            EXPECT_EQ (k.getTextFromValue (k.getValue()), info.valueToText (k.getValue()));
+            EXPECT_EQ (info.valueToText (k.getValue()), juce::String (k.getValue(), k.getNumDecimalPlacesToDisplay()));
+        }
+    }
 }
 
 TEST_F (MasterFxRowTest, CaptionsAndTitleNameTheKnobs)

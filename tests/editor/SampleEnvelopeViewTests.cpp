@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 #include "editor/Palette.h"
@@ -372,65 +371,6 @@ TEST_F (SampleEnvelopeViewTest, CurveBiasIsKeptOnASegmentNoWiderThanAPixel)
 
     EXPECT_FLOAT_EQ (envelope.tailBias, 0.4f);
     EXPECT_NEAR (envelope.tailShape, SampleEnvelopeView::shapeFromValue (0.4f + 20.0f / plotHeight, 0.4f), 1.0e-4);
-}
-
-struct WaveformCase
-{
-    const char* name;
-    int length;
-    int samplesPerColumn;
-    std::vector<std::pair<int, float>> spikes;
-    std::vector<std::pair<int, SampleEnvelopeView::WaveColumn>> nonZeroColumns;
-};
-
-TEST_F (SampleEnvelopeViewTest, WaveformTakesTheExtremesOfEqualRunsOfSamplesPerColumn)
-{
-    const std::vector<WaveformCase> cases{
-        { "1 s at 48 kHz",
-          48000,
-          60,
-          { { 599, 0.2f }, { 600, 0.8f }, { 659, -0.6f }, { 660, 0.3f } },
-          { { 9, { 0.0f, 0.2f } }, { 10, { -0.6f, 0.8f } }, { 11, { 0.0f, 0.3f } } } },
-        { "shorter than the plot", 300, 1, { { 0, -0.5f }, { 299, 0.5f } }, { { 0, { -0.5f, 0.0f } }, { 299, { 0.0f, 0.5f } } } },
-        { "1000 samples: the last 200 are not drawn",
-          1000,
-          1,
-          { { 799, 0.4f }, { 800, 0.9f }, { 999, -0.9f } },
-          { { 799, { 0.0f, 0.4f } } } },
-        { "2500 samples: the last 100 are not drawn",
-          2500,
-          3,
-          { { 2399, -0.7f }, { 2400, 0.9f } },
-          { { 799, { -0.7f, 0.0f } } } },
-    };
-
-    test::TempFolder folder;
-
-    for (size_t i = 0; i < cases.size(); ++i)
-    {
-        const auto& c = cases[i];
-        SCOPED_TRACE (c.name);
-        auto audio = test::silence (1, c.length);
-        for (const auto& [index, value] : c.spikes)
-            audio.setSample (0, index, value);
-        ASSERT_TRUE (layer.loadSample (test::writeWav (folder.file ("wave" + juce::String ((int) i) + ".wav"), audio, fileRate),
-                                       rig.processor.formatManager));
-
-        EXPECT_EQ (view.samplesPerColumn(), c.samplesPerColumn);
-        const auto columns = view.waveformColumns();
-        ASSERT_EQ (columns.size(), (size_t) plotWidth);
-
-        for (size_t j = 0; j < columns.size(); ++j)
-        {
-            SampleEnvelopeView::WaveColumn expected;
-            for (const auto& [column, extremes] : c.nonZeroColumns)
-                if ((size_t) column == j)
-                    expected = extremes;
-
-            EXPECT_FLOAT_EQ (columns[j].minimum, expected.minimum) << "column " << j;
-            EXPECT_FLOAT_EQ (columns[j].maximum, expected.maximum) << "column " << j;
-        }
-    }
 }
 
 TEST_F (SampleEnvelopeViewTest, TriggerFlashesTheBorderAndFadesInSeventeenTicks)

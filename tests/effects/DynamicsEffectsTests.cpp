@@ -8,6 +8,7 @@
 #include "effects/CompressorFx.h"
 #include "effects/LimiterFx.h"
 #include "effects/TransientShaperFx.h"
+#include "support/AudioAssertions.h"
 #include "support/TestAudio.h"
 
 namespace
@@ -21,16 +22,6 @@ constexpr int blockSize = 512;
 Audio render (IEffect& effect, Audio audio)
 {
     return test::render (effect, std::move (audio), blockSize);
-}
-
-void expectIdentical (const Audio& actual, const Audio& expected)
-{
-    ASSERT_EQ (actual.getNumChannels(), expected.getNumChannels());
-    ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
-
-    for (int c = 0; c < actual.getNumChannels(); ++c)
-        for (int i = 0; i < actual.getNumSamples(); ++i)
-            ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "channel " << c << " sample " << i;
 }
 
 /** The gain an effect applied to each sample of channel 0, in dB (0 where the input is 0). */
@@ -80,7 +71,7 @@ TEST (CompressorFx, RatioOneIsTransparentWhateverTheThreshold)
         fx.setParameter (1, 1.0f);
         fx.prepare (rateHz, blockSize);
         // Bit for bit: neither the compressor nor a make-up of 0 dB multiplies anything.
-        expectIdentical (render (fx, input), input);
+        EXPECT_TRUE (test::identical (render (fx, input), input));
     }
 }
 
@@ -169,7 +160,7 @@ TEST (TransientShaperFx, BothAmountsZeroLeaveTheSignalUnchanged)
         TransientShaperFx fx;
         fx.prepare (rateHz, blockSize);
         // The target is 0 dB throughout and the gain starts at 1, so nothing changes, bit for bit.
-        expectIdentical (render (fx, input), input);
+        EXPECT_TRUE (test::identical (render (fx, input), input));
     }
 }
 

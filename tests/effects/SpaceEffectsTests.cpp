@@ -8,6 +8,7 @@
 
 #include "effects/DelayFx.h"
 #include "effects/ReverbFx.h"
+#include "support/AudioAssertions.h"
 #include "support/TestAudio.h"
 
 namespace
@@ -167,11 +168,7 @@ TEST (DelayFx, UnpreparedLeavesTheInputUnchanged)
     SCOPED_TRACE (::testing::Message() << "noise seed " << seed);
     const auto input = noise (seed, 2, 2000, 1.0f);
     DelayFx fx;
-    const auto output = render (fx, input);
-
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_EQ (output.getSample (c, i), input.getSample (c, i)) << "channel " << c << " sample " << i;
+    EXPECT_TRUE (test::identical (render (fx, input), input));
 }
 
 TEST (ReverbFx, AfterResetSilenceInIsSilenceOut)

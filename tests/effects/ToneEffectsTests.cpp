@@ -23,6 +23,7 @@
 #include "effects/ReverbFx.h"
 #include "effects/TransientShaperFx.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioAssertions.h"
 #include "support/TestAudio.h"
 
 namespace
@@ -38,41 +39,6 @@ constexpr double halfPowerDb = -3.0103;
 Audio render (IEffect& effect, Audio audio, int maxBlock = blockSize)
 {
     return test::render (effect, std::move (audio), maxBlock);
-}
-
-/** The first sample where two renders differ, or -1 (channel in channelOut). */
-int firstDifference (const Audio& a, const Audio& b, int& channelOut)
-{
-    for (int c = 0; c < std::min (a.getNumChannels(), b.getNumChannels()); ++c)
-        for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
-            if (a.getSample (c, i) != b.getSample (c, i))
-            {
-                channelOut = c;
-                return i;
-            }
-
-    return -1;
-}
-
-void expectIdentical (const Audio& actual, const Audio& expected)
-{
-    ASSERT_EQ (actual.getNumChannels(), expected.getNumChannels());
-    ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
-    int channel = 0;
-    const auto i = firstDifference (actual, expected, channel);
-    EXPECT_EQ (i, -1) << "channel " << channel << " sample " << i << ": " << actual.getSample (channel, std::max (i, 0))
-                      << " instead of " << expected.getSample (channel, std::max (i, 0));
-}
-
-void expectFinite (const Audio& audio)
-{
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            if (!std::isfinite (audio.getSample (c, i)))
-            {
-                ADD_FAILURE() << "channel " << c << " sample " << i << " is " << audio.getSample (c, i);
-                return;
-            }
 }
 
 /** The amplitude of the component at frequency, by projection on a sine and a cosine; exact over
@@ -169,7 +135,7 @@ TEST (EffectContract, NewEffectsHoldTheDescriptorDefaults)
     {
         SCOPED_TRACE (effectTypeName (e.type));
         const auto setDefaults = [&] (IEffect& fx) { setCorner (fx, e.type, Corner::defaults); };
-        expectIdentical (renderFresh (e, input), renderFresh (e, input, setDefaults));
+        EXPECT_TRUE (test::identical (renderFresh (e, input), renderFresh (e, input, setDefaults)));
     }
 }
 
@@ -184,7 +150,7 @@ TEST (EffectContract, UnpreparedEffectsRunAsIfPreparedAtTheDefaultRate)
 
         SCOPED_TRACE (effectTypeName (e.type));
         auto unprepared = e.make();
-        expectIdentical (render (*unprepared, input), renderFresh (e, input));
+        EXPECT_TRUE (test::identical (render (*unprepared, input), renderFresh (e, input)));
     }
 }
 
@@ -208,17 +174,16 @@ TEST (EffectContract, ParametersAreClampedToTheDescriptorRange)
 
             const auto atMinimum = at (info.minimum);
             const auto atMaximum = at (info.maximum);
-            expectIdentical (at (info.minimum - span), atMinimum);
-            expectIdentical (at (-infinity), atMinimum);
-            expectIdentical (at (info.maximum + span), atMaximum);
-            expectIdentical (at (infinity), atMaximum);
+            EXPECT_TRUE (test::identical (at (info.minimum - span), atMinimum));
+            EXPECT_TRUE (test::identical (at (-infinity), atMinimum));
+            EXPECT_TRUE (test::identical (at (info.maximum + span), atMaximum));
+            EXPECT_TRUE (test::identical (at (infinity), atMaximum));
 
             // Not a number leaves the parameter as it was.
-            expectIdentical (at (std::numeric_limits<float>::quiet_NaN()), at (info.defaultValue));
+            EXPECT_TRUE (test::identical (at (std::numeric_limits<float>::quiet_NaN()), at (info.defaultValue)));
 
             // The parameter reaches the sound at all.
-            int channel = 0;
-            EXPECT_NE (firstDifference (atMinimum, atMaximum, channel), -1);
+            EXPECT_FALSE (test::identical (atMinimum, atMaximum));
         }
     }
 }
@@ -235,7 +200,7 @@ TEST (EffectContract, UnusedParameterIndicesAreIgnored)
             for (int j : { -1, effectParameterCount (e.type), maxEffectParameters - 1, maxEffectParameters })
                 fx.setParameter (j, 1000.0f);
         };
-        expectIdentical (renderFresh (e, input, setUnused), renderFresh (e, input));
+        EXPECT_TRUE (test::identical (renderFresh (e, input, setUnused), renderFresh (e, input)));
     }
 }
 
@@ -263,7 +228,7 @@ TEST (EffectContract, ResetSoundsLikeAFreshPreparation)
                 disturb.setSize (channels, disturbance.getNumSamples(), true);
                 render (*effect, disturb, 301);
                 effect->reset();
-                expectIdentical (render (*effect, input), afterPrepare);
+                EXPECT_TRUE (test::identical (render (*effect, input), afterPrepare));
             }
         }
     }
@@ -297,7 +262,7 @@ TEST (EffectContract, OutputIsFiniteForSilenceDcAndFullScaleNoise)
                     effect->prepare (rateHz, blockSize);
                     const auto output = render (*effect, signal);
 
-                    expectFinite (output);
+                    EXPECT_TRUE (test::allFinite (output));
 
                     if (signal.getMagnitude (0, length) == 0.0f)
                     {
@@ -325,7 +290,7 @@ TEST (EffectContract, ExtremeRatesGiveFiniteOutput)
             SCOPED_TRACE (::testing::Message() << effectTypeName (e.type) << " at " << rate << " Hz");
             auto effect = e.make();
             effect->prepare (rate, blockSize);
-            expectFinite (render (*effect, input));
+            EXPECT_TRUE (test::allFinite (render (*effect, input)));
         }
     }
 }
@@ -346,7 +311,7 @@ TEST (EffectContract, OneChannelBlockSoundsLikeTheFirstOfTwoEqualChannels)
         const auto first = renderFresh (e, stereo);
         Audio firstOnly (1, first.getNumSamples());
         firstOnly.copyFrom (0, 0, first, 0, 0, first.getNumSamples());
-        expectIdentical (renderFresh (e, mono), firstOnly);
+        EXPECT_TRUE (test::identical (renderFresh (e, mono), firstOnly));
     }
 }
 
@@ -589,7 +554,7 @@ TEST (FilterFx, TypeValueRoundsToTheNearestChoice)
         FilterFx chosen;
         chosen.setParameter (0, (float) expected);
         chosen.prepare (rateHz, blockSize);
-        expectIdentical (output, render (chosen, input));
+        EXPECT_TRUE (test::identical (output, render (chosen, input)));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/Envelope.h"
 #include "engine/EnvelopeCurves.h"
+#include "engine/KickParamInfo.h"
 #include "support/TestAudio.h"
 
 namespace
@@ -40,6 +41,34 @@ TEST (EnvelopeCurves, ShapeZeroIsStraightAndFullShapesAreParabolas)
 
         EXPECT_NEAR (stageCurve (t, 1.0f, 0.5f), 1.0f - (1.0f - t) * (1.0f - t), 1.0e-5f);
         EXPECT_NEAR (stageCurve (t, -1.0f, 0.5f), t * t, 1.0e-5f);
+    }
+}
+
+TEST (EnvelopeCurves, ShapeAndBiasAreHeldToTheRangesOfTheirParameters)
+{
+    const std::pair<LayerParamId, LayerParamId> stages[] = {
+        { LayerParamId::attackShape, LayerParamId::attackBias },   { LayerParamId::decayShape, LayerParamId::decayBias },
+        { LayerParamId::sustainShape, LayerParamId::sustainBias }, { LayerParamId::releaseShape, LayerParamId::releaseBias },
+        { LayerParamId::tailShape, LayerParamId::tailBias },
+    };
+
+    for (const auto& [shapeId, biasId] : stages)
+    {
+        const auto& shape = getKickParamInfo (shapeId);
+        const auto& bias = getKickParamInfo (biasId);
+        SCOPED_TRACE (bias.id);
+
+        // With a straight shape the control point sits at the bias, so it shows where the bias was held.
+        EXPECT_EQ (curvePoint (0.0f, bias.minimumFloat() - 0.5f), bias.minimumFloat());
+        EXPECT_EQ (curvePoint (0.0f, bias.maximumFloat() + 0.5f), bias.maximumFloat());
+        EXPECT_EQ (curvePoint (shape.maximumFloat() + 3.0f, 0.3f), curvePoint (shape.maximumFloat(), 0.3f));
+        EXPECT_EQ (curvePoint (shape.minimumFloat() - 3.0f, 0.3f), curvePoint (shape.minimumFloat(), 0.3f));
+
+        for (const auto t : { 0.1f, 0.4f, 0.9f })
+        {
+            EXPECT_EQ (stageCurve (t, 0.6f, -1.0f), stageCurve (t, 0.6f, bias.minimumFloat()));
+            EXPECT_EQ (stageCurve (t, -0.6f, 2.0f), stageCurve (t, -0.6f, bias.maximumFloat()));
+        }
     }
 }
 

@@ -7,11 +7,6 @@ namespace
 constexpr double rate = 44100.0;
 constexpr int allEngineTypes[] = { rubberBandEngine, signalsmithEngine, soundTouchEngine, bungeeEngine };
 
-double cents (double measured, double expected)
-{
-    return 1200.0 * std::log2 (measured / expected);
-}
-
 /** Frequency over the steady stretch from 0.3 s to 0.8 s of a render. */
 double steadyFrequency (const juce::AudioBuffer<float>& out)
 {
@@ -40,7 +35,7 @@ TEST (LayerPitch, EveryEngineTypePlaysTheLayerPitch)
         const auto out = rig.renderSeconds (1.0);
 
         EXPECT_EQ (rig.layer (0).voiceA.engines.currentType, type);
-        EXPECT_LT (std::abs (cents (steadyFrequency (out), 220.0 * std::pow (2.0, 4.7 / 12.0))), 5.0);
+        EXPECT_LT (std::abs (test::cents (steadyFrequency (out), 220.0 * std::pow (2.0, 4.7 / 12.0))), 5.0);
     }
 }
 
@@ -57,8 +52,8 @@ TEST (LayerPitch, PitchChangesBendASoundingNote)
         rig.layer (0).params.pitch = 7.0f;
         const auto after = rig.renderSeconds (1.0);
 
-        EXPECT_LT (std::abs (cents (steadyFrequency (before), 220.0 * std::pow (2.0, 2.0 / 12.0))), 5.0);
-        EXPECT_LT (std::abs (cents (steadyFrequency (after), 220.0 * std::pow (2.0, 7.0 / 12.0))), 5.0);
+        EXPECT_LT (std::abs (test::cents (steadyFrequency (before), 220.0 * std::pow (2.0, 2.0 / 12.0))), 5.0);
+        EXPECT_LT (std::abs (test::cents (steadyFrequency (after), 220.0 * std::pow (2.0, 7.0 / 12.0))), 5.0);
     }
 }
 
@@ -75,8 +70,8 @@ TEST (LayerPitch, MasterPitchBendsEveryShiftedVoiceButNotAPassthroughOne)
         rig->processor.master.pitchSemi = 4.0f;
     }
 
-    EXPECT_LT (std::abs (cents (steadyFrequency (shifted.renderSeconds (1.0)), 220.0 * std::pow (2.0, 5.0 / 12.0))), 5.0);
-    EXPECT_LT (std::abs (cents (steadyFrequency (unshifted.renderSeconds (1.0)), 220.0)), 1.0);
+    EXPECT_LT (std::abs (test::cents (steadyFrequency (shifted.renderSeconds (1.0)), 220.0 * std::pow (2.0, 5.0 / 12.0))), 5.0);
+    EXPECT_LT (std::abs (test::cents (steadyFrequency (unshifted.renderSeconds (1.0)), 220.0)), 1.0);
 }
 
 TEST (LayerPitch, KeyTrackingPlaysTheNoteAgainstTheRoot)
@@ -102,7 +97,7 @@ TEST (LayerPitch, KeyTrackingPlaysTheNoteAgainstTheRoot)
         rig.layer (0).params.mute = c.layer != 0;
         rig.layer (3).params.mute = c.layer != 3;
         rig.noteOn (72);
-        EXPECT_LT (std::abs (cents (steadyFrequency (rig.renderSeconds (1.0)), c.frequency)), 5.0);
+        EXPECT_LT (std::abs (test::cents (steadyFrequency (rig.renderSeconds (1.0)), c.frequency)), 5.0);
     }
 }
 

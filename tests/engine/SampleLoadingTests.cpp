@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include "support/TestAudio.h"
 
 namespace
@@ -74,6 +77,7 @@ TEST (SampleLoading, UnreadableFilesLeaveTheLayerAsItWas)
     layer.params.sampleStartMs = 12.0f;
     layer.params.rootNote = 61;
     const float decayBefore = layer.params.envelope.decayMs;
+    const auto versionBefore = layer.getSampleVersion();
 
     juce::Random random (20261216);
     juce::MemoryBlock noise (4096);
@@ -117,9 +121,45 @@ TEST (SampleLoading, UnreadableFilesLeaveTheLayerAsItWas)
         EXPECT_EQ (layer.params.sampleStartMs, 12.0f);
         EXPECT_EQ (layer.params.rootNote, 61);
         EXPECT_EQ (layer.params.envelope.decayMs, decayBefore);
+        EXPECT_EQ (layer.getSampleVersion(), versionBefore);
     }
 
     EXPECT_FALSE (layer.loadSample (folder.file ("missing.wav"), processor.formatManager));
     EXPECT_EQ (layer.getFile(), good.getFullPathName());
+}
+
+// The editor keeps what it draws from a sample until the version changes: a file loaded again,
+// perhaps at the same address with the same name and length, must still count as new.
+TEST (SampleLoading, EveryLoadAndClearGivesTheSampleANewVersion)
+{
+    test::TempFolder folder;
+    ThudcraftAudioProcessor processor;
+    auto& layer = processor.layer (0);
+    const auto file = test::writeWav (folder.file ("kick.wav"), test::sine (55.0, 0.1, rate), rate);
+    const auto load = [&] { return layer.loadSample (file, processor.formatManager); };
+    const auto clear = [&]
+    {
+        layer.clearSample();
+        return true;
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<bool()> change;
+    } changes[] = { { "load", load },
+                    { "the same file again", load },
+                    { "clear", clear },
+                    { "clear again", clear },
+                    { "load after clearing", load } };
+
+    std::set<std::uint64_t> seen{ layer.getSampleVersion() };
+
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (c.change());
+        EXPECT_TRUE (seen.insert (layer.getSampleVersion()).second) << "a version not seen before";
+    }
 }
 } // namespace

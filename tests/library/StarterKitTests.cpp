@@ -18,27 +18,6 @@ namespace
 {
 constexpr juce::uint32 testSeed = 7;
 
-struct Audio
-{
-    juce::AudioBuffer<float> samples;
-    double rate = 0.0;
-    unsigned int bits = 0;
-};
-
-Audio readAudio (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return {};
-
-    Audio audio{ juce::AudioBuffer<float> ((int) reader->numChannels, (int) reader->lengthInSamples), reader->sampleRate,
-                 reader->bitsPerSample };
-    reader->read (&audio.samples, 0, (int) reader->lengthInSamples, 0, true, true);
-    return audio;
-}
-
 /** Every file below a folder, by its path relative to the folder. */
 std::map<juce::String, juce::File> filesBelow (const juce::File& folder)
 {
@@ -48,29 +27,31 @@ std::map<juce::String, juce::File> filesBelow (const juce::File& folder)
     return files;
 }
 
-float rms (const juce::AudioBuffer<float>& audio, double rate, double fromMs, double toMs)
+/** Where the samples from fromMs to toMs lie, cut at the end of the audio. */
+struct Window
+{
+    int start, length;
+};
+
+Window window (const juce::AudioBuffer<float>& audio, double rate, double fromMs, double toMs)
 {
     const int start = (int) (fromMs * 0.001 * rate);
     const int end = juce::jmin (audio.getNumSamples(), (int) (toMs * 0.001 * rate));
-    return end > start ? audio.getRMSLevel (0, start, end - start) : 0.0f;
+    return { start, juce::jmax (end - start, 0) };
 }
 
-/** Frequency from rising zero crossings between two times. */
+/** RMS level of the first channel between two times. */
+float rms (const juce::AudioBuffer<float>& audio, double rate, double fromMs, double toMs)
+{
+    const auto w = window (audio, rate, fromMs, toMs);
+    return w.length > 0 ? test::rms (audio, 0, w.start, w.length) : 0.0f;
+}
+
+/** Frequency from the rising zero crossings of the first channel between two times. */
 double zeroCrossingHz (const juce::AudioBuffer<float>& audio, double rate, double fromMs, double toMs)
 {
-    const auto* x = audio.getReadPointer (0);
-    const int start = (int) (fromMs * 0.001 * rate);
-    const int end = juce::jmin (audio.getNumSamples(), (int) (toMs * 0.001 * rate));
-    int first = -1, last = -1, crossings = 0;
-    for (int i = start + 1; i < end; ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            if (first < 0)
-                first = i;
-            last = i;
-            ++crossings;
-        }
-    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+    const auto w = window (audio, rate, fromMs, toMs);
+    return test::zeroCrossingFrequency (audio, 0, w.start, w.length, rate);
 }
 
 /** One kit shared by the tests that only read it: writing one renders fourteen previews. */
@@ -128,7 +109,7 @@ TEST_F (StarterKitTest, SamplesAre24BitAt44100WithAPitchClassAndTheShapeOfTheirL
     {
         const auto file = StarterSamples::fileIn (library(), recipe);
         SCOPED_TRACE (file.getRelativePathFrom (library()).toStdString());
-        const auto audio = readAudio (file);
+        const auto audio = test::readAudioFile (file);
         ASSERT_GT (audio.samples.getNumSamples(), 0);
         EXPECT_EQ (audio.rate, 44100.0);
         EXPECT_EQ (audio.bits, 24u);
@@ -190,12 +171,12 @@ TEST_F (StarterKitTest, EveryPresetLoadsAndRendersAKickBelowFullScale)
 
         const auto rendered = renders.file (juce::String (recipe.name) + ".wav");
         ASSERT_TRUE (KickRenderer (processor).renderNoteToFile (rendered, 60));
-        const auto audio = readAudio (rendered);
+        const auto audio = test::readAudioFile (rendered);
         const float peak = audio.samples.getMagnitude (0, audio.samples.getNumSamples());
         EXPECT_GT (peak, 0.5f);
         EXPECT_LT (peak, 0.95f);
 
-        const auto preview = readAudio (PresetFiles::getPreviewFile (library(), presetFile));
+        const auto preview = test::readAudioFile (PresetFiles::getPreviewFile (library(), presetFile));
         EXPECT_EQ (preview.samples.getNumSamples(), audio.samples.getNumSamples()) << "the preview is this render";
     }
 }

@@ -6,6 +6,7 @@
 #include "bodies/FuzzSeeds.h"
 #include "state/PresetFiles.h"
 #include "state/StateDocument.h"
+#include "support/AudioAssertions.h"
 #include "support/TestAudio.h"
 
 namespace
@@ -168,17 +169,6 @@ private:
     test::TempFolder folder;
 };
 
-/** The first sample that is not finite or beyond the bound, or an empty string. */
-std::string firstBadSample (const juce::AudioBuffer<float>& audio)
-{
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            if (const auto x = audio.getSample (c, i); !std::isfinite (x) || std::abs (x) >= outputBound)
-                return "channel " + std::to_string (c) + " sample " + std::to_string (i) + " is " + std::to_string (x);
-
-    return {};
-}
-
 // A bad number must read exactly as if the attribute were missing: the kick afterwards stores the
 // same values, to the last digit, as one read from the document without it.
 TEST (BadPresetNumbers, EveryStoredNumberReadsAsIfItWereAbsent)
@@ -265,7 +255,7 @@ TEST (BadPresetNumbers, KickStaysFiniteAndBoundedWhateverValueIsBad)
 
     kick->load (*baseline);
     const auto reference = kick->renderNote();
-    ASSERT_EQ (firstBadSample (reference), "");
+    ASSERT_TRUE (test::allFinite (reference, outputBound));
     ASSERT_GT (test::peak (reference, 0), 0.1f) << "the kick itself must sound";
 
     // Every attribute name of every element type, bad in all elements at once.
@@ -291,11 +281,11 @@ TEST (BadPresetNumbers, KickStaysFiniteAndBoundedWhateverValueIsBad)
                 elementAt (withBad, attribute.path)->setAttribute (attribute.name, bad);
 
             kick->load (withBad);
-            const auto problem = firstBadSample (kick->renderNote());
-            EXPECT_EQ (problem, "");
+            const auto sane = test::allFinite (kick->renderNote(), outputBound);
+            EXPECT_TRUE (sane);
 
             // NaN stays in the effects' state: later cases start from a fresh kick.
-            if (!problem.empty())
+            if (!sane)
                 kick = std::make_unique<KickWithEverything>();
         }
     }

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 #include "bodies/FuzzSeeds.h"
+#include "support/AudioAssertions.h"
 #include "support/TestAudio.h"
 
 namespace
@@ -174,28 +174,6 @@ private:
     test::TempFolder folder;
 };
 
-bool allFinite (const juce::AudioBuffer<float>& audio)
-{
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            if (!std::isfinite (audio.getSample (c, i)))
-                return false;
-
-    return true;
-}
-
-bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-
-    return true;
-}
-
 struct FileCase
 {
     juce::String name;
@@ -325,7 +303,7 @@ TEST (BadSampleFiles, UnplayableFilesFailAndTheLayerKeepsItsKick)
 {
     KickLayer kick;
     const auto reference = kick.renderNote();
-    ASSERT_TRUE (allFinite (reference));
+    ASSERT_TRUE (test::allFinite (reference));
     ASSERT_GT (test::peak (reference, 0), 0.1f);
 
     for (const auto& c : unplayableValueFiles())
@@ -342,7 +320,7 @@ TEST (BadSampleFiles, UnplayableFilesFailAndTheLayerKeepsItsKick)
         EXPECT_FALSE (kick.load (c.name, c.bytes));
         EXPECT_EQ (kick.layer().getFile(), kick.kickFile);
         EXPECT_EQ (kick.layer().getSample().length(), kick.kickLength);
-        EXPECT_TRUE (sameAudio (kick.renderNote(), reference));
+        EXPECT_TRUE (test::identical (kick.renderNote(), reference));
         kick.restore();
     }
 }
@@ -390,7 +368,7 @@ TEST (BadSampleFiles, ExtremeButValidFilesLoadAndPlayForTheirLength)
         EXPECT_EQ (sample.length(), c.frames);
 
         const auto out = kick.renderNote();
-        EXPECT_TRUE (allFinite (out));
+        EXPECT_TRUE (test::allFinite (out));
         EXPECT_NEAR (test::peak (out, 0), c.leftPeak, 0.02f);
         EXPECT_NEAR (test::peak (out, 1), c.rightPeak, 0.02f);
         EXPECT_FALSE (kick.layer().voiceA.active) << "the note must end with the sample";

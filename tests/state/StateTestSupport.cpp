@@ -2,45 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include "support/AudioAssertions.h"
+#include "support/TestAudio.h"
+
 namespace statetest
 {
 juce::String compareWavFiles (const juce::File& a, const juce::File& b)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> ra (formats.createReaderFor (a)), rb (formats.createReaderFor (b));
+    const auto da = test::readAudioFile (a), db = test::readAudioFile (b);
 
-    if (ra == nullptr || rb == nullptr)
-        return "cannot read " + (ra == nullptr ? a : b).getFullPathName();
+    if (da.rate <= 0.0 || db.rate <= 0.0)
+        return "cannot read " + (da.rate <= 0.0 ? a : b).getFullPathName();
 
-    if (ra->lengthInSamples != rb->lengthInSamples || ra->numChannels != rb->numChannels || ra->sampleRate != rb->sampleRate)
-        return "formats differ: " + juce::String (ra->lengthInSamples) + " vs " + juce::String (rb->lengthInSamples) + " frames";
+    if (da.samples.getNumSamples() != db.samples.getNumSamples() || da.samples.getNumChannels() != db.samples.getNumChannels()
+        || da.rate != db.rate)
+        return "formats differ: " + juce::String (da.samples.getNumSamples()) + " vs " + juce::String (db.samples.getNumSamples())
+               + " frames";
 
-    const auto length = (int) ra->lengthInSamples;
-    juce::AudioBuffer<float> da ((int) ra->numChannels, length), db ((int) rb->numChannels, length);
-    ra->read (&da, 0, length, 0, true, true);
-    rb->read (&db, 0, length, 0, true, true);
-
-    for (int ch = 0; ch < da.getNumChannels(); ++ch)
-        for (int i = 0; i < length; ++i)
-            if (da.getSample (ch, i) != db.getSample (ch, i))
-                return "channel " + juce::String (ch) + " differs at sample " + juce::String (i);
+    if (const auto same = test::identical (da.samples, db.samples); !same)
+        return same.message();
 
     return {};
 }
 
 float peakOf (const juce::File& file)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-    if (reader == nullptr)
-        return -1.0f;
-
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio.getMagnitude (0, audio.getNumSamples());
+    const auto audio = test::readAudioFile (file);
+    return audio.rate > 0.0 ? audio.samples.getMagnitude (0, audio.samples.getNumSamples()) : -1.0f;
 }
 
 void prepare (ThudcraftAudioProcessor& processor, double rate, int blockSize)

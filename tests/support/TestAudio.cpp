@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <random>
 
 namespace test
@@ -95,6 +97,21 @@ juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& aud
     return file;
 }
 
+AudioFile readAudioFile (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return {};
+
+    AudioFile audio{ juce::AudioBuffer<float> ((int) reader->numChannels, (int) reader->lengthInSamples), reader->sampleRate,
+                     reader->bitsPerSample };
+    reader->read (&audio.samples, 0, audio.samples.getNumSamples(), 0, true, true);
+    return audio;
+}
+
 Rig::Rig (double rate, int size) : hostRate (rate), blockSize (size)
 {
     processor.setPlayConfigDetails (0, 2, rate, size);
@@ -176,15 +193,19 @@ int lastAbove (const juce::AudioBuffer<float>& audio, int channel, float thresho
 
 double zeroCrossingFrequency (const juce::AudioBuffer<float>& audio, int channel, int start, int length, double rate)
 {
-    const auto* x = audio.getReadPointer (channel);
+    return zeroCrossingFrequency (audio.getReadPointer (channel), start, length, rate);
+}
+
+double zeroCrossingFrequency (const float* samples, int start, int length, double rate)
+{
     double first = -1.0, last = -1.0;
     int crossings = 0;
 
     for (int i = start + 1; i < start + length; ++i)
     {
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
         {
-            const auto at = (i - 1) + x[i - 1] / (double) (x[i - 1] - x[i]);
+            const auto at = (i - 1) + samples[i - 1] / (double) (samples[i - 1] - samples[i]);
 
             if (first < 0.0)
                 first = at;
@@ -196,6 +217,16 @@ double zeroCrossingFrequency (const juce::AudioBuffer<float>& audio, int channel
     }
 
     return crossings > 0 ? crossings * rate / (last - first) : 0.0;
+}
+
+double cents (double frequency, double reference)
+{
+    return 1200.0 * std::log2 (frequency / reference);
+}
+
+double decibels (double ratio)
+{
+    return 20.0 * std::log10 (std::max (ratio, 1.0e-15));
 }
 SinusoidFit fitSinusoid (const float* samples, int count, double frequency, double rate)
 {

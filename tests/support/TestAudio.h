@@ -47,6 +47,17 @@ juce::AudioBuffer<float> render (IEffect& effect, juce::AudioBuffer<float> audio
 /** Writes a 32-bit float WAV file (exact values) and returns it. */
 juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate);
 
+/** A sound file's audio, read whole, with its rate and bit depth. */
+struct AudioFile
+{
+    juce::AudioBuffer<float> samples;
+    double rate = 0.0;
+    unsigned int bits = 0;
+};
+
+/** Reads a file in any of JUCE's basic formats; no samples and rate 0 when it cannot be read. */
+AudioFile readAudioFile (const juce::File& file);
+
 /** A processor prepared at a host rate and block size, with helpers to load generated samples
     and render notes. Notes are queued and sent at the start of the next block rendered. */
 class Rig
@@ -101,4 +112,13 @@ SinusoidFit fitSinusoid (const float* samples, int count, double frequency, doub
 
 /** Frequency from the rising zero crossings in a range, interpolated between samples. */
 double zeroCrossingFrequency (const juce::AudioBuffer<float>& audio, int channel, int start, int length, double rate);
+
+/** The same for samples held in memory. */
+double zeroCrossingFrequency (const float* samples, int start, int length, double rate);
+
+/** The interval from reference to frequency, in cents. */
+double cents (double frequency, double reference);
+
+/** A ratio of levels in dB; ratios below 1e-15 read as -300 dB rather than minus infinity. */
+double decibels (double ratio);
 } // namespace test

@@ -10,6 +10,7 @@
 #include "engine/pitch/granular/GranularStream.h"
 #include "engine/pitch/granular/GranularStretcher.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioAssertions.h"
 #include "support/TestAudio.h"
 
 namespace
@@ -23,29 +24,6 @@ constexpr int numChannels = 2;
 double semitonesToRatio (double semitones)
 {
     return std::pow (2.0, semitones / 12.0);
-}
-
-double centsBetween (double frequency, double reference)
-{
-    return 1200.0 * std::log2 (frequency / reference);
-}
-
-double decibels (double ratio)
-{
-    return 20.0 * std::log10 (ratio);
-}
-
-juce::AudioBuffer<float> noise (int frames, unsigned seed, float amplitude = 0.5f)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
-    juce::AudioBuffer<float> audio (numChannels, frames);
-
-    for (int channel = 0; channel < numChannels; ++channel)
-        for (int i = 0; i < frames; ++i)
-            audio.setSample (channel, i, distribution (generator));
-
-    return audio;
 }
 
 /** How a signal is fed to a fresh Stretcher and Stream, the way the layer's pitch engine does it. */
@@ -170,7 +148,7 @@ TEST (GranularStretcher, ShiftsPitchOfASteadySineAndKeepsItsLevel)
         {
             SCOPED_TRACE (::testing::Message() << "channel " << channel);
             const auto measured = test::zeroCrossingFrequency (output, channel, start, end - start, c.rates.output);
-            EXPECT_NEAR (centsBetween (measured, expected), 0.0, toleranceCents) << measured << " Hz, expected " << expected;
+            EXPECT_NEAR (test::cents (measured, expected), 0.0, toleranceCents) << measured << " Hz, expected " << expected;
 
             double quietest = 1.0e9, loudest = 0.0;
 
@@ -181,8 +159,8 @@ TEST (GranularStretcher, ShiftsPitchOfASteadySineAndKeepsItsLevel)
                 loudest = std::max (loudest, level);
             }
 
-            EXPECT_NEAR (decibels (quietest / inputRms), 0.0, levelToleranceDb);
-            EXPECT_NEAR (decibels (loudest / inputRms), 0.0, levelToleranceDb);
+            EXPECT_NEAR (test::decibels (quietest / inputRms), 0.0, levelToleranceDb);
+            EXPECT_NEAR (test::decibels (loudest / inputRms), 0.0, levelToleranceDb);
         }
     }
 }
@@ -219,8 +197,8 @@ TEST (GranularStretcher, PitchingUpRemovesWhatWouldPassNyquist)
         const auto level = test::rms (output, 0, start, output.getNumSamples() - start)
                            / test::rms (input, 0, start, input.getNumSamples() - start);
 
-        EXPECT_GE (decibels (level), c.minDb);
-        EXPECT_LE (decibels (level), c.maxDb);
+        EXPECT_GE (test::decibels (level), c.minDb);
+        EXPECT_LE (test::decibels (level), c.maxDb);
     }
 }
 
@@ -232,7 +210,7 @@ TEST (GranularStretcher, PitchOneReproducesTheInputAfterTheLatency)
     constexpr unsigned seed = 7;
     SCOPED_TRACE (::testing::Message() << "seed " << seed);
 
-    const auto input = noise (rate, seed);
+    const auto input = test::noise (seed, numChannels, rate, 0.5f);
     const auto output = render (input);
     const auto latency = latencyFrames();
 
@@ -269,7 +247,7 @@ TEST (GranularStretcher, ReturnsTheFramesAskedForAndKeepsTheLength)
         for (int total = 0; total < totalFrames; total += runs.back())
             runs.push_back (runLength (generator));
 
-        const auto input = noise (totalFrames, seed);
+        const auto input = test::noise (seed, numChannels, totalFrames, 0.5f);
         Feed feed;
         feed.runFrames = [&runs] (int run) { return runs[(size_t) run]; };
         feed.pitch = [] (int run) { return 0.5 + 0.25 * (run % 7); };
@@ -431,7 +409,7 @@ TEST (GranularStretcher, StaysFiniteForAnySignalAndRatio)
     const Signal signals[] = {
         { "silence", test::constant (0.0f, (double) frames / rate, rate, numChannels) },
         { "dc", test::constant (dcLevel, (double) frames / rate, rate, numChannels) },
-        { "noise", noise (frames, seed) },
+        { "noise", test::noise (seed, numChannels, frames, 0.5f) },
         { "sine", test::sine (3000.0, (double) frames / rate, rate, 0.5f, numChannels) },
     };
 
@@ -474,7 +452,7 @@ TEST (GranularStretcher, ProcessNeitherAllocatesNorFrees)
     granular::Stretcher stretcher ({ rate, rate }, numChannels, 0);
     granular::Stream stream (stretcher, maxRunFrames, numChannels);
 
-    const auto input = noise (maxRunFrames, 13);
+    const auto input = test::noise (13, numChannels, maxRunFrames, 0.5f);
     std::vector<float> left (maxRunFrames + outputSlackFrames), right (maxRunFrames + outputSlackFrames);
     const float* in[] = { input.getReadPointer (0), input.getReadPointer (1) };
     float* out[] = { left.data(), right.data() };
@@ -504,7 +482,7 @@ TEST (GranularStretcher, SameInputGivesTheSameOutput)
     constexpr unsigned seed = 17;
     SCOPED_TRACE (::testing::Message() << "seed " << seed);
 
-    auto input = noise (40000, seed, 0.2f);
+    auto input = test::noise (seed, numChannels, 40000, 0.2f);
     const auto tone = test::sine (110.0, 40000.0 / rate, rate, 0.3f, numChannels);
 
     for (int channel = 0; channel < numChannels; ++channel)
@@ -515,17 +493,11 @@ TEST (GranularStretcher, SameInputGivesTheSameOutput)
     feed.pitch = [] (int run) { return semitonesToRatio (-12.0 + 3.0 * (run % 9)); };
 
     const auto first = render (input, feed);
-    const auto second = render (input, feed);
-
-    ASSERT_EQ (first.getNumSamples(), second.getNumSamples());
-
-    for (int channel = 0; channel < numChannels; ++channel)
-        for (int i = 0; i < first.getNumSamples(); ++i)
-            ASSERT_EQ (first.getSample (channel, i), second.getSample (channel, i)) << "channel " << channel << ", frame " << i;
+    EXPECT_TRUE (test::identical (render (input, feed), first));
 }
 TEST (GranularStretcher, ResetIsTheSameAsBuildingAnew)
 {
-    const auto first = noise (9000, 5, 0.3f);
+    const auto first = test::noise (5, numChannels, 9000, 0.3f);
     const auto second = test::sine (150.0, 9000.0 / rate, rate, 0.4f, numChannels);
 
     granular::Stretcher stretcher ({ (int) rate, (int) rate }, numChannels, 0);
@@ -563,8 +535,6 @@ TEST (GranularStretcher, ResetIsTheSameAsBuildingAnew)
         return result;
     }();
 
-    for (int c = 0; c < numChannels; ++c)
-        for (int i = 0; i < 9000; ++i)
-            ASSERT_EQ (out.getSample (c, i), again.getSample (c, i)) << "channel " << c << ", frame " << i;
+    EXPECT_TRUE (test::identical (out, again));
 }
 } // namespace

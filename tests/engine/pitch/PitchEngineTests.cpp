@@ -55,11 +55,6 @@ juce::AudioBuffer<float> runThrough (IPitchEngine& engine, const juce::AudioBuff
     return output;
 }
 
-double cents (double measured, double expected)
-{
-    return 1200.0 * std::log2 (measured / expected);
-}
-
 TEST (PitchEngines, ShiftPitchAccuratelyWithoutChangingLength)
 {
     const auto input = test::sine (220.0, 2.0, rate, 0.5f, 2);
@@ -78,7 +73,7 @@ TEST (PitchEngines, ShiftPitchAccuratelyWithoutChangingLength)
             // One second of the steady middle, counted by zero crossings.
             const auto expected = 220.0 * std::pow (2.0, semitones / 12.0);
             const auto measured = test::zeroCrossingFrequency (output, 0, (int) (0.5 * rate), (int) rate, rate);
-            EXPECT_LT (std::abs (cents (measured, expected)), kind.maxCentsError) << "measured " << measured << " Hz";
+            EXPECT_LT (std::abs (test::cents (measured, expected)), kind.maxCentsError) << "measured " << measured << " Hz";
             EXPECT_NEAR (test::rms (output, 1, (int) (0.5 * rate), (int) rate), 0.5f / std::sqrt (2.0f), 0.1f);
 
             // Nothing is stretched: what comes out lags what went in by the latency only.
@@ -107,7 +102,7 @@ TEST (PitchEngines, ShiftByFractionsOfASemitoneAsAccurately)
 
             const auto expected = 220.0 * std::pow (2.0, semitones / 12.0);
             const auto measured = test::zeroCrossingFrequency (output, 0, (int) (0.5 * rate), (int) rate, rate);
-            EXPECT_LT (std::abs (cents (measured, expected)), kind.maxCentsError) << "measured " << measured << " Hz";
+            EXPECT_LT (std::abs (test::cents (measured, expected)), kind.maxCentsError) << "measured " << measured << " Hz";
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "engine/pitch/SoundTouchPitchEngine.h"
 #include "engine/pitch/StreamResampler.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioAssertions.h"
 #include "support/TestAudio.h"
 
 namespace
@@ -25,16 +26,6 @@ constexpr double twoPi = 6.283185307179586;
 // near -100 dB, so both figures hold as measured.
 constexpr double passbandToleranceDecibels = 0.01;
 constexpr double stopbandDecibels = -90.0;
-
-double decibels (double ratio)
-{
-    return 20.0 * std::log10 (std::max (ratio, 1.0e-15));
-}
-
-double cents (double measured, double expected)
-{
-    return 1200.0 * std::log2 (measured / expected);
-}
 
 /** A sine computed in double precision, so the input carries no error the resampler could be blamed for. */
 juce::AudioBuffer<float> tone (double frequency, int length, float amplitude = 0.5f)
@@ -96,7 +87,7 @@ SinusoidFit fitSinusoid (const juce::AudioBuffer<float>& audio, int start, int l
 {
     const auto fit = test::fitSinusoid (audio.getReadPointer (0, start), length, frequency, rate);
     const auto sinePower = amplitude * amplitude / 2.0;
-    return { decibels (fit.amplitude / amplitude), 10.0 * std::log10 (std::max (fit.residualPower / sinePower, 1.0e-30)) };
+    return { test::decibels (fit.amplitude / amplitude), 10.0 * std::log10 (std::max (fit.residualPower / sinePower, 1.0e-30)) };
 }
 
 TEST (StreamResampler, PlaysAToneAtItsFrequencyTimesTheRatio)
@@ -116,9 +107,9 @@ TEST (StreamResampler, PlaysAToneAtItsFrequencyTimesTheRatio)
         const auto output = resample (resampler, tone (inputHz, (int) (2.0 * rate * std::max (1.0, ratio))), 256);
         ASSERT_GE (output.getNumSamples(), (int) (1.6 * rate));
         const auto measured = test::zeroCrossingFrequency (output, 0, (int) (0.3 * rate), (int) rate, rate);
-        EXPECT_NEAR (cents (measured, inputHz * ratio), 0.0, toleranceCents) << "measured " << measured << " Hz";
-        EXPECT_NEAR (cents (test::zeroCrossingFrequency (output, 1, (int) (0.3 * rate), (int) rate, rate), inputHz * ratio), 0.0,
-                     toleranceCents);
+        EXPECT_NEAR (test::cents (measured, inputHz * ratio), 0.0, toleranceCents) << "measured " << measured << " Hz";
+        EXPECT_NEAR (test::cents (test::zeroCrossingFrequency (output, 1, (int) (0.3 * rate), (int) rate, rate), inputHz * ratio),
+                     0.0, toleranceCents);
     }
 }
 
@@ -167,7 +158,7 @@ TEST (StreamResampler, KeepsThePassbandAndRemovesWhatWouldFoldBack)
         }
         else
         {
-            EXPECT_LT (decibels (test::rms (output, 0, start, measured) / (amplitude / std::sqrt (2.0))), stopbandDecibels);
+            EXPECT_LT (test::decibels (test::rms (output, 0, start, measured) / (amplitude / std::sqrt (2.0))), stopbandDecibels);
         }
     }
 }
@@ -219,11 +210,7 @@ TEST (StreamResampler, OutputDoesNotDependOnHowTheInputIsSplit)
         {
             SCOPED_TRACE ("writes of " + std::to_string (writeFrames));
             resampler.reset();
-            const auto split = resample (resampler, input, writeFrames);
-            ASSERT_EQ (split.getNumSamples(), whole.getNumSamples());
-            for (int c = 0; c < stereo; ++c)
-                for (int i = 0; i < whole.getNumSamples(); ++i)
-                    ASSERT_EQ (split.getSample (c, i), whole.getSample (c, i)) << "channel " << c << ", frame " << i;
+            ASSERT_TRUE (test::identical (resample (resampler, input, writeFrames), whole));
         }
     }
 }
@@ -362,7 +349,7 @@ TEST (SoundTouchPitchEngine, ShiftedHighTonesDoNotFoldBack)
         const auto output = runThrough (engine, tone (c.inputHz, (int) (1.5 * rate), amplitude));
         ASSERT_GT (output.getNumSamples(), (int) rate);
 
-        const auto level = decibels (test::rms (output, 0, (int) (0.2 * rate), (int) (0.8 * rate)) / inputRms);
+        const auto level = test::decibels (test::rms (output, 0, (int) (0.2 * rate), (int) (0.8 * rate)) / inputRms);
 
         if (outputHz < nyquist)
         {
@@ -453,7 +440,7 @@ TEST (SoundTouchPitchEngine, TheVoicesFlushDrainsTheWholeSound)
 
             const auto tail = (int) (0.03 * hostRate);
             const auto level = test::rms (output, 0, soundFrames - 3 * tail, tail);
-            EXPECT_NEAR (decibels (level / (amplitude / std::sqrt (2.0))), 0.0, 1.0);
+            EXPECT_NEAR (test::decibels (level / (amplitude / std::sqrt (2.0))), 0.0, 1.0);
         }
     }
 }
@@ -489,8 +476,8 @@ TEST (SoundTouchPitchEngine, FollowsAPitchChangeDuringANote)
 
         const auto before = test::zeroCrossingFrequency (output, 0, switchFrame / 2, switchFrame / 2 - settleFrames, rate);
         const auto after = test::zeroCrossingFrequency (output, 0, switchFrame + settleFrames, measureFrames, rate);
-        EXPECT_NEAR (cents (before, toneHz * std::exp2 (c.from / 12.0)), 0.0, toleranceCents) << before << " Hz";
-        EXPECT_NEAR (cents (after, toneHz * std::exp2 (c.to / 12.0)), 0.0, toleranceCents) << after << " Hz";
+        EXPECT_NEAR (test::cents (before, toneHz * std::exp2 (c.from / 12.0)), 0.0, toleranceCents) << before << " Hz";
+        EXPECT_NEAR (test::cents (after, toneHz * std::exp2 (c.to / 12.0)), 0.0, toleranceCents) << after << " Hz";
 
         const auto highest = toneHz * std::exp2 (std::max (c.from, c.to) / 12.0);
         const auto largestStep = 2.0 * 0.5 * twoPi * highest / rate;
@@ -514,8 +501,9 @@ TEST (SoundTouchPitchEngine, LimitsShiftsToTwoOctaves)
         const auto output = runThrough (engine, tone (limited > 0 ? toneHz / 8.0 : toneHz, (int) (1.5 * rate)));
 
         const auto expected = (limited > 0 ? toneHz / 8.0 : toneHz) * std::exp2 (limited / 12.0);
-        EXPECT_NEAR (cents (test::zeroCrossingFrequency (output, 0, (int) (0.3 * rate), (int) (0.6 * rate), rate), expected), 0.0,
-                     2.0);
+        EXPECT_NEAR (
+            test::cents (test::zeroCrossingFrequency (output, 0, (int) (0.3 * rate), (int) (0.6 * rate), rate), expected), 0.0,
+            2.0);
     }
 }
 
@@ -534,12 +522,7 @@ TEST (SoundTouchPitchEngine, ResetMatchesAFreshPrepare)
     runThrough (engine, test::noise (seed, stereo, 256 * 37, 0.5f));
     engine.reset();
     engine.setPitchSemitones (-7.0f);
-    const auto again = runThrough (engine, input);
-
-    ASSERT_EQ (again.getNumSamples(), fresh.getNumSamples());
-    for (int c = 0; c < stereo; ++c)
-        for (int i = 0; i < fresh.getNumSamples(); ++i)
-            ASSERT_EQ (again.getSample (c, i), fresh.getSample (c, i)) << "channel " << c << ", frame " << i;
+    EXPECT_TRUE (test::identical (runThrough (engine, input), fresh));
 }
 
 TEST (SoundTouchPitchEngine, JumpsBetweenTheExtremesNeitherAllocateNorFree)

@@ -12,6 +12,7 @@
 #include "engine/pitch/spectral/ComplexFft.h"
 #include "engine/pitch/spectral/SpectralStretch.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioAssertions.h"
 #include "support/TestAudio.h"
 
 namespace
@@ -104,33 +105,6 @@ Channels runFromSeek (SpectralStretch& stretch, const Channels& input, int block
     return run (stretch, rest, blockSize);
 }
 
-/** Frequency from the rising zero crossings in a range, interpolated between samples. */
-double zeroCrossingFrequency (const Signal& x, int start, int length)
-{
-    double first = -1.0, last = -1.0;
-    int periods = 0;
-
-    for (int i = start + 1; i < start + length; ++i)
-    {
-        if (x[(size_t) i - 1] < 0.0f && x[(size_t) i] >= 0.0f)
-        {
-            const auto at = (i - 1) + x[(size_t) i - 1] / (double) (x[(size_t) i - 1] - x[(size_t) i]);
-            if (first < 0.0)
-                first = at;
-            else
-                ++periods;
-            last = at;
-        }
-    }
-
-    return periods > 0 ? periods * sampleRate / (last - first) : 0.0;
-}
-
-double cents (double frequency, double reference)
-{
-    return 1200.0 * std::log2 (frequency / reference);
-}
-
 double rms (const Signal& x, int start, int length)
 {
     double sum = 0.0;
@@ -150,15 +124,6 @@ int indexOfPeak (const Signal& x)
 {
     const auto magnitude = [] (float a, float b) { return std::abs (a) < std::abs (b); };
     return (int) (std::max_element (x.begin(), x.end(), magnitude) - x.begin());
-}
-
-bool allFinite (const Channels& channels)
-{
-    for (const auto& channel : channels)
-        for (auto x : channel)
-            if (!std::isfinite (x))
-                return false;
-    return true;
 }
 
 /** The output frame that plays input frame 0. */
@@ -226,8 +191,8 @@ TEST (SpectralStretch, TransposesASineToTheExactPitchAtTheSameLevel)
         {
             SCOPED_TRACE ("channel " + std::to_string (channel));
             const auto& y = output[(size_t) channel];
-            const auto frequency = zeroCrossingFrequency (y, start, measureLength);
-            const auto error = cents (frequency, target);
+            const auto frequency = test::zeroCrossingFrequency (y.data(), start, measureLength, sampleRate);
+            const auto error = test::cents (frequency, target);
             EXPECT_NEAR (error, 0.0, pitchToleranceCents);
             EXPECT_NEAR (20.0 * std::log10 (rms (y, start, measureLength) / toneRms), 0.0, levelToleranceDecibels);
             EXPECT_LT (residualDecibels (y, start, measureLength, target), residualLimitDecibels);
@@ -328,13 +293,13 @@ TEST (SpectralStretch, WritesEveryOutputFrameWhateverTheBlockSize)
     };
 
     const auto reference = render (256);
-    ASSERT_TRUE (allFinite (reference)) << "an output frame was left unwritten";
+    ASSERT_TRUE (test::allFinite (reference)) << "an output frame was left unwritten";
 
     for (const auto blockSize : { 1, 7, 64, 1000, 6000 })
     {
         SCOPED_TRACE ("blocks of " + std::to_string (blockSize));
         const auto output = render (blockSize);
-        ASSERT_TRUE (allFinite (output)) << "an output frame was left unwritten";
+        ASSERT_TRUE (test::allFinite (output)) << "an output frame was left unwritten";
         EXPECT_EQ (output, reference);
     }
 }
@@ -469,7 +434,7 @@ TEST (SpectralStretch, FollowsATranspositionChangeWithinAnInterval)
                                   [&] (int frame) { changing.setTransposeSemitones (frame < switchFrame ? c.from : c.to); });
         const auto unchanged = run (steady, input, blockSize, [&] (int) { steady.setTransposeSemitones (c.from); });
 
-        ASSERT_TRUE (allFinite (changed));
+        ASSERT_TRUE (test::allFinite (changed));
         const auto& y = changed.front();
         const auto& reference = unchanged.front();
 
@@ -482,8 +447,9 @@ TEST (SpectralStretch, FollowsATranspositionChangeWithinAnInterval)
         EXPECT_LE (firstDifference, switchFrame + interval + windowRiseFrames);
 
         const auto newStart = switchFrame + interval + latency + changing.blockSamples();
-        EXPECT_NEAR (cents (zeroCrossingFrequency (y, newStart, measureLength), toneHz * std::exp2 (c.to / 12.0)), 0.0,
-                     pitchToleranceCents);
+        EXPECT_NEAR (test::cents (test::zeroCrossingFrequency (y.data(), newStart, measureLength, sampleRate),
+                                  toneHz * std::exp2 (c.to / 12.0)),
+                     0.0, pitchToleranceCents);
 
         // No clicks: a sum of two overlapping grains of the tone, at the higher of the two
         // pitches, moves by at most twice the steepest step of the tone itself.
@@ -584,7 +550,7 @@ TEST (SpectralStretch, StaysFiniteAndBoundedOnHardInput)
                                          ++block;
                                      });
 
-            ASSERT_TRUE (allFinite (output));
+            ASSERT_TRUE (test::allFinite (output));
             for (const auto& y : output)
             {
                 const auto loudest = std::abs (y[(size_t) indexOfPeak (y)]);

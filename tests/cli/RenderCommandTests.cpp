@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "StateTestSupport.h"
 #include "cli/RenderCommand.h"
 #include "engine/KickRenderer.h"
 #include "library/KickExport.h"
 #include "state/PresetFiles.h"
 #include "state/StateDocument.h"
+#include "state/StateTestSupport.h"
 #include "support/TestAudio.h"
 
 namespace
@@ -164,7 +164,9 @@ TEST (RenderCommand, BadInputFailsWithOneLineAndWritesNothing)
         rig.output.deleteRecursively();
 
         if (c.createOutputFolder)
+        {
             ASSERT_TRUE (rig.output.createDirectory().wasOk());
+        }
 
         EXPECT_NE (rig.run (c.args), 0);
         EXPECT_TRUE (rig.err.startsWith ("thudcraft-render: "));

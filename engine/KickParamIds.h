@@ -1,0 +1,51 @@
+#pragma once
+
+/** The user parameters every layer has, each described once for all five layers (KickParamInfo).
+    The names are the fields of LayerParams and EnvelopeParams. */
+enum class LayerParamId : int
+{
+    gainDb,
+    pan,
+    pitch,
+    fine,
+    delayMs,
+    rootNote,
+    pitchEngine,
+    keyTrack,
+    phase,
+    mute,
+    solo,
+    attackMs,
+    attackShape,
+    attackBias,
+    attackLevel,
+    decayMs,
+    decayShape,
+    decayBias,
+    decayLevel,
+    sustainLevel,
+    sustainShape,
+    sustainBias,
+    releaseMs,
+    releaseShape,
+    releaseBias,
+    releaseLevel,
+    tailShape,
+    tailBias
+};
+
+constexpr int numLayerParams = (int) LayerParamId::tailBias + 1;
+
+/** The knobs of the master section, named as the fields of MasterParams. */
+enum class MasterParamId : int
+{
+    volumeDb,
+    pitchSemi,
+    fineCents,
+    pan,
+    pogoAmount,
+    stretchRatio,
+    stretchSplitMs
+};
+
+constexpr int numMasterParams = (int) MasterParamId::stretchSplitMs + 1;
