@@ -42,6 +42,7 @@ juce::AudioBuffer<float> renderWithBlocks (int blockSize, int engine, float pitc
     rig.load (4, kickSample(), rate); // a bass layer, so the duck shows
     for (const auto index : { 1, 4 })
     {
+        rig.layer (index).params.keyTrack = false;
         rig.layer (index).params.pitchEngine = engine;
         rig.layer (index).params.pitch = pitchSemitones;
     }
