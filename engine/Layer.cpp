@@ -279,14 +279,26 @@ void Layer::feedEngine (LayerVoice& voice, int numFrames) noexcept
     }
 }
 
+int Layer::fetchFromEngine (LayerVoice& voice, float* const* output, int maxFrames) noexcept
+{
+    auto* engine = voice.engines.active();
+
+    if (engine == nullptr)
+        return 0;
+
+    // The engine is fed only when the voice needs its next frame, never ahead for the rest of the
+    // block: a library whose reset keeps traces of how much it was fed then sounds the same at
+    // every block size.
+    feedEngine (voice, 1);
+    return engine->retrieve (output, std::min (maxFrames, engine->available()));
+}
+
 void Layer::renderVoice (LayerVoice& voice, bool fading, int n, const float* duckGains) noexcept
 {
     auto* engine = voice.engines.active();
 
     if (engine != nullptr)
         engine->setPitchSemitones (totalPitch (voice));
-
-    feedEngine (voice, n);
 
     const float gainDb = params.gainDb;
     const float pan = params.pan;
@@ -295,13 +307,8 @@ void Layer::renderVoice (LayerVoice& voice, bool fading, int n, const float* duc
     const auto gainL = gain * (pan > 0.0f ? 1.0f - pan : 1.0f) * sign;
     const auto gainR = gain * (pan < 0.0f ? 1.0f + pan : 1.0f) * sign;
 
-    retrieved.clear (0, n);
     auto* const* engineOut = retrieved.getArrayOfWritePointers();
     int got = 0;
-
-    if (engine != nullptr && voice.delayRemaining < n)
-        got = engine->retrieve (engineOut, n - voice.delayRemaining);
-
     auto* outL = work.getWritePointer (0);
     auto* outR = work.getWritePointer (1);
 
@@ -314,6 +321,12 @@ void Layer::renderVoice (LayerVoice& voice, bool fading, int n, const float* duc
         }
 
         const auto finished = fading ? voice.fadePosition >= voice.fadeLength : envelope.isIdle();
+
+        if (!finished && j >= got)
+        {
+            got = fetchFromEngine (voice, engineOut, n - i);
+            j = 0;
+        }
 
         if (finished || j >= got)
         {

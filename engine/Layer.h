@@ -103,6 +103,7 @@ private:
 
     void stopVoices() noexcept;
     void feedEngine (LayerVoice& voice, int numFrames) noexcept;
+    int fetchFromEngine (LayerVoice& voice, float* const* output, int maxFrames) noexcept;
     void renderVoice (LayerVoice& voice, bool fading, int n, const float* duckGains) noexcept;
     void prepareScratch (int numFrames);
 

@@ -77,10 +77,8 @@ TEST (EventTiming, EveryBlockSizeRendersTheSameKick)
     };
 
     const Case cases[] = {
-        { "passthrough", rubberBandEngine, 0.0f, -400.0f },
-        { "RubberBand", rubberBandEngine, 3.0f, -100.0f },
-        { "SignalSmith", signalsmithEngine, 3.0f, -100.0f },
-        { "SoundTouch", soundTouchEngine, 3.0f, -100.0f },
+        { "passthrough", rubberBandEngine, 0.0f, -400.0f },  { "RubberBand", rubberBandEngine, 3.0f, -100.0f },
+        { "SignalSmith", signalsmithEngine, 3.0f, -100.0f }, { "SoundTouch", soundTouchEngine, 3.0f, -100.0f },
         { "Bungee", bungeeEngine, 3.0f, -100.0f },
     };
 

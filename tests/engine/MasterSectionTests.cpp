@@ -47,16 +47,18 @@ TEST (MasterSection, PogoFromAControllerReachesTheLayers)
     EXPECT_GT (rig.layer (2).pogo, 0.000001f); // small, but above the warp's threshold
 }
 
-TEST (MasterSection, LastNoteOnOfABlockSetsTheVelocity)
+TEST (MasterSection, EachNoteOnSetsTheVelocityFromItsOwnSample)
 {
     test::Rig rig;
     rig.load (0, test::constant (0.5f, 1.0, rate), rate);
+    rig.layer (0).params.envelope.attackMs = 0.0f;
     rig.noteOn (60, 100);
     rig.noteOn (60, 50, 1, 30);
-    const auto out = rig.renderSeconds (0.1);
-    // The first kick was interrupted at level 0, so only the second sounds, at the later velocity.
-    EXPECT_NEAR (out.getSample (0, 2000), 0.5f * 50.0f / 127.0f, 1.0e-6f);
+    const auto out = rig.renderSeconds (0.3);
 
+    EXPECT_NEAR (out.getSample (0, 29), 0.5f * 100.0f / 127.0f, 1.0e-6f);
+    // The first kick fades out over the interrupt fade; after it only the second sounds.
+    EXPECT_NEAR (out.getSample (0, 30 + (int) (0.16 * rate)), 0.5f * 50.0f / 127.0f, 1.0e-6f);
     EXPECT_FLOAT_EQ (rig.processor.masterSection.velocityGain, 50.0f / 127.0f);
 }
 
