@@ -49,7 +49,8 @@ void ThudcraftAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
         layer->prepare (sampleRate, maxChunkSamples);
 
     masterChain.prepare (sampleRate, maxChunkSamples);
-    masterSection.prepareStretch (sampleRate, maxChunkSamples);
+    masterStretch.prepare (sampleRate);
+    sourceBuffer.setSize (2, std::max (maxChunkSamples, MasterStretch::sourceChunkFrames));
 
     previewTransport.prepareToPlay (maxChunkSamples, sampleRate);
     previewBuffer.setSize (2, maxChunkSamples);
@@ -110,6 +111,7 @@ void ThudcraftAudioProcessor::handleEvent (const juce::MidiMessage& message, int
     {
         noteOns = { true, position };
         masterSection.startNote (message.getVelocity());
+        masterStretch.restart();
         distributeToLayers(); // a controller just before the note counts for it
 
         const auto anySolo = anyLayerSoloed();
@@ -144,10 +146,23 @@ void ThudcraftAudioProcessor::renderSpan (juce::AudioBuffer<float>& buffer, int 
     for (auto chunkStart = start; chunkStart < end; chunkStart += maxChunkSamples)
     {
         const auto n = std::min (maxChunkSamples, end - chunkStart);
+        const auto ratio = getKickParamInfo (MasterParamId::stretchRatio).clamp (master.stretchRatio.get());
+        const auto splitMs = getKickParamInfo (MasterParamId::stretchSplitMs).clamp (master.stretchSplitMs.get());
 
-        distributeToLayers();
-        duck.fillGains (duckGains.data(), n, currentSampleRate);
-        renderLayers (buffer, chunkStart, n);
+        if (masterStretch.isNeeded (ratio, splitMs, n) && buffer.getNumChannels() > 0)
+        {
+            auto* left = buffer.getWritePointer (0, chunkStart);
+            auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, chunkStart) : spareChannel.data();
+            masterStretch.render (left, right, n, ratio, splitMs, *this);
+        }
+        else
+        {
+            renderKick (buffer, chunkStart, n);
+            const auto* left = buffer.getNumChannels() > 0 ? buffer.getReadPointer (0, chunkStart) : spareChannel.data();
+            const auto* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1, chunkStart) : left;
+            masterStretch.advance (left, right, n);
+        }
+
         masterSection.processMaster (buffer, chunkStart, n);
         mixPreview (buffer, chunkStart, n);
         masterSection.applyOutputGain (buffer, chunkStart, n);
@@ -168,8 +183,19 @@ void ThudcraftAudioProcessor::distributeToLayers() noexcept
     }
 }
 
-void ThudcraftAudioProcessor::renderLayers (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept
+void ThudcraftAudioProcessor::renderSource (float* left, float* right, int numFrames) noexcept
 {
+    sourceBuffer.clear (0, numFrames);
+    renderKick (sourceBuffer, 0, numFrames);
+    std::copy_n (sourceBuffer.getReadPointer (0), numFrames, left);
+    std::copy_n (sourceBuffer.getReadPointer (1), numFrames, right);
+}
+
+void ThudcraftAudioProcessor::renderKick (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept
+{
+    distributeToLayers();
+    duck.fillGains (duckGains.data(), numSamples, currentSampleRate);
+
     for (int i = 0; i < Layer::numLayers; ++i)
         layers[(size_t) i]->render (buffer, start, numSamples, i >= firstBassLayer ? duckGains.data() : nullptr);
 }

@@ -14,6 +14,7 @@
 #include "LoopOnHold.h"
 #include "MasterParams.h"
 #include "MasterSection.h"
+#include "MasterStretch.h"
 #include "ScreenNoteQueue.h"
 #include "SidechainTrigger.h"
 
@@ -26,7 +27,7 @@
     The incoming MIDI is never passed through.
     KickRenderer runs the same blocks offline, between beginOfflineRender and endOfflineRender.
 */
-class ThudcraftAudioProcessor final : public juce::AudioProcessor
+class ThudcraftAudioProcessor final : public juce::AudioProcessor, private MasterStretch::Source
 {
 public:
     /** Makes the editor for a processor. The engine holds no UI code of its own: the plug-in
@@ -107,6 +108,7 @@ public:
     FxChain masterChain;
     MasterParams master;
     MasterSection masterSection{ master, masterChain };
+    MasterStretch masterStretch;
     LoopOnHold loop;
     RelaxedAtomic<float> interruptFadeMs{ 150.0f };
     SidechainTrigger sidechain;
@@ -119,7 +121,9 @@ private:
     void handleEvent (const juce::MidiMessage& message, int position, MasterSection::NoteOns& noteOns) noexcept;
     void renderWithRetriggers (juce::AudioBuffer<float>& buffer, int start, int end, MasterSection::NoteOns& noteOns) noexcept;
     void renderSpan (juce::AudioBuffer<float>& buffer, int start, int end) noexcept;
-    void renderLayers (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+    /** Adds the layers' sum over a span into the buffer: the kick before the master section. */
+    void renderKick (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+    void renderSource (float* left, float* right, int numFrames) noexcept override;
     void mixPreview (juce::AudioBuffer<float>& buffer, int start, int numSamples);
 
     EditorFactory makeEditor;
@@ -129,7 +133,9 @@ private:
     std::unique_ptr<juce::AudioFormatReaderSource> previewSource;
     juce::AudioBuffer<float> previewBuffer;
     std::array<float, maxChunkSamples> duckGains{};
-    std::atomic<juce::int64> engagedPreview{ 0 }; // the start that the audio thread plays, 0 when idle
+    juce::AudioBuffer<float> sourceBuffer;             // the kick the stretch pulls, before it
+    std::array<float, maxChunkSamples> spareChannel{}; // a channel the output lacks
+    std::atomic<juce::int64> engagedPreview{ 0 };      // the start that the audio thread plays, 0 when idle
     juce::int64 previewStarts = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThudcraftAudioProcessor)

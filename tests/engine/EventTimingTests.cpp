@@ -35,7 +35,7 @@ juce::MidiBuffer sequence()
 }
 
 /** The sequence through a fresh processor prepared for blocks of blockSize, rendered in them. */
-juce::AudioBuffer<float> renderWithBlocks (int blockSize, int engine, float pitchSemitones)
+juce::AudioBuffer<float> renderWithBlocks (int blockSize, int engine, float pitchSemitones, float stretchRatio)
 {
     test::Rig rig (rate, blockSize);
     rig.load (1, kickSample(), rate);
@@ -47,6 +47,8 @@ juce::AudioBuffer<float> renderWithBlocks (int blockSize, int engine, float pitc
         rig.layer (index).params.pitch = pitchSemitones;
     }
     rig.processor.loop.loopOnHold = true;
+    rig.processor.master.stretchRatio = stretchRatio;
+    rig.processor.master.stretchSplitMs = 50.0f;
 
     return KickRenderer (rig.processor, blockSize).renderSequence (sequence(), sequenceLength);
 }
@@ -67,30 +69,36 @@ float differenceDb (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<f
 TEST (EventTiming, EveryBlockSizeRendersTheSameKick)
 {
     // With no pitch shift every layer plays through the passthrough engine: sample-exact. Shifted,
-    // each engine streams the same input in the same 256-frame chunks whatever the block size.
+    // each engine streams the same input in the same 256-frame chunks whatever the block size, and
+    // so does the master stretch (its split at 50 ms falls inside every note).
     struct Case
     {
         const char* engine;
         int type;
         float pitch;
+        float stretchRatio;
         float toleranceDb;
     };
 
     const Case cases[] = {
-        { "passthrough", rubberBandEngine, 0.0f, -400.0f },  { "RubberBand", rubberBandEngine, 3.0f, -100.0f },
-        { "SignalSmith", signalsmithEngine, 3.0f, -100.0f }, { "SoundTouch", soundTouchEngine, 3.0f, -100.0f },
-        { "Bungee", bungeeEngine, 3.0f, -100.0f },
+        { "passthrough", rubberBandEngine, 0.0f, 1.0f, -400.0f },
+        { "RubberBand", rubberBandEngine, 3.0f, 1.0f, -100.0f },
+        { "SignalSmith", signalsmithEngine, 3.0f, 1.0f, -100.0f },
+        { "SoundTouch", soundTouchEngine, 3.0f, 1.0f, -100.0f },
+        { "Bungee", bungeeEngine, 3.0f, 1.0f, -100.0f },
+        { "passthrough, master stretch 1.3", rubberBandEngine, 0.0f, 1.3f, -400.0f },
+        { "passthrough, master stretch 0.7", rubberBandEngine, 0.0f, 0.7f, -400.0f },
     };
 
     for (const auto& c : cases)
     {
-        const auto reference = renderWithBlocks (referenceBlock, c.type, c.pitch);
+        const auto reference = renderWithBlocks (referenceBlock, c.type, c.pitch, c.stretchRatio);
         ASSERT_GT (test::peak (reference, 0, 17640 + 4101, 2000), 0.1f) << "the loop retriggers the held note";
 
         for (const auto blockSize : { 1, 7, 64, 4096 })
         {
             SCOPED_TRACE (::testing::Message() << c.engine << ", blocks of " << blockSize);
-            const auto rendered = renderWithBlocks (blockSize, c.type, c.pitch);
+            const auto rendered = renderWithBlocks (blockSize, c.type, c.pitch, c.stretchRatio);
             ASSERT_EQ (rendered.getNumSamples(), sequenceLength);
             EXPECT_LE (differenceDb (rendered, reference), c.toleranceDb);
         }
