@@ -175,7 +175,7 @@ void MasterStretch::startStretching (int64_t at) noexcept
 {
     started = true;
     stretchStart = at;
-
+    settleAtCurrentRatio();
     skipRemaining = (int) stretcher->getStartDelay();
 
     // The stretcher asks for some input before the first frame it is to line up with the split:
@@ -192,6 +192,25 @@ void MasterStretch::startStretching (int64_t at) noexcept
     }
 
     drainStretcher();
+}
+
+void MasterStretch::settleAtCurrentRatio() noexcept
+{
+    // A reset keeps the ratio the stretcher last ran at, and its first output frames depend on
+    // it. One silent piece at the current ratio between two resets makes every start alike,
+    // whatever ran before: a kick in a live session matches its offline render.
+    const std::array<float, sourceChunkFrames> silence{};
+    const float* input[] = { silence.data(), silence.data() };
+    float* output[] = { retrieved[0].data(), retrieved[1].data() };
+
+    stretcher->reset();
+    stretcher->process (input, silence.size(), false);
+
+    for (auto ready = stretcher->available(); ready > 0; ready = stretcher->available())
+        if (stretcher->retrieve (output, (size_t) std::min (ready, retrieveFrames)) == 0)
+            break;
+
+    stretcher->reset();
 }
 
 void MasterStretch::feedStretcher (const float* left, const float* right, int numFrames) noexcept

@@ -71,6 +71,7 @@ private:
     [[nodiscard]] int64_t splitFrames (float splitMs) const noexcept;
     void pullChunk (Source& source) noexcept;
     void startStretching (int64_t at) noexcept;
+    void settleAtCurrentRatio() noexcept;
     void feedStretcher (const float* left, const float* right, int numFrames) noexcept;
     void drainStretcher() noexcept;
     [[nodiscard]] bool takeDryFrame (float& left, float& right, Source& source) noexcept;
