@@ -67,39 +67,54 @@ int64_t MasterStretch::splitFrames (float splitMs) const noexcept
     return (int64_t) std::max (0.0, (double) splitMs / 1000.0 * rate);
 }
 
-bool MasterStretch::isNeeded (float ratio, float splitMs, int numFrames) const noexcept
+bool MasterStretch::isNeeded (float ratio) const noexcept
 {
-    return stretcher != nullptr && (started || (isOn (ratio) && outputPosition + numFrames > splitFrames (splitMs)));
+    return stretcher != nullptr && (started || isOn (ratio) || dry.framesAvailableInAllChannels() > 0);
+}
+
+int64_t MasterStretch::leadFrames (float ratio, float splitMs) const noexcept
+{
+    // How far ahead of the output the kick must be at the split for the stretcher to have its
+    // first frame ready: about its start delay plus that much again divided by the ratio.
+    if (!isOn (ratio) || (started && outputPosition >= stretchStart))
+        return 0;
+
+    const auto atSplit = (double) stretcher->getStartDelay() * (1.0 + 1.0 / (double) ratio) + sourceChunkFrames;
+    const auto split = std::max<int64_t> (1, splitFrames (splitMs));
+    return (int64_t) (atSplit * (double) std::min<int64_t> (outputPosition + 1, split) / (double) split);
 }
 
 void MasterStretch::render (float* left, float* right, int numFrames, float ratio, float splitMs, Source& source) noexcept
 {
     stretcher->setTimeRatio (isOn (ratio) ? (double) ratio : 1.0);
 
-    // Up to the split the kick renders in step, so every event before it acts on its own sample.
-    if (!started)
-    {
-        const auto inStep = (int) std::clamp<int64_t> (splitFrames (splitMs) - outputPosition, 0, numFrames);
-        source.renderSource (left, right, inStep);
-        advance (left, right, inStep);
-        left += inStep;
-        right += inStep;
-        numFrames -= inStep;
-
-        if (numFrames == 0)
-            return;
-
-        startStretching (outputPosition);
-    }
-
     for (int i = 0; i < numFrames; ++i)
     {
-        float dryLeft = 0.0f, dryRight = 0.0f, wetLeft = 0.0f, wetRight = 0.0f;
+        // Before the split the kick is pulled a little further ahead with every frame, so the
+        // stretcher finds its input there without one long render at the split.
+        const auto beforeStretch = !started || outputPosition < stretchStart;
 
-        if (outputPosition < stretchStart + fadeFrames && !takeDryFrame (dryLeft, dryRight, source))
+        for (int pulls = 0;
+             beforeStretch && sourcePosition < outputPosition + 1 + leadFrames (ratio, splitMs) && pulls < maxPullsPerFrame;
+             ++pulls)
+            pullChunk (ratio, splitMs, source);
+
+        float dryLeft = 0.0f, dryRight = 0.0f;
+
+        if ((!started || outputPosition < stretchStart + fadeFrames) && !takeDryFrame (dryLeft, dryRight, ratio, splitMs, source))
             dryLeft = dryRight = 0.0f;
 
-        if (!takeStretchedFrame (wetLeft, wetRight, source))
+        if (!started || outputPosition < stretchStart)
+        {
+            left[i] = dryLeft;
+            right[i] = dryRight;
+            ++outputPosition;
+            continue;
+        }
+
+        float wetLeft = 0.0f, wetRight = 0.0f;
+
+        if (!takeStretchedFrame (wetLeft, wetRight, ratio, splitMs, source))
             wetLeft = wetRight = 0.0f;
 
         // The stretched sound starts lined up with the untouched one, so the two add in phase: gains
@@ -117,7 +132,11 @@ void MasterStretch::advance (const float* left, const float* right, int numFrame
 {
     outputPosition += numFrames;
     sourcePosition += numFrames;
+    remember (left, right, numFrames);
+}
 
+void MasterStretch::remember (const float* left, const float* right, int numFrames) noexcept
+{
     const auto length = (int) history[0].size();
 
     for (int i = std::max (0, numFrames - length); i < numFrames && length > 0; ++i)
@@ -128,46 +147,69 @@ void MasterStretch::advance (const float* left, const float* right, int numFrame
     }
 }
 
-bool MasterStretch::takeDryFrame (float& left, float& right, Source& source) noexcept
+bool MasterStretch::takeDryFrame (float& left, float& right, float ratio, float splitMs, Source& source) noexcept
 {
     for (int pulls = 0; dry.framesAvailableInAllChannels() == 0; ++pulls)
     {
         if (pulls == maxPullsPerFrame)
             return false;
 
-        pullChunk (source);
+        pullChunk (ratio, splitMs, source);
     }
 
     float* frame[] = { &left, &right };
     return dry.retrieve (frame, 1) == 1;
 }
 
-bool MasterStretch::takeStretchedFrame (float& left, float& right, Source& source) noexcept
+bool MasterStretch::takeStretchedFrame (float& left, float& right, float ratio, float splitMs, Source& source) noexcept
 {
     for (int pulls = 0; stretched.framesAvailableInAllChannels() == 0; ++pulls)
     {
         if (pulls == maxPullsPerFrame)
             return false;
 
-        pullChunk (source);
+        pullChunk (ratio, splitMs, source);
     }
 
     float* frame[] = { &left, &right };
     return stretched.retrieve (frame, 1) == 1;
 }
 
-void MasterStretch::pullChunk (Source& source) noexcept
+void MasterStretch::pullChunk (float ratio, float splitMs, Source& source) noexcept
 {
     auto* left = chunk[0].data();
     auto* right = chunk[1].data();
     source.renderSource (left, right, sourceChunkFrames);
 
+    auto unstretched = sourceChunkFrames;
+
+    if (!started && isOn (ratio))
+    {
+        const auto split = std::max (splitFrames (splitMs), sourcePosition);
+
+        if (split < sourcePosition + sourceChunkFrames)
+        {
+            const auto before = (int) (split - sourcePosition);
+            remember (left, right, before);
+            startStretching (split);
+            unstretched = 0;
+            feedStretcher (left + before, right + before, sourceChunkFrames - before);
+        }
+    }
+    else if (started)
+    {
+        unstretched = 0;
+        feedStretcher (left, right, sourceChunkFrames);
+    }
+
+    if (unstretched > 0)
+        remember (left, right, unstretched);
+
     // Untouched frames are kept for as long as the output plays them: up to the end of the fade.
-    const auto dryFrames = (int) std::clamp<int64_t> (stretchStart + fadeFrames - sourcePosition, 0, sourceChunkFrames);
+    const auto dryFrames = started ? (int) std::clamp<int64_t> (stretchStart + fadeFrames - sourcePosition, 0, sourceChunkFrames)
+                                   : sourceChunkFrames;
     dry.append (0, left, dryFrames);
     dry.append (1, right, dryFrames);
-
-    feedStretcher (left, right, sourceChunkFrames);
     sourcePosition += sourceChunkFrames;
 }
 

@@ -15,12 +15,14 @@ class RubberBandStretcher;
 /** The time-stretch of the kick after its split point, on Rubber Band's real-time finer engine.
 
     Up to the split the kick plays untouched; from there its stretched continuation takes over
-    with equal-power gains over 40 ms. The stretcher needs its input some 80 ms ahead of the output
-    it makes, so from the split on the kick is no longer rendered in step with the output: the
-    stretch pulls it from its source in fixed chunks whenever the next output frame needs them.
-    The layers then run ahead of the output at the split, and behind it (ratio above 1) or further
-    ahead (below 1) after it, until the next note-on brings them back in step. Pulling per output
-    frame in chunks counted from the split makes the result the same at every host block size. */
+    over 40 ms. The stretcher needs its input some 70 to 140 ms ahead of its first frame, so while
+    the ratio is on the kick is not rendered in step with the output: the stretch pulls it from
+    its source in fixed chunks, counted from the note-on, whenever the next output frame needs
+    them, a little further ahead with every frame up to the split, so the stretcher finds its input
+    there without one long render. After the split the layers run behind the output (ratio above
+    1) or further ahead (below 1) until the next note-on brings them back in step. Events reach the
+    layers at the point the source has reached, so before the split a note-off or a pitch
+    controller is heard up to that lead late; the result is the same at every host block size. */
 class MasterStretch
 {
 public:
@@ -49,9 +51,9 @@ public:
     /** Audio thread, at a note-on: the kick plays in step from here until its split. */
     void restart() noexcept;
 
-    /** Whether the next numFrames of output go through render(): else the caller renders the
-        source in step, straight into the output, and counts the frames with advance(). */
-    [[nodiscard]] bool isNeeded (float ratio, float splitMs, int numFrames) const noexcept;
+    /** Whether the next output goes through render(): else the caller renders the source in
+        step, straight into the output, and hands the frames to advance(). */
+    [[nodiscard]] bool isNeeded (float ratio) const noexcept;
 
     /** Audio thread: frames the caller rendered in step; the last of them prime the stretcher. */
     void advance (const float* left, const float* right, int numFrames) noexcept;
@@ -69,13 +71,15 @@ public:
 private:
     [[nodiscard]] static bool isOn (float ratio) noexcept;
     [[nodiscard]] int64_t splitFrames (float splitMs) const noexcept;
-    void pullChunk (Source& source) noexcept;
+    [[nodiscard]] int64_t leadFrames (float ratio, float splitMs) const noexcept;
+    void remember (const float* left, const float* right, int numFrames) noexcept;
+    void pullChunk (float ratio, float splitMs, Source& source) noexcept;
     void startStretching (int64_t at) noexcept;
     void settleAtCurrentRatio() noexcept;
     void feedStretcher (const float* left, const float* right, int numFrames) noexcept;
     void drainStretcher() noexcept;
-    [[nodiscard]] bool takeDryFrame (float& left, float& right, Source& source) noexcept;
-    [[nodiscard]] bool takeStretchedFrame (float& left, float& right, Source& source) noexcept;
+    [[nodiscard]] bool takeDryFrame (float& left, float& right, float ratio, float splitMs, Source& source) noexcept;
+    [[nodiscard]] bool takeStretchedFrame (float& left, float& right, float ratio, float splitMs, Source& source) noexcept;
 
     double rate = 44100.0;
     std::unique_ptr<RubberBand::RubberBandStretcher> stretcher;

@@ -149,7 +149,7 @@ void ThudcraftAudioProcessor::renderSpan (juce::AudioBuffer<float>& buffer, int 
         const auto ratio = getKickParamInfo (MasterParamId::stretchRatio).clamp (master.stretchRatio.get());
         const auto splitMs = getKickParamInfo (MasterParamId::stretchSplitMs).clamp (master.stretchSplitMs.get());
 
-        if (masterStretch.isNeeded (ratio, splitMs, n) && buffer.getNumChannels() > 0)
+        if (masterStretch.isNeeded (ratio) && buffer.getNumChannels() > 0)
         {
             auto* left = buffer.getWritePointer (0, chunkStart);
             auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, chunkStart) : spareChannel.data();

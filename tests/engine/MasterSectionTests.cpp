@@ -222,3 +222,34 @@ TEST (MasterSection, AStretchedBoomDecaysAsItsOwnSlowerOrFasterSelfWithoutHoleOr
     }
 }
 } // namespace
+
+namespace
+{
+TEST (MasterSection, TheStretchBuildsItsLeadOverTheNoteNotInOneBlock)
+{
+    // The stretcher wants some 3000 to 6000 frames of the kick ahead of its first output frame.
+    // Rendered in one block at the split, that would cost a small host block dozens of blocks'
+    // worth of layer rendering; spread from the note-on, no 64-frame block renders more than a
+    // few chunks.
+    for (const auto ratio : { 0.5f, 1.3f, 2.0f })
+        for (const auto splitMs : { 50.0f, 350.0f })
+        {
+            SCOPED_TRACE (::testing::Message() << "ratio " << ratio << ", split " << splitMs << " ms");
+            test::Rig rig (rate, 64);
+            rig.load (0, test::sine (55.0, 2.0, rate), rate);
+            rig.processor.master.stretchRatio = ratio;
+            rig.processor.master.stretchSplitMs = splitMs;
+            rig.noteOn();
+
+            int64_t mostPerBlock = 0;
+            for (int block = 0; block < (int) rate / 64; ++block)
+            {
+                const auto before = rig.processor.masterStretch.getSourcePosition();
+                rig.render (64);
+                mostPerBlock = std::max (mostPerBlock, rig.processor.masterStretch.getSourcePosition() - before);
+            }
+
+            EXPECT_LE (mostPerBlock, 4 * MasterStretch::sourceChunkFrames);
+        }
+}
+} // namespace
