@@ -1,5 +1,6 @@
 #include "RenderCommand.h"
 
+#include <cmath>
 #include <optional>
 
 #include "../engine/KickRenderer.h"
@@ -8,6 +9,7 @@
 #include "../library/StarterKit.h"
 #include "../state/PresetFiles.h"
 #include "../state/StateDocument.h"
+#include "MidiFileEvents.h"
 
 namespace
 {
@@ -19,13 +21,19 @@ constexpr double maxRate = 768000.0;
 constexpr int renderBlockSize = KickRenderer::defaultBlockSamples;
 constexpr int defaultNote = 60;
 constexpr int highestNote = 127;
+constexpr int maxBlockSize = 4096;
+constexpr double midiTailSeconds = 2.0;
 
 constexpr const char* usage =
-    "Usage: thudcraft-render PRESET.tcpreset [--note N | --notes A-B] [--rate R] [--library DIR] --out FILE_OR_FOLDER\n"
+    "Usage: thudcraft-render PRESET.tcpreset [--note N | --notes A-B | --midi FILE.mid] [--block N] [--rate R]\n"
+    "                        [--library DIR] --out FILE_OR_FOLDER\n"
     "       thudcraft-render --starter-kit DIR\n"
     "Renders a preset offline into 24-bit stereo WAV files.\n"
     "  --note N       render MIDI note N (0..127) into the file FILE (default 60)\n"
     "  --notes A-B    render notes A to B into the folder FOLDER, one export file per note\n"
+    "  --midi FILE    render a standard MIDI file (type 0 or 1, its tempo map honoured) into the file\n"
+    "                 FILE, until 2 s after its last note-off\n"
+    "  --block N      host block size in samples, 1..4096 (default 512)\n"
     "  --rate R       sample rate in Hz (default 44100)\n"
     "  --library DIR  sample library folder for samples stored relative to it\n"
     "                 (default: the linked library)\n"
@@ -37,7 +45,8 @@ constexpr const char* usage =
 /** What the command line asks for. */
 struct Options
 {
-    juce::String preset, out, library;
+    juce::String preset, out, library, midi;
+    int blockSize = renderBlockSize;
     int firstNote = defaultNote;
     int lastNote = defaultNote;
     bool noteGiven = false;
@@ -123,7 +132,20 @@ juce::String parseOption (const juce::String& name, const juce::String& value, O
         return {};
     }
 
-    if (name == "--library")
+    if (name == "--block")
+    {
+        const auto block = parseStrictInt (value);
+
+        if (!block.has_value() || *block < 1 || *block > maxBlockSize)
+            return "--block needs a block size of 1.." + juce::String (maxBlockSize) + " samples, got \"" + value + "\"";
+
+        options.blockSize = *block;
+        return {};
+    }
+
+    if (name == "--midi")
+        options.midi = value;
+    else if (name == "--library")
         options.library = value;
     else if (name == "--out")
         options.out = value;
@@ -135,7 +157,8 @@ juce::String parseOption (const juce::String& name, const juce::String& value, O
 
 bool takesValue (const juce::String& name)
 {
-    return name == "--note" || name == "--notes" || name == "--rate" || name == "--library" || name == "--out";
+    return name == "--note" || name == "--notes" || name == "--midi" || name == "--block" || name == "--rate"
+           || name == "--library" || name == "--out";
 }
 
 /** Reads the whole command line; an error message, or empty. */
@@ -170,6 +193,9 @@ juce::String parseArguments (const juce::StringArray& args, Options& options)
 
     if (options.preset.isEmpty())
         return "no preset given";
+
+    if (options.midi.isNotEmpty() && options.noteGiven)
+        return "give either --midi or --note/--notes";
 
     return options.out.isEmpty() ? juce::String ("no output given (--out)") : juce::String();
 }
@@ -237,7 +263,7 @@ void warnAboutMissingSamples (const juce::File& preset, ThudcraftAudioProcessor&
 /** Renders the notes; the number of files that could not be written. */
 int render (ThudcraftAudioProcessor& processor, const Options& options, const juce::File& out)
 {
-    KickRenderer renderer (processor);
+    KickRenderer renderer (processor, options.blockSize);
 
     if (!options.range)
         return renderer.renderNoteToFile (out, options.firstNote) ? 0 : 1;
@@ -313,9 +339,22 @@ int runRenderCommand (const juce::StringArray& args, juce::OutputStream& out, ju
         return exitBadInput;
     }
 
+    std::optional<MidiFileEvents::Sequence> sequence;
+
+    if (options.midi.isNotEmpty())
+    {
+        sequence = MidiFileEvents::read (resolve (options.midi), options.rate, error);
+
+        if (!sequence.has_value())
+        {
+            say (err, error);
+            return exitBadInput;
+        }
+    }
+
     ThudcraftAudioProcessor processor;
-    processor.setPlayConfigDetails (0, 2, options.rate, renderBlockSize);
-    processor.prepareToPlay (options.rate, renderBlockSize);
+    processor.setPlayConfigDetails (0, 2, options.rate, options.blockSize);
+    processor.prepareToPlay (options.rate, options.blockSize);
 
     if (options.library.isNotEmpty())
         processor.setLibraryPath (library.getFullPathName());
@@ -323,6 +362,17 @@ int runRenderCommand (const juce::StringArray& args, juce::OutputStream& out, ju
     PresetFiles presets (processor);
     presets.loadPreset (preset);
     warnAboutMissingSamples (preset, processor, err);
+
+    if (sequence.has_value())
+    {
+        const auto length = sequence->lastNoteOffSample + (int) std::lround (midiTailSeconds * options.rate);
+
+        if (KickRenderer (processor, options.blockSize).renderSequenceToFile (output, sequence->events, length))
+            return exitSuccess;
+
+        say (err, "could not write " + output.getFullPathName());
+        return exitRenderFailed;
+    }
 
     if (const auto failures = render (processor, options, output); failures > 0)
     {

@@ -11,28 +11,29 @@ void BassDuck::start() noexcept
     duckPosition = 0;
 }
 
-float BassDuck::advance (int n, double sampleRate) noexcept
+float BassDuck::gainAt (int position, int attack, int release) const noexcept
+{
+    if (position < attack)
+        return 1.0f - duckDepth * (float) position / (float) attack;
+
+    if (position - attack >= release)
+        return 1.0f;
+
+    return (1.0f - duckDepth) + duckDepth * (float) (position - attack) / (float) release;
+}
+
+void BassDuck::fillGains (float* gains, int n, double sampleRate) noexcept
 {
     const auto attack = std::max (1, (int) (duckAttackMs / 1000.0 * sampleRate));
     const auto release = std::max (1, (int) (duckReleaseMs / 1000.0 * sampleRate));
-    const auto p = duckPosition;
-    float gain;
 
-    if (p < attack)
+    for (int i = 0; i < n; ++i)
     {
-        gain = 1.0f - duckDepth * (float) p / (float) attack;
-    }
-    else if (p - attack >= release)
-    {
-        duckActive = false;
-        gain = 1.0f;
-    }
-    else
-    {
-        gain = (1.0f - duckDepth) + duckDepth * (float) (p - attack) / (float) release;
+        if (duckActive && duckPosition - attack >= release)
+            duckActive = false;
+
+        gains[i] = duckActive ? gainAt (duckPosition++, attack, release) : 1.0f;
     }
 
-    duckGain = gain;
-    duckPosition += n;
-    return gain;
+    duckGain = n > 0 ? gains[n - 1] : duckGain;
 }

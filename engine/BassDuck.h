@@ -1,16 +1,17 @@
 #pragma once
 
 /** The short dip of the two bass layers at every note: the gain falls linearly from 1 to
-    1 - duckDepth over duckAttackMs, then returns linearly to 1 over duckReleaseMs. The gain is
-    taken at the start of each block and held for the whole block. */
+    1 - duckDepth over duckAttackMs, then returns linearly to 1 over duckReleaseMs, sample by
+    sample from the note-on's own sample. */
 class BassDuck
 {
 public:
-    /** Starts the dip at the beginning of the block being processed. */
+    /** Starts the dip at the sample being processed. */
     void start() noexcept;
 
-    /** The gain for a block of n samples, then advances by n. Only call while duckActive. */
-    float advance (int n, double sampleRate) noexcept;
+    /** Writes the gain of each of the next n samples into gains (1 when no dip runs) and
+        advances by n. */
+    void fillGains (float* gains, int n, double sampleRate) noexcept;
 
     bool duckEnabled = true;
     float duckDepth = 0.6f;
@@ -20,4 +21,7 @@ public:
     float duckGain = 1.0f;
     int duckPosition = 0;
     bool duckActive = false;
+
+private:
+    [[nodiscard]] float gainAt (int position, int attack, int release) const noexcept;
 };

@@ -1,7 +1,5 @@
 #include "KickRenderer.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include "ThudcraftAudioProcessor.h"
 
 namespace
@@ -37,16 +35,45 @@ juce::AudioBuffer<float> KickRenderer::renderNote (int note)
 {
     juce::MidiBuffer events;
     events.addEvent (juce::MidiMessage::noteOn (1, note & 0x7f, noteVelocity), 0);
-    return renderSequence (events);
-}
 
-juce::AudioBuffer<float> KickRenderer::renderSequence (const juce::MidiBuffer& events)
-{
     juce::AudioBuffer<float> output;
-    processor.beginOfflineRender();
+    processor.beginOfflineRender (false);
     renderBlocks (events, output);
     processor.endOfflineRender();
     return output;
+}
+
+juce::AudioBuffer<float> KickRenderer::renderSequence (const juce::MidiBuffer& events, int lengthSamples)
+{
+    juce::AudioBuffer<float> output;
+    processor.beginOfflineRender (true);
+
+    if (lengthSamples > 0)
+        renderLength (events, output, lengthSamples);
+    else
+        renderBlocks (events, output);
+
+    processor.endOfflineRender();
+    return output;
+}
+
+void KickRenderer::renderLength (const juce::MidiBuffer& events, juce::AudioBuffer<float>& output, int lengthSamples)
+{
+    output.setSize (renderChannels, lengthSamples);
+    juce::AudioBuffer<float> block (renderChannels, blockSamples);
+    juce::MidiBuffer blockEvents;
+
+    for (int position = 0; position < lengthSamples; position += blockSamples)
+    {
+        const auto n = std::min (blockSamples, lengthSamples - position);
+        block.setSize (renderChannels, n, false, false, true);
+        block.clear();
+        takeBlockEvents (events, position, n, blockEvents);
+        processor.processBlock (block, blockEvents);
+
+        for (int c = 0; c < renderChannels; ++c)
+            output.copyFrom (c, position, block, c, 0, n);
+    }
 }
 
 void KickRenderer::renderBlocks (const juce::MidiBuffer& events, juce::AudioBuffer<float>& output)
@@ -88,7 +115,7 @@ void KickRenderer::renderBlocks (const juce::MidiBuffer& events, juce::AudioBuff
     output.setSize (renderChannels, position, true, false, true);
 }
 
-bool KickRenderer::renderNoteToFile (const juce::File& file, int note)
+std::unique_ptr<juce::AudioFormatWriter> KickRenderer::createWriter (const juce::File& file) const
 {
     file.deleteFile();
     file.getParentDirectory().createDirectory();
@@ -96,18 +123,38 @@ bool KickRenderer::renderNoteToFile (const juce::File& file, int note)
     auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferBytes);
 
     if (!stream->openedOk())
-        return false;
+        return nullptr;
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
         wav.createWriterFor (stream.get(), renderRate(), juce::AudioChannelSet::stereo(), wavBitsPerSample, {}, 0));
 
+    if (writer != nullptr)
+        stream.release(); // the writer owns it now
+
+    return writer;
+}
+
+bool KickRenderer::renderNoteToFile (const juce::File& file, int note)
+{
+    const auto writer = createWriter (file);
+
     if (writer == nullptr)
         return false;
 
-    stream.release(); // the writer owns it now
-
     const auto audio = renderNote (note);
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return true;
+}
+
+bool KickRenderer::renderSequenceToFile (const juce::File& file, const juce::MidiBuffer& events, int lengthSamples)
+{
+    const auto writer = createWriter (file);
+
+    if (writer == nullptr)
+        return false;
+
+    const auto audio = renderSequence (events, lengthSamples);
     writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_core/juce_core.h>
+#include <memory>
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 class ThudcraftAudioProcessor;
 
@@ -26,18 +27,27 @@ public:
     /** The rate a render runs at: the processor's, or 44100 when it has none. */
     [[nodiscard]] double renderRate() const;
 
-    /** Renders one note, velocity 127, starting at the first sample. */
+    /** Renders one note, velocity 127, starting at the first sample, as a single kick: Loop on
+        Hold is off for the render. */
     [[nodiscard]] juce::AudioBuffer<float> renderNote (int note);
 
-    /** Renders a sequence of MIDI events whose timestamps are sample positions from the start. */
-    [[nodiscard]] juce::AudioBuffer<float> renderSequence (const juce::MidiBuffer& events);
+    /** Renders a sequence of MIDI events whose timestamps are sample positions from the start,
+        with Loop on Hold as it is switched. With a length, exactly that many samples (the last
+        block cut short); without, until the kick has ended after the last event (see above). */
+    [[nodiscard]] juce::AudioBuffer<float> renderSequence (const juce::MidiBuffer& events, int lengthSamples = 0);
 
     /** Renders one note into a stereo 24-bit WAV file at the render rate. The file is replaced;
         false when it cannot be opened or no writer can be made for it. */
     bool renderNoteToFile (const juce::File& file, int note);
 
+    /** Renders a sequence (see renderSequence) into a stereo 24-bit WAV file at the render rate,
+        on the same terms as renderNoteToFile. */
+    bool renderSequenceToFile (const juce::File& file, const juce::MidiBuffer& events, int lengthSamples);
+
 private:
+    [[nodiscard]] std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file) const;
     void renderBlocks (const juce::MidiBuffer& events, juce::AudioBuffer<float>& output);
+    void renderLength (const juce::MidiBuffer& events, juce::AudioBuffer<float>& output, int lengthSamples);
 
     ThudcraftAudioProcessor& processor;
     const int blockSamples;

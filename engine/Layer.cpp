@@ -155,7 +155,6 @@ void Layer::trigger (int note, bool anySolo) noexcept
     }
 
     voiceA.active = true;
-    duckGain = 1.0f;
 
     const float startMs = params.sampleStartMs;
     auto start = startMs / 1000.0 * sample.fileRate;
@@ -280,30 +279,36 @@ void Layer::feedEngine (LayerVoice& voice, int numFrames) noexcept
     }
 }
 
-void Layer::renderVoice (LayerVoice& voice, bool fading, int n) noexcept
+int Layer::fetchFromEngine (LayerVoice& voice, float* const* output, int maxFrames) noexcept
+{
+    auto* engine = voice.engines.active();
+
+    if (engine == nullptr)
+        return 0;
+
+    // The engine is fed only when the voice needs its next frame, never ahead for the rest of the
+    // block: a library whose reset keeps traces of how much it was fed then sounds the same at
+    // every block size.
+    feedEngine (voice, 1);
+    return engine->retrieve (output, std::min (maxFrames, engine->available()));
+}
+
+void Layer::renderVoice (LayerVoice& voice, bool fading, int n, const float* duckGains) noexcept
 {
     auto* engine = voice.engines.active();
 
     if (engine != nullptr)
         engine->setPitchSemitones (totalPitch (voice));
 
-    feedEngine (voice, n);
-
     const float gainDb = params.gainDb;
     const float pan = params.pan;
     const auto gain = gainDb > silenceDb ? juce::Decibels::decibelsToGain (gainDb, silenceDb) : 0.0f;
     const auto sign = params.phase ? -1.0f : 1.0f;
-    const auto d = duckGain;
-    const auto gainL = gain * (pan > 0.0f ? 1.0f - pan : 1.0f) * sign * d;
-    const auto gainR = gain * (pan < 0.0f ? 1.0f + pan : 1.0f) * sign * d;
+    const auto gainL = gain * (pan > 0.0f ? 1.0f - pan : 1.0f) * sign;
+    const auto gainR = gain * (pan < 0.0f ? 1.0f + pan : 1.0f) * sign;
 
-    retrieved.clear (0, n);
     auto* const* engineOut = retrieved.getArrayOfWritePointers();
     int got = 0;
-
-    if (engine != nullptr && voice.delayRemaining < n)
-        got = engine->retrieve (engineOut, n - voice.delayRemaining);
-
     auto* outL = work.getWritePointer (0);
     auto* outR = work.getWritePointer (1);
 
@@ -316,6 +321,12 @@ void Layer::renderVoice (LayerVoice& voice, bool fading, int n) noexcept
         }
 
         const auto finished = fading ? voice.fadePosition >= voice.fadeLength : envelope.isIdle();
+
+        if (!finished && j >= got)
+        {
+            got = fetchFromEngine (voice, engineOut, n - i);
+            j = 0;
+        }
 
         if (finished || j >= got)
         {
@@ -333,12 +344,15 @@ void Layer::renderVoice (LayerVoice& voice, bool fading, int n) noexcept
         else
             level = envelope.next();
 
+        if (duckGains != nullptr)
+            level *= duckGains[i];
+
         outL[i] += level * l * gainL;
         outR[i] += level * r * gainR;
     }
 }
 
-void Layer::render (juce::AudioBuffer<float>& output, int n) noexcept
+void Layer::render (juce::AudioBuffer<float>& output, int start, int n, const float* duckGains) noexcept
 {
     if ((!voiceA.active && !voiceB.active) || params.mute || samples.current().isEmpty() || n < 1)
         return;
@@ -349,13 +363,13 @@ void Layer::render (juce::AudioBuffer<float>& output, int n) noexcept
     work.clear (0, n);
 
     if (voiceA.active)
-        renderVoice (voiceA, false, n);
+        renderVoice (voiceA, false, n, duckGains);
 
     if (voiceB.active)
-        renderVoice (voiceB, true, n);
+        renderVoice (voiceB, true, n, duckGains);
 
     chain.process (work.getArrayOfWritePointers(), 2, n);
 
     for (int c = 0; c < std::min (2, output.getNumChannels()); ++c)
-        output.addFrom (c, 0, work, c, 0, n);
+        output.addFrom (c, start, work, c, 0, n);
 }

@@ -55,8 +55,9 @@ public:
     /** Audio thread: fades the envelope out for a note-off. */
     void release() noexcept;
 
-    /** Audio thread: renders n samples of both voices and adds them into output. */
-    void render (juce::AudioBuffer<float>& output, int n) noexcept;
+    /** Audio thread: renders n samples of both voices and adds them into output from sample
+        start. duckGains, when given, holds the bass duck's gain for each of the n samples. */
+    void render (juce::AudioBuffer<float>& output, int start, int n, const float* duckGains = nullptr) noexcept;
 
     /** The source reader: reads count frames of the sample at the host rate for a voice. */
     void readSource (LayerVoice& voice, float* left, float* right, int count) noexcept;
@@ -90,7 +91,6 @@ public:
     float fadeMs = 150.0f;    // interrupt and release fade, set by the processor every block
     float masterPitch = 0.0f; // master pitch offset in semitones, set every block
     float pogo = 0.0f;        // warp amount, -0.2..+0.2, set every block
-    float duckGain = 1.0f;    // bass-duck gain, set every block for the bass layers
     std::atomic<bool> triggerFlag{ false };
 
     LayerVoice voiceA, voiceB;
@@ -103,7 +103,8 @@ private:
 
     void stopVoices() noexcept;
     void feedEngine (LayerVoice& voice, int numFrames) noexcept;
-    void renderVoice (LayerVoice& voice, bool fading, int n) noexcept;
+    int fetchFromEngine (LayerVoice& voice, float* const* output, int maxFrames) noexcept;
+    void renderVoice (LayerVoice& voice, bool fading, int n, const float* duckGains) noexcept;
     void prepareScratch (int numFrames);
 
     double hostRate = 44100.0;

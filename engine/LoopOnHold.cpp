@@ -28,31 +28,29 @@ void LoopOnHold::stopHold() noexcept
     samplesToNextTrigger = -1;
 }
 
-void LoopOnHold::trackHeldNotes (const juce::MidiBuffer& midi) noexcept
+void LoopOnHold::noteEvent (const juce::MidiMessage& message) noexcept
 {
-    for (const auto metadata : midi)
+    if (!loopOnHold)
+        return;
+
+    if (message.isNoteOn())
     {
-        const auto message = metadata.getMessage();
-
-        if (message.isNoteOn())
+        if (heldNoteCount == 0)
         {
-            if (heldNoteCount == 0)
-            {
-                heldNote = message.getNoteNumber();
-                heldVelocity = message.getFloatVelocity();
-                loopRunning = true;
-                samplesToNextTrigger = -1;
-            }
-
-            ++heldNoteCount;
+            heldNote = message.getNoteNumber();
+            heldVelocity = message.getFloatVelocity();
+            loopRunning = true;
+            samplesToNextTrigger = -1;
         }
-        else if (message.isNoteOff())
-        {
-            heldNoteCount = std::max (0, heldNoteCount - 1);
 
-            if (heldNoteCount == 0)
-                loopRunning = false;
-        }
+        ++heldNoteCount;
+    }
+    else if (message.isNoteOff())
+    {
+        heldNoteCount = std::max (0, heldNoteCount - 1);
+
+        if (heldNoteCount == 0)
+            loopRunning = false;
     }
 }
 
@@ -76,43 +74,98 @@ std::optional<int64_t> LoopOnHold::offsetToHostBeat (const juce::AudioPlayHead::
     return (int64_t) std::max (0.0, (next - *ppq) * sampleRate * 60.0 / *bpm);
 }
 
-void LoopOnHold::loopPass (juce::MidiBuffer& midi, int numSamples, double sampleRate, juce::AudioPlayHead* playHead)
+void LoopOnHold::beginBlock (int numSamples, double sampleRate, juce::AudioPlayHead* playHead)
 {
+    blockLength = std::max (0, numSamples);
+    cursor = 0;
+    hostBeatTaken = false;
+    hostBeatOffset.reset();
+
     if (!loopOnHold)
     {
         stopHold();
         return;
     }
 
-    trackHeldNotes (midi);
+    blockRate = sampleRate > 0.0 ? sampleRate : fallbackRate;
+    blockTempo = loopBpm;
 
-    if (!loopRunning || heldNoteCount <= 0 || numSamples <= 0)
+    if (playHead == nullptr)
         return;
 
-    const auto rate = sampleRate > 0.0 ? sampleRate : fallbackRate;
-    const auto position = playHead != nullptr ? playHead->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
-    const auto hostBeat = position.hasValue() ? offsetToHostBeat (*position, rate) : std::nullopt;
-
-    double tempo = loopBpm;
-    if (position.hasValue() && position->getBpm().hasValue() && *position->getBpm() > 0.0)
-        tempo = *position->getBpm();
-
-    if (!hostBeat && samplesToNextTrigger < 0)
-        samplesToNextTrigger = periodSamples (rate, tempo);
-
-    const auto offset = hostBeat ? *hostBeat : samplesToNextTrigger;
-
-    if (offset < numSamples)
+    if (const auto position = playHead->getPosition())
     {
-        const auto at = (int) juce::jlimit<int64_t> (0, numSamples - 1, offset);
-        midi.addEvent (juce::MidiMessage::noteOn (retriggerChannel, heldNote, retriggerVelocity (heldVelocity)), at);
+        hostBeatOffset = offsetToHostBeat (*position, blockRate);
 
-        // Counted from this retrigger, so the beat does not drift by the rest of the block.
-        if (!hostBeat)
-            samplesToNextTrigger = std::max<int64_t> (0, offset + periodSamples (rate, tempo) - numSamples);
+        if (position->getBpm().hasValue() && *position->getBpm() > 0.0)
+            blockTempo = *position->getBpm();
     }
-    else if (!hostBeat)
-    {
-        samplesToNextTrigger -= numSamples;
-    }
+}
+
+void LoopOnHold::advanceTo (int position) noexcept
+{
+    if (position <= cursor)
+        return;
+
+    if (samplesToNextTrigger >= 0 && !hostBeatOffset)
+        samplesToNextTrigger = std::max<int64_t> (0, samplesToNextTrigger - (position - cursor));
+
+    cursor = position;
+}
+
+int LoopOnHold::retriggerWithin (int start, int end) noexcept
+{
+    advanceTo (start);
+
+    if (!loopOnHold || !loopRunning || heldNoteCount <= 0 || start >= end)
+        return -1;
+
+    return hostBeatOffset ? hostRetriggerWithin (start, end) : freeRetriggerWithin (start, end);
+}
+
+int LoopOnHold::hostRetriggerWithin (int start, int end) noexcept
+{
+    if (hostBeatTaken || *hostBeatOffset < start || *hostBeatOffset >= end)
+        return -1;
+
+    hostBeatTaken = true;
+    return (int) *hostBeatOffset;
+}
+
+int LoopOnHold::freeRetriggerWithin (int start, int end) noexcept
+{
+    // A new hold counts its first beat from the key-down, which is where this span starts.
+    if (samplesToNextTrigger < 0)
+        samplesToNextTrigger = periodSamples (blockRate, blockTempo);
+
+    if (samplesToNextTrigger >= end - start)
+        return -1;
+
+    const auto at = start + (int) samplesToNextTrigger;
+    cursor = at;
+    samplesToNextTrigger = periodSamples (blockRate, blockTempo);
+    return at;
+}
+
+juce::MidiMessage LoopOnHold::retriggerMessage() const noexcept
+{
+    return juce::MidiMessage::noteOn (retriggerChannel, heldNote, retriggerVelocity (heldVelocity));
+}
+
+void LoopOnHold::endBlock() noexcept
+{
+    advanceTo (blockLength);
+}
+
+void LoopOnHold::loopPass (juce::MidiBuffer& midi, int numSamples, double sampleRate, juce::AudioPlayHead* playHead)
+{
+    for (const auto metadata : midi)
+        noteEvent (metadata.getMessage());
+
+    beginBlock (numSamples, sampleRate, playHead);
+
+    if (const auto at = retriggerWithin (0, numSamples); at >= 0)
+        midi.addEvent (retriggerMessage(), at);
+
+    endBlock();
 }

@@ -43,14 +43,17 @@ void ThudcraftAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 {
     currentSampleRate = sampleRate;
 
+    juce::ignoreUnused (maximumExpectedSamplesPerBlock); // blocks are rendered in chunks of at most maxChunkSamples
+
     for (auto& layer : layers)
-        layer->prepare (sampleRate, std::max (1, maximumExpectedSamplesPerBlock));
+        layer->prepare (sampleRate, maxChunkSamples);
 
-    masterChain.prepare (sampleRate, std::max (1, maximumExpectedSamplesPerBlock));
-    masterSection.prepareStretch (sampleRate, maximumExpectedSamplesPerBlock);
+    masterChain.prepare (sampleRate, maxChunkSamples);
+    masterStretch.prepare (sampleRate);
+    sourceBuffer.setSize (2, std::max (maxChunkSamples, MasterStretch::sourceChunkFrames));
 
-    previewTransport.prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);
-    previewBuffer.setSize (2, maximumExpectedSamplesPerBlock);
+    previewTransport.prepareToPlay (maxChunkSamples, sampleRate);
+    previewBuffer.setSize (2, maxChunkSamples);
 }
 
 void ThudcraftAudioProcessor::releaseResources()
@@ -74,20 +77,96 @@ void ThudcraftAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     for (auto& layer : layers)
         layer->beginBlock();
 
-    loop.loopPass (midi, numSamples, getSampleRate(), getPlayHead());
-    masterSection.handleControllers (midi);
-    distributeToLayers();
-    const auto noteOns = masterSection.noteOnScan (midi);
-    handleNotes (midi);
-    applyBassDuck (numSamples);
-    renderLayers (buffer, numSamples);
-    masterSection.processMaster (buffer, numSamples);
-    mixPreview (buffer, numSamples);
-    masterSection.applyOutputGain (buffer);
+    loop.beginBlock (numSamples, getSampleRate(), getPlayHead());
+
+    // Every event acts on its own sample: the block is rendered in spans between events.
+    MasterSection::NoteOns noteOns;
+    int position = 0;
+
+    for (const auto metadata : midi)
+    {
+        const auto eventPosition = juce::jlimit (position, numSamples, metadata.samplePosition);
+        renderWithRetriggers (buffer, position, eventPosition, noteOns);
+        position = eventPosition;
+        loop.noteEvent (metadata.getMessage());
+        handleEvent (metadata.getMessage(), eventPosition, noteOns);
+    }
+
+    renderWithRetriggers (buffer, position, numSamples, noteOns);
+    loop.endBlock();
     masterSection.updateMeter (buffer);
 
     midi.clear();
     sidechain.sidechainPass (midi, numSamples, noteOns.seen, noteOns.lastPosition);
+}
+
+void ThudcraftAudioProcessor::handleEvent (const juce::MidiMessage& message, int position,
+                                           MasterSection::NoteOns& noteOns) noexcept
+{
+    if (message.isController())
+    {
+        masterSection.handleController (message);
+    }
+    else if (message.isNoteOn())
+    {
+        noteOns = { true, position };
+        masterSection.startNote (message.getVelocity());
+        masterStretch.restart();
+        distributeToLayers(); // a controller just before the note counts for it
+
+        const auto anySolo = anyLayerSoloed();
+
+        for (auto& layer : layers)
+            layer->trigger (message.getNoteNumber(), anySolo);
+
+        duck.start();
+    }
+    else if (message.isNoteOff())
+    {
+        for (auto& layer : layers)
+            layer->release();
+    }
+}
+
+void ThudcraftAudioProcessor::renderWithRetriggers (juce::AudioBuffer<float>& buffer, int start, int end,
+                                                    MasterSection::NoteOns& noteOns) noexcept
+{
+    for (auto at = loop.retriggerWithin (start, end); at >= 0; at = loop.retriggerWithin (start, end))
+    {
+        renderSpan (buffer, start, at);
+        handleEvent (loop.retriggerMessage(), at, noteOns);
+        start = at;
+    }
+
+    renderSpan (buffer, start, end);
+}
+
+void ThudcraftAudioProcessor::renderSpan (juce::AudioBuffer<float>& buffer, int start, int end) noexcept
+{
+    for (auto chunkStart = start; chunkStart < end; chunkStart += maxChunkSamples)
+    {
+        const auto n = std::min (maxChunkSamples, end - chunkStart);
+        const auto ratio = getKickParamInfo (MasterParamId::stretchRatio).clamp (master.stretchRatio.get());
+        const auto splitMs = getKickParamInfo (MasterParamId::stretchSplitMs).clamp (master.stretchSplitMs.get());
+
+        if (masterStretch.isNeeded (ratio) && buffer.getNumChannels() > 0)
+        {
+            auto* left = buffer.getWritePointer (0, chunkStart);
+            auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, chunkStart) : spareChannel.data();
+            masterStretch.render (left, right, n, ratio, splitMs, *this);
+        }
+        else
+        {
+            renderKick (buffer, chunkStart, n);
+            const auto* left = buffer.getNumChannels() > 0 ? buffer.getReadPointer (0, chunkStart) : spareChannel.data();
+            const auto* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1, chunkStart) : left;
+            masterStretch.advance (left, right, n);
+        }
+
+        masterSection.processMaster (buffer, chunkStart, n);
+        mixPreview (buffer, chunkStart, n);
+        masterSection.applyOutputGain (buffer, chunkStart, n);
+    }
 }
 
 void ThudcraftAudioProcessor::distributeToLayers() noexcept
@@ -104,47 +183,24 @@ void ThudcraftAudioProcessor::distributeToLayers() noexcept
     }
 }
 
-void ThudcraftAudioProcessor::handleNotes (const juce::MidiBuffer& midi) noexcept
+void ThudcraftAudioProcessor::renderSource (float* left, float* right, int numFrames) noexcept
 {
-    for (const auto metadata : midi)
-    {
-        const auto message = metadata.getMessage();
-
-        if (message.isNoteOn())
-        {
-            const auto anySolo = anyLayerSoloed();
-
-            for (auto& layer : layers)
-                layer->trigger (message.getNoteNumber(), anySolo);
-
-            duck.start();
-        }
-        else if (message.isNoteOff())
-        {
-            for (auto& layer : layers)
-                layer->release();
-        }
-    }
+    sourceBuffer.clear (0, numFrames);
+    renderKick (sourceBuffer, 0, numFrames);
+    std::copy_n (sourceBuffer.getReadPointer (0), numFrames, left);
+    std::copy_n (sourceBuffer.getReadPointer (1), numFrames, right);
 }
 
-void ThudcraftAudioProcessor::applyBassDuck (int numSamples) noexcept
+void ThudcraftAudioProcessor::renderKick (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept
 {
-    if (!duck.duckActive)
-        return;
+    distributeToLayers();
+    duck.fillGains (duckGains.data(), numSamples, currentSampleRate);
 
-    const auto gain = duck.advance (numSamples, currentSampleRate);
-
-    for (int i = firstBassLayer; i < Layer::numLayers; ++i)
-        layers[(size_t) i]->duckGain = gain;
+    for (int i = 0; i < Layer::numLayers; ++i)
+        layers[(size_t) i]->render (buffer, start, numSamples, i >= firstBassLayer ? duckGains.data() : nullptr);
 }
 
-void ThudcraftAudioProcessor::renderLayers (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
-{
-    for (auto& layer : layers)
-        layer->render (buffer, numSamples);
-}
-
-void ThudcraftAudioProcessor::mixPreview (juce::AudioBuffer<float>& buffer, int numSamples)
+void ThudcraftAudioProcessor::mixPreview (juce::AudioBuffer<float>& buffer, int start, int numSamples)
 {
     const auto numChannels = buffer.getNumChannels();
 
@@ -154,12 +210,12 @@ void ThudcraftAudioProcessor::mixPreview (juce::AudioBuffer<float>& buffer, int 
     if (engaged == 0 || numChannels < 1 || numSamples < 1)
         return;
 
-    previewBuffer.setSize (numChannels, numSamples, false, false, true);
+    const auto previewChannels = std::min (numChannels, previewBuffer.getNumChannels());
     previewBuffer.clear();
-    previewTransport.getNextAudioBlock (juce::AudioSourceChannelInfo (previewBuffer));
+    previewTransport.getNextAudioBlock (juce::AudioSourceChannelInfo (&previewBuffer, 0, numSamples));
 
-    for (int c = 0; c < numChannels; ++c)
-        buffer.addFrom (c, 0, previewBuffer, c, 0, numSamples, previewGain);
+    for (int c = 0; c < previewChannels; ++c)
+        buffer.addFrom (c, start, previewBuffer, c, 0, numSamples, previewGain);
 
     // Finished (its fade-out block included): disengage, unless a newer preview started meanwhile.
     if (!previewTransport.isPlaying())
@@ -192,11 +248,11 @@ bool ThudcraftAudioProcessor::isPreviewPlaying() const
     return previewTransport.isPlaying();
 }
 
-void ThudcraftAudioProcessor::beginOfflineRender()
+void ThudcraftAudioProcessor::beginOfflineRender (bool keepLoopOnHold)
 {
     suspendProcessing (true);
     loopOnHoldBeforeRender = loop.loopOnHold;
-    loop.loopOnHold = false;
+    loop.loopOnHold = keepLoopOnHold && loopOnHoldBeforeRender;
     loop.stopHold();
 
     for (auto& layer : layers)

@@ -14,6 +14,7 @@
 #include "LoopOnHold.h"
 #include "MasterParams.h"
 #include "MasterSection.h"
+#include "MasterStretch.h"
 #include "ScreenNoteQueue.h"
 #include "SidechainTrigger.h"
 
@@ -21,10 +22,12 @@
     small player for auditioning files.
 
     processBlock is a fixed chain of steps, each one a call into the part that owns it. Every
-    note of a block acts at the block's start; the incoming MIDI is never passed through.
+    MIDI event acts on its own sample: the block is rendered in spans between its events, each
+    span in chunks of at most maxChunkSamples, so the kick sounds the same at any block size.
+    The incoming MIDI is never passed through.
     KickRenderer runs the same blocks offline, between beginOfflineRender and endOfflineRender.
 */
-class ThudcraftAudioProcessor final : public juce::AudioProcessor
+class ThudcraftAudioProcessor final : public juce::AudioProcessor, private MasterStretch::Source
 {
 public:
     /** Makes the editor for a processor. The engine holds no UI code of its own: the plug-in
@@ -33,6 +36,7 @@ public:
 
     static constexpr float previewGain = 0.6f;
     static constexpr float maxInterruptFadeMs = 500.0f;
+    static constexpr int maxChunkSamples = 512;
 
     explicit ThudcraftAudioProcessor (EditorFactory editorFactory = {});
     ~ThudcraftAudioProcessor() override;
@@ -70,8 +74,9 @@ public:
     [[nodiscard]] bool isPreviewPlaying() const;
 
     /** Message thread: suspends live processing and brings every voice and a held loop to rest,
-        with Loop on Hold switched off, so that an offline render starts from silence. */
-    void beginOfflineRender();
+        so that an offline render starts from silence. Loop on Hold stays as it is switched when
+        keepLoopOnHold is true, and is off for the render otherwise. */
+    void beginOfflineRender (bool keepLoopOnHold);
 
     /** Message thread: brings the voices to rest again, restores Loop on Hold and resumes live
         processing. */
@@ -103,6 +108,7 @@ public:
     FxChain masterChain;
     MasterParams master;
     MasterSection masterSection{ master, masterChain };
+    MasterStretch masterStretch;
     LoopOnHold loop;
     RelaxedAtomic<float> interruptFadeMs{ 150.0f };
     SidechainTrigger sidechain;
@@ -112,10 +118,13 @@ private:
     static BusesProperties busLayout();
 
     void distributeToLayers() noexcept;
-    void handleNotes (const juce::MidiBuffer& midi) noexcept;
-    void applyBassDuck (int numSamples) noexcept;
-    void renderLayers (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    void mixPreview (juce::AudioBuffer<float>& buffer, int numSamples);
+    void handleEvent (const juce::MidiMessage& message, int position, MasterSection::NoteOns& noteOns) noexcept;
+    void renderWithRetriggers (juce::AudioBuffer<float>& buffer, int start, int end, MasterSection::NoteOns& noteOns) noexcept;
+    void renderSpan (juce::AudioBuffer<float>& buffer, int start, int end) noexcept;
+    /** Adds the layers' sum over a span into the buffer: the kick before the master section. */
+    void renderKick (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+    void renderSource (float* left, float* right, int numFrames) noexcept override;
+    void mixPreview (juce::AudioBuffer<float>& buffer, int start, int numSamples);
 
     EditorFactory makeEditor;
     juce::String libraryPath;
@@ -123,7 +132,10 @@ private:
     juce::AudioTransportSource previewTransport;
     std::unique_ptr<juce::AudioFormatReaderSource> previewSource;
     juce::AudioBuffer<float> previewBuffer;
-    std::atomic<juce::int64> engagedPreview{ 0 }; // the start that the audio thread plays, 0 when idle
+    std::array<float, maxChunkSamples> duckGains{};
+    juce::AudioBuffer<float> sourceBuffer;             // the kick the stretch pulls, before it
+    std::array<float, maxChunkSamples> spareChannel{}; // a channel the output lacks
+    std::atomic<juce::int64> engagedPreview{ 0 };      // the start that the audio thread plays, 0 when idle
     juce::int64 previewStarts = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThudcraftAudioProcessor)

@@ -47,16 +47,18 @@ TEST (MasterSection, PogoFromAControllerReachesTheLayers)
     EXPECT_GT (rig.layer (2).pogo, 0.000001f); // small, but above the warp's threshold
 }
 
-TEST (MasterSection, LastNoteOnOfABlockSetsTheVelocity)
+TEST (MasterSection, EachNoteOnSetsTheVelocityFromItsOwnSample)
 {
     test::Rig rig;
     rig.load (0, test::constant (0.5f, 1.0, rate), rate);
+    rig.layer (0).params.envelope.attackMs = 0.0f;
     rig.noteOn (60, 100);
     rig.noteOn (60, 50, 1, 30);
-    const auto out = rig.renderSeconds (0.1);
-    // The first kick was interrupted at level 0, so only the second sounds, at the later velocity.
-    EXPECT_NEAR (out.getSample (0, 2000), 0.5f * 50.0f / 127.0f, 1.0e-6f);
+    const auto out = rig.renderSeconds (0.3);
 
+    EXPECT_NEAR (out.getSample (0, 29), 0.5f * 100.0f / 127.0f, 1.0e-6f);
+    // The first kick fades out over the interrupt fade; after it only the second sounds.
+    EXPECT_NEAR (out.getSample (0, 30 + (int) (0.16 * rate)), 0.5f * 50.0f / 127.0f, 1.0e-6f);
     EXPECT_FLOAT_EQ (rig.processor.masterSection.velocityGain, 50.0f / 127.0f);
 }
 
@@ -139,8 +141,8 @@ TEST (MasterSection, StretchStartsAtTheSplitPoint)
 
 TEST (MasterSection, StretchQueueStaysBoundedWithoutNotes)
 {
-    // Ten minutes at ratio 2 with no note: the stretcher makes twice the (silent) audio that is
-    // played, which must neither grow the queue without limit nor allocate once warmed up.
+    // Ten minutes at ratio 2 with no note: the stretcher is fed only as fast as its output is
+    // played, so its queue stays within a few of its hops and nothing allocates once warmed up.
     ThudcraftAudioProcessor processor;
     processor.prepareToPlay (rate, 512);
     processor.master.stretchRatio = 2.0f;
@@ -157,10 +159,10 @@ TEST (MasterSection, StretchQueueStaysBoundedWithoutNotes)
         processor.processBlock (block, midi);
         if (b > blocksPerMinute)
             allocations += counter.allocations() + counter.frees();
-        maxQueued = std::max (maxQueued, processor.masterSection.queuedStretchFrames());
+        maxQueued = std::max (maxQueued, processor.masterStretch.queuedFrames());
     }
 
-    EXPECT_LE (maxQueued, MasterSection::queuedSilenceLimitFrames + 4096);
+    EXPECT_LE (maxQueued, 4096);
     EXPECT_EQ (allocations, 0);
 }
 
@@ -174,5 +176,80 @@ TEST (MasterSection, StretchedKickIsKeptWhateverItsLength)
     rig.noteOn();
     const auto out = rig.renderSeconds (5.0);
     EXPECT_GT (test::rms (out, 0, (int) (4.5 * rate), (int) (0.4 * rate)), 0.2f);
+}
+} // namespace
+
+namespace
+{
+/** A 55 Hz boom that decays by 6 dB every 200 ms, stretched from 350 ms on by ratio. */
+juce::AudioBuffer<float> renderBoom (float ratio, int blockSize)
+{
+    auto boom = test::sine (55.0, 2.0, rate, 0.8f);
+    for (int i = 0; i < boom.getNumSamples(); ++i)
+        boom.setSample (0, i, boom.getSample (0, i) * std::pow (0.5f, (float) i / (0.2f * (float) rate)));
+
+    test::Rig rig (rate, blockSize);
+    rig.load (0, boom, rate);
+    rig.processor.master.stretchRatio = ratio;
+    rig.noteOn();
+    return rig.renderSeconds (1.2);
+}
+
+TEST (MasterSection, AStretchedBoomDecaysAsItsOwnSlowerOrFasterSelfWithoutHoleOrStep)
+{
+    // From the split on, the level at time t is the untouched boom's at split + (t - split) / ratio.
+    // Rubber Band keeps it within 0.6 dB on this boom (lower at ratio 0.5); a gap in the stretched sound
+    // or a step between blocks is many dB.
+    const auto plain = renderBoom (1.0f, 512);
+    const auto split = 0.35 * rate;
+    const auto window = (int) std::lround (2.0 * rate / 55.0); // two periods
+
+    for (const auto ratio : { 0.5f, 0.7f, 1.3f, 2.0f })
+    {
+        const auto stretched = renderBoom (ratio, 512);
+        const auto end = ratio > 1.0f ? 0.9 * rate : split + (0.6 * rate) * ratio;
+
+        for (auto at = 0.3 * rate; at < end; at += 0.005 * rate)
+        {
+            if (at < split && at + window > split)
+                continue; // a window across the split has no one place in the untouched boom
+
+            const auto source = at < split ? at : split + (at - split) / ratio;
+            const auto level = juce::Decibels::gainToDecibels (test::rms (stretched, 0, (int) at, window));
+            const auto expected = juce::Decibels::gainToDecibels (test::rms (plain, 0, (int) source, window));
+            ASSERT_NEAR (level, expected, 1.0f) << "ratio " << ratio << ", at " << at / rate * 1000.0 << " ms";
+        }
+    }
+}
+} // namespace
+
+namespace
+{
+TEST (MasterSection, TheStretchBuildsItsLeadOverTheNoteNotInOneBlock)
+{
+    // The stretcher wants some 3000 to 6000 frames of the kick ahead of its first output frame.
+    // Rendered in one block at the split, that would cost a small host block dozens of blocks'
+    // worth of layer rendering; spread from the note-on, no 64-frame block renders more than a
+    // few chunks.
+    for (const auto ratio : { 0.5f, 1.3f, 2.0f })
+        for (const auto splitMs : { 50.0f, 350.0f })
+        {
+            SCOPED_TRACE (::testing::Message() << "ratio " << ratio << ", split " << splitMs << " ms");
+            test::Rig rig (rate, 64);
+            rig.load (0, test::sine (55.0, 2.0, rate), rate);
+            rig.processor.master.stretchRatio = ratio;
+            rig.processor.master.stretchSplitMs = splitMs;
+            rig.noteOn();
+
+            int64_t mostPerBlock = 0;
+            for (int block = 0; block < (int) rate / 64; ++block)
+            {
+                const auto before = rig.processor.masterStretch.getSourcePosition();
+                rig.render (64);
+                mostPerBlock = std::max (mostPerBlock, rig.processor.masterStretch.getSourcePosition() - before);
+            }
+
+            EXPECT_LE (mostPerBlock, 4 * MasterStretch::sourceChunkFrames);
+        }
 }
 } // namespace

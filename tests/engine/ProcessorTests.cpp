@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "engine/KickRenderer.h"
 #include "support/AllocationCounter.h"
 #include "support/TestAudio.h"
 
@@ -9,7 +10,7 @@ namespace
 {
 constexpr double rate = 44100.0;
 
-TEST (Processor, AnyNoteOnAnyChannelStartsTheKickAtTheBlockStart)
+TEST (Processor, AnyNoteOnAnyChannelStartsTheKickOnItsOwnSample)
 {
     test::Rig reference;
     reference.load (0, test::sine (100.0, 0.2, rate), rate);
@@ -29,8 +30,11 @@ TEST (Processor, AnyNoteOnAnyChannelStartsTheKickAtTheBlockStart)
         rig.noteOn (c.note, 127, c.channel, c.position);
         const auto out = rig.render (512);
 
-        for (int i = 0; i < 512; ++i)
-            ASSERT_EQ (out.getSample (0, i), expected.getSample (0, i)) << "at " << i;
+        for (int i = 0; i < c.position; ++i)
+            ASSERT_EQ (out.getSample (0, i), 0.0f) << "before the note, at " << i;
+
+        for (int i = c.position; i < 512; ++i)
+            ASSERT_EQ (out.getSample (0, i), expected.getSample (0, i - c.position)) << "at " << i;
     }
 }
 
@@ -100,61 +104,40 @@ TEST (Processor, MidiOutputIsEmptyAfterEveryBlock)
     EXPECT_TRUE (midi.isEmpty());
 }
 
-TEST (Processor, BassLayersDuckAtEveryNote)
+TEST (Processor, BassLayersDuckSampleBySampleFromTheirNote)
 {
-    // Attack 2 ms = 88 samples, release 90 ms = 3969 samples, depth 0.6; the gain is taken at
-    // each block's start and held for the block.
-    struct Case
+    // Attack 2 ms = 88 samples down to 0.4, release 90 ms = 3969 samples back to 1, from the
+    // note-on's own sample, at any block size. The first three layers sum to 0.6 and are never
+    // ducked; the two bass layers sum to 0.9 times the duck's gain.
+    constexpr int attack = 88, release = 3969;
+    const auto duckGain = [] (int p)
     {
-        int blockStart;
-        float gain;
+        if (p < attack)
+            return 1.0f - 0.6f * (float) p / (float) attack;
+        return p - attack >= release ? 1.0f : 0.4f + 0.6f * (float) (p - attack) / (float) release;
     };
 
-    const Case cases[] = { { 0, 1.0f },
-                           { 64, 1.0f - 0.6f * 64.0f / 88.0f },
-                           { 128, 0.4f + 0.6f * 40.0f / 3969.0f },
-                           { 2048, 0.4f + 0.6f * 1960.0f / 3969.0f },
-                           { 4032, 0.4f + 0.6f * 3944.0f / 3969.0f },
-                           { 4096, 1.0f },
-                           { 8192, 1.0f } };
-
-    test::Rig rig;
-    for (int i = 0; i < Layer::numLayers; ++i)
+    for (const auto blockSize : { 1, 64, 512, 4096 })
     {
-        rig.load (i, test::constant (0.1f * (float) (i + 1), 1.0, rate), rate);
-        rig.layer (i).params.keyTrack = false;
-    }
-
-    for (int pass = 0; pass < 2; ++pass) // the duck restarts with every note
-    {
-        rig.noteOn();
-        const auto out = rig.render (8256);
-
-        for (const auto& c : cases)
+        test::Rig rig (rate, blockSize);
+        for (int i = 0; i < Layer::numLayers; ++i)
         {
-            SCOPED_TRACE (::testing::Message() << "pass " << pass << ", block at " << c.blockStart);
-            // Read late in each block, after the 5-sample attack: the first three layers sum to
-            // 0.6 undisturbed, the two bass layers to 0.9 times the duck gain.
-            EXPECT_NEAR (out.getSample (0, c.blockStart + 32), 0.6f + 0.9f * c.gain, 1.0e-4f);
+            rig.load (i, test::constant (0.1f * (float) (i + 1), 1.0, rate), rate);
+            rig.layer (i).params.keyTrack = false; // the envelope fitted to a constant is at full level from the fifth sample
         }
 
-        rig.renderSeconds (1.0); // let the kick end before the next note
-    }
-}
+        for (const auto noteAt : { 0, 37 }) // the duck restarts with every note
+        {
+            juce::MidiBuffer events;
+            events.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), noteAt);
+            const auto out = KickRenderer (rig.processor, blockSize).renderSequence (events, 8500);
 
-TEST (Processor, DuckTouchesOnlyTheBassLayers)
-{
-    test::Rig rig;
-    for (int i = 0; i < Layer::numLayers; ++i)
-        rig.load (i, test::constant (0.5f, 1.0, rate), rate);
-
-    rig.noteOn();
-    rig.render (192);
-
-    for (int i = 0; i < Layer::numLayers; ++i)
-    {
-        SCOPED_TRACE (i);
-        EXPECT_EQ (rig.layer (i).duckGain < 1.0f, i >= 3);
+            for (const auto p : { 5, 32, 87, 88, 89, 100, 2048, 4056, 4057, 8000 })
+            {
+                SCOPED_TRACE (::testing::Message() << "block " << blockSize << ", note at " << noteAt << ", sample " << p);
+                EXPECT_NEAR (out.getSample (0, noteAt + p), 0.6f + 0.9f * duckGain (p), 1.0e-5f);
+            }
+        }
     }
 }
 

@@ -79,22 +79,20 @@ juce::AudioBuffer<float> ramp (int length)
 
 TEST (VoiceDriving, AnEngineThatWithholdsOutputGetsABoundedNumberOfChunks)
 {
-    struct Case
-    {
-        int blockSize, chunks;
-    };
+    // The voice asks for one frame at a time, so the bound is the same at every block size.
+    constexpr int chunkLimit = 32;
 
-    for (const auto c : { Case{ 64, 32 }, Case{ 256, 33 }, Case{ 1024, 36 } })
+    for (const auto blockSize : { 64, 256, 1024 })
     {
-        SCOPED_TRACE (c.blockSize);
-        test::Rig rig (rate, c.blockSize);
+        SCOPED_TRACE (blockSize);
+        test::Rig rig (rate, blockSize);
         rig.load (0, test::constant (0.5f, 2.0, rate), rate);
         auto* engine = installRecorders (rig, 0, rubberBandEngine).first;
         engine->withhold = true;
 
         rig.noteOn();
-        const auto out = rig.render (c.blockSize);
-        EXPECT_EQ (engine->pushes, c.chunks);
+        const auto out = rig.render (blockSize);
+        EXPECT_EQ (engine->pushes, chunkLimit);
         EXPECT_EQ (test::peak (out, 0), 0.0f);
         EXPECT_FALSE (rig.layer (0).voiceA.active); // an engine with nothing to give ends the voice
     }

@@ -137,11 +137,19 @@ protected:
         if (blockIndex % 50 == 25)
             rig.load (random.nextInt (Layer::numLayers), kickSample (random.nextInt (5)), rate);
 
+        // Events anywhere in the block: the block is split at each of them.
         if (blockIndex % 40 == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1 + random.nextInt (16), 36 + random.nextInt (24), (juce::uint8) 100), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (1 + random.nextInt (16), 36 + random.nextInt (24), (juce::uint8) 100),
+                           random.nextInt (preparedBlock));
 
         if (blockIndex % 40 == 39)
-            midi.addEvent (juce::MidiMessage::controllerEvent (1, 23, random.nextInt (128)), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 23, random.nextInt (128)), random.nextInt (preparedBlock));
+
+        if (blockIndex % 20 == 10)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, random.nextInt (128)), random.nextInt (preparedBlock));
+
+        // Loop on Hold retriggers the held note inside blocks for half of every round.
+        processor().loop.loopOnHold = blockIndex % 100 < 50;
     }
 
     void run (int numBlocks, AudioThreadAudit& audit)

@@ -3,6 +3,7 @@ target_sources (thudcraft_engine_tests PRIVATE
     support/LockProbe.cpp
     realtime/ConcurrencyTests.cpp
     realtime/HostStressTests.cpp
+    realtime/PresetLoadTests.cpp
     realtime/RealtimeGuardTests.cpp)
 
 target_link_libraries (thudcraft_engine_tests PRIVATE ${CMAKE_DL_LIBS})

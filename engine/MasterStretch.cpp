@@ -1,0 +1,297 @@
+#include "MasterStretch.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <rubberband/RubberBandStretcher.h>
+
+namespace
+{
+constexpr RubberBand::RubberBandStretcher::Options stretchOptions = RubberBand::RubberBandStretcher::OptionProcessRealTime
+                                                                    | RubberBand::RubberBandStretcher::OptionEngineFiner
+                                                                    | RubberBand::RubberBandStretcher::OptionChannelsTogether;
+static_assert (stretchOptions == 0x30000001);
+
+constexpr float halfPi = 1.57079632679489661923f;
+} // namespace
+
+MasterStretch::MasterStretch() = default;
+MasterStretch::~MasterStretch() = default;
+
+void MasterStretch::prepare (double sampleRate)
+{
+    rate = sampleRate;
+    fadeFrames = std::max<int64_t> (1, (int64_t) (crossfadeSeconds * rate));
+
+    stretcher = std::make_unique<RubberBand::RubberBandStretcher> ((size_t) sampleRate, 2, stretchOptions, 1.0, 1.0);
+    stretcher->setMaxProcessSize (sourceChunkFrames);
+
+    for (auto& channel : history)
+        channel.assign (stretcher->getPreferredStartPad(), 0.0f);
+
+    historyWrite = 0;
+
+    const auto reserved = (int) (4 * ChannelFifo::compactThreshold + crossfadeSeconds * rate);
+
+    for (auto* fifo : { &dry, &stretched })
+    {
+        fifo->setNumChannels (2);
+        fifo->reserve (reserved);
+    }
+
+    restart();
+}
+
+void MasterStretch::restart() noexcept
+{
+    if (stretcher != nullptr)
+        stretcher->reset();
+
+    started = false;
+    outputPosition = 0;
+    sourcePosition = 0;
+    stretchStart = 0;
+    skipRemaining = 0;
+    staged = 0;
+    dry.clear();
+    stretched.clear();
+}
+
+bool MasterStretch::isOn (float ratio) noexcept
+{
+    return std::abs (ratio - 1.0f) >= offTolerance;
+}
+
+int64_t MasterStretch::splitFrames (float splitMs) const noexcept
+{
+    return (int64_t) std::max (0.0, (double) splitMs / 1000.0 * rate);
+}
+
+bool MasterStretch::isNeeded (float ratio) const noexcept
+{
+    return stretcher != nullptr && (started || isOn (ratio) || dry.framesAvailableInAllChannels() > 0);
+}
+
+int64_t MasterStretch::leadFrames (float ratio, float splitMs) const noexcept
+{
+    // How far ahead of the output the kick must be at the split for the stretcher to have its
+    // first frame ready: about its start delay plus that much again divided by the ratio.
+    if (!isOn (ratio) || (started && outputPosition >= stretchStart))
+        return 0;
+
+    const auto atSplit = (double) stretcher->getStartDelay() * (1.0 + 1.0 / (double) ratio) + sourceChunkFrames;
+    const auto split = std::max<int64_t> (1, splitFrames (splitMs));
+    return (int64_t) (atSplit * (double) std::min<int64_t> (outputPosition + 1, split) / (double) split);
+}
+
+void MasterStretch::render (float* left, float* right, int numFrames, float ratio, float splitMs, Source& source) noexcept
+{
+    stretcher->setTimeRatio (isOn (ratio) ? (double) ratio : 1.0);
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        // Before the split the kick is pulled a little further ahead with every frame, so the
+        // stretcher finds its input there without one long render at the split.
+        const auto beforeStretch = !started || outputPosition < stretchStart;
+
+        for (int pulls = 0;
+             beforeStretch && sourcePosition < outputPosition + 1 + leadFrames (ratio, splitMs) && pulls < maxPullsPerFrame;
+             ++pulls)
+            pullChunk (ratio, splitMs, source);
+
+        float dryLeft = 0.0f, dryRight = 0.0f;
+
+        if ((!started || outputPosition < stretchStart + fadeFrames) && !takeDryFrame (dryLeft, dryRight, ratio, splitMs, source))
+            dryLeft = dryRight = 0.0f;
+
+        if (!started || outputPosition < stretchStart)
+        {
+            left[i] = dryLeft;
+            right[i] = dryRight;
+            ++outputPosition;
+            continue;
+        }
+
+        float wetLeft = 0.0f, wetRight = 0.0f;
+
+        if (!takeStretchedFrame (wetLeft, wetRight, ratio, splitMs, source))
+            wetLeft = wetRight = 0.0f;
+
+        // The stretched sound starts lined up with the untouched one, so the two add in phase: gains
+        // that sum to one keep the level through the fade, where equal power would swell it by 3 dB.
+        const auto x = (float) std::min<int64_t> (outputPosition - stretchStart, fadeFrames) / (float) fadeFrames;
+        const auto wetGain = std::pow (std::sin (x * halfPi), 2.0f);
+        const auto dryGain = 1.0f - wetGain;
+        left[i] = dryLeft * dryGain + wetLeft * wetGain;
+        right[i] = dryRight * dryGain + wetRight * wetGain;
+        ++outputPosition;
+    }
+}
+
+void MasterStretch::advance (const float* left, const float* right, int numFrames) noexcept
+{
+    outputPosition += numFrames;
+    sourcePosition += numFrames;
+    remember (left, right, numFrames);
+}
+
+void MasterStretch::remember (const float* left, const float* right, int numFrames) noexcept
+{
+    const auto length = (int) history[0].size();
+
+    for (int i = std::max (0, numFrames - length); i < numFrames && length > 0; ++i)
+    {
+        history[0][(size_t) historyWrite] = left[i];
+        history[1][(size_t) historyWrite] = right[i];
+        historyWrite = (historyWrite + 1) % length;
+    }
+}
+
+bool MasterStretch::takeDryFrame (float& left, float& right, float ratio, float splitMs, Source& source) noexcept
+{
+    for (int pulls = 0; dry.framesAvailableInAllChannels() == 0; ++pulls)
+    {
+        if (pulls == maxPullsPerFrame)
+            return false;
+
+        pullChunk (ratio, splitMs, source);
+    }
+
+    float* frame[] = { &left, &right };
+    return dry.retrieve (frame, 1) == 1;
+}
+
+bool MasterStretch::takeStretchedFrame (float& left, float& right, float ratio, float splitMs, Source& source) noexcept
+{
+    for (int pulls = 0; stretched.framesAvailableInAllChannels() == 0; ++pulls)
+    {
+        if (pulls == maxPullsPerFrame)
+            return false;
+
+        pullChunk (ratio, splitMs, source);
+    }
+
+    float* frame[] = { &left, &right };
+    return stretched.retrieve (frame, 1) == 1;
+}
+
+void MasterStretch::pullChunk (float ratio, float splitMs, Source& source) noexcept
+{
+    auto* left = chunk[0].data();
+    auto* right = chunk[1].data();
+    source.renderSource (left, right, sourceChunkFrames);
+
+    auto unstretched = sourceChunkFrames;
+
+    if (!started && isOn (ratio))
+    {
+        const auto split = std::max (splitFrames (splitMs), sourcePosition);
+
+        if (split < sourcePosition + sourceChunkFrames)
+        {
+            const auto before = (int) (split - sourcePosition);
+            remember (left, right, before);
+            startStretching (split);
+            unstretched = 0;
+            feedStretcher (left + before, right + before, sourceChunkFrames - before);
+        }
+    }
+    else if (started)
+    {
+        unstretched = 0;
+        feedStretcher (left, right, sourceChunkFrames);
+    }
+
+    if (unstretched > 0)
+        remember (left, right, unstretched);
+
+    // Untouched frames are kept for as long as the output plays them: up to the end of the fade.
+    const auto dryFrames = started ? (int) std::clamp<int64_t> (stretchStart + fadeFrames - sourcePosition, 0, sourceChunkFrames)
+                                   : sourceChunkFrames;
+    dry.append (0, left, dryFrames);
+    dry.append (1, right, dryFrames);
+    sourcePosition += sourceChunkFrames;
+}
+
+void MasterStretch::startStretching (int64_t at) noexcept
+{
+    started = true;
+    stretchStart = at;
+    settleAtCurrentRatio();
+    skipRemaining = (int) stretcher->getStartDelay();
+
+    // The stretcher asks for some input before the first frame it is to line up with the split:
+    // the kick just before the split gives it that without the fade-in that silence would.
+    const auto length = (int) history[0].size();
+
+    for (int done = 0; done < length;)
+    {
+        const auto count = std::min ({ sourceChunkFrames, length - done, length - (historyWrite + done) % length });
+        const auto from = (size_t) ((historyWrite + done) % length);
+        const float* input[] = { history[0].data() + from, history[1].data() + from };
+        stretcher->process (input, (size_t) count, false);
+        done += count;
+    }
+
+    drainStretcher();
+}
+
+void MasterStretch::settleAtCurrentRatio() noexcept
+{
+    // A reset keeps the ratio the stretcher last ran at, and its first output frames depend on
+    // it. One silent piece at the current ratio between two resets makes every start alike,
+    // whatever ran before: a kick in a live session matches its offline render.
+    const std::array<float, sourceChunkFrames> silence{};
+    const float* input[] = { silence.data(), silence.data() };
+    float* output[] = { retrieved[0].data(), retrieved[1].data() };
+
+    stretcher->reset();
+    stretcher->process (input, silence.size(), false);
+
+    for (auto ready = stretcher->available(); ready > 0; ready = stretcher->available())
+        if (stretcher->retrieve (output, (size_t) std::min (ready, retrieveFrames)) == 0)
+            break;
+
+    stretcher->reset();
+}
+
+void MasterStretch::feedStretcher (const float* left, const float* right, int numFrames) noexcept
+{
+    // Always whole chunks, so the stretcher sees the same calls at every host block size.
+    while (numFrames > 0)
+    {
+        const auto count = std::min (numFrames, sourceChunkFrames - staged);
+        std::copy (left, left + count, staging[0].begin() + staged);
+        std::copy (right, right + count, staging[1].begin() + staged);
+        staged += count;
+        left += count;
+        right += count;
+        numFrames -= count;
+
+        if (staged == sourceChunkFrames)
+        {
+            const float* input[] = { staging[0].data(), staging[1].data() };
+            stretcher->process (input, (size_t) sourceChunkFrames, false);
+            staged = 0;
+            drainStretcher();
+        }
+    }
+}
+
+void MasterStretch::drainStretcher() noexcept
+{
+    float* output[] = { retrieved[0].data(), retrieved[1].data() };
+
+    for (auto ready = stretcher->available(); ready > 0; ready = stretcher->available())
+    {
+        const auto got = (int) stretcher->retrieve (output, (size_t) std::min (ready, retrieveFrames));
+
+        if (got == 0)
+            return;
+
+        const auto skip = std::min (got, skipRemaining);
+        skipRemaining -= skip;
+        stretched.append (0, output[0] + skip, got - skip);
+        stretched.append (1, output[1] + skip, got - skip);
+    }
+}

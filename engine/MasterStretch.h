@@ -1,0 +1,106 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ChannelFifo.h"
+
+namespace RubberBand
+{
+class RubberBandStretcher;
+}
+
+/** The time-stretch of the kick after its split point, on Rubber Band's real-time finer engine.
+
+    Up to the split the kick plays untouched; from there its stretched continuation takes over
+    over 40 ms. The stretcher needs its input some 70 to 140 ms ahead of its first frame, so while
+    the ratio is on the kick is not rendered in step with the output: the stretch pulls it from
+    its source in fixed chunks, counted from the note-on, whenever the next output frame needs
+    them, a little further ahead with every frame up to the split, so the stretcher finds its input
+    there without one long render. After the split the layers run behind the output (ratio above
+    1) or further ahead (below 1) until the next note-on brings them back in step. Events reach the
+    layers at the point the source has reached, so before the split a note-off or a pitch
+    controller is heard up to that lead late; the result is the same at every host block size. */
+class MasterStretch
+{
+public:
+    /** Renders the next frames of the kick before the stretch. */
+    class Source
+    {
+    public:
+        virtual ~Source() = default;
+        virtual void renderSource (float* left, float* right, int numFrames) noexcept = 0;
+    };
+
+    static constexpr int sourceChunkFrames = 256;
+    static constexpr double crossfadeSeconds = 0.04;
+    static constexpr float offTolerance = 0.001f;
+
+    /** Source chunks one output frame may pull before the stretcher counts as stuck: far more
+        than its lead of some 5000 frames needs. */
+    static constexpr int maxPullsPerFrame = 64;
+
+    MasterStretch();
+    ~MasterStretch();
+
+    /** Builds the stretcher for a rate; only while no audio runs. */
+    void prepare (double sampleRate);
+
+    /** Audio thread, at a note-on: the kick plays in step from here until its split. */
+    void restart() noexcept;
+
+    /** Whether the next output goes through render(): else the caller renders the source in
+        step, straight into the output, and hands the frames to advance(). */
+    [[nodiscard]] bool isNeeded (float ratio) const noexcept;
+
+    /** Audio thread: frames the caller rendered in step; the last of them prime the stretcher. */
+    void advance (const float* left, const float* right, int numFrames) noexcept;
+
+    /** Audio thread: the next numFrames of output, pulled from the source as needed. */
+    void render (float* left, float* right, int numFrames, float ratio, float splitMs, Source& source) noexcept;
+
+    /** Stretched frames made but not yet played. */
+    [[nodiscard]] int queuedFrames() const noexcept { return stretched.framesAvailableInAllChannels(); }
+
+    /** Frames since the last note-on, of output and of the source. */
+    [[nodiscard]] int64_t getOutputPosition() const noexcept { return outputPosition; }
+    [[nodiscard]] int64_t getSourcePosition() const noexcept { return sourcePosition; }
+
+private:
+    [[nodiscard]] static bool isOn (float ratio) noexcept;
+    [[nodiscard]] int64_t splitFrames (float splitMs) const noexcept;
+    [[nodiscard]] int64_t leadFrames (float ratio, float splitMs) const noexcept;
+    void remember (const float* left, const float* right, int numFrames) noexcept;
+    void pullChunk (float ratio, float splitMs, Source& source) noexcept;
+    void startStretching (int64_t at) noexcept;
+    void settleAtCurrentRatio() noexcept;
+    void feedStretcher (const float* left, const float* right, int numFrames) noexcept;
+    void drainStretcher() noexcept;
+    [[nodiscard]] bool takeDryFrame (float& left, float& right, float ratio, float splitMs, Source& source) noexcept;
+    [[nodiscard]] bool takeStretchedFrame (float& left, float& right, float ratio, float splitMs, Source& source) noexcept;
+
+    double rate = 44100.0;
+    std::unique_ptr<RubberBand::RubberBandStretcher> stretcher;
+
+    bool started = false;
+    int64_t outputPosition = 0;
+    int64_t sourcePosition = 0;
+    int64_t stretchStart = 0; // where the stretched sound begins, in source and in output frames
+    int skipRemaining = 0;
+    int64_t fadeFrames = 1;
+
+    ChannelFifo dry;       // source frames pulled ahead that the fade still plays untouched
+    ChannelFifo stretched; // the stretcher's output, waiting to be played
+
+    std::array<std::vector<float>, 2> history; // the last frames rendered in step, a ring
+    int historyWrite = 0;
+
+    std::array<std::array<float, sourceChunkFrames>, 2> chunk{};
+    std::array<std::array<float, sourceChunkFrames>, 2> staging{};
+    int staged = 0;
+
+    static constexpr int retrieveFrames = 4096;
+    std::array<std::array<float, retrieveFrames>, 2> retrieved{};
+};
