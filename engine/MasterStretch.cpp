@@ -191,7 +191,7 @@ void MasterStretch::pullChunk (float ratio, float splitMs, Source& source) noexc
         {
             const auto before = (int) (split - sourcePosition);
             remember (left, right, before);
-            startStretching (split);
+            startStretching (split, ratio);
             unstretched = 0;
             feedStretcher (left + before, right + before, sourceChunkFrames - before);
         }
@@ -213,11 +213,11 @@ void MasterStretch::pullChunk (float ratio, float splitMs, Source& source) noexc
     sourcePosition += sourceChunkFrames;
 }
 
-void MasterStretch::startStretching (int64_t at) noexcept
+void MasterStretch::startStretching (int64_t at, float ratio) noexcept
 {
     started = true;
     stretchStart = at;
-    settleAtCurrentRatio();
+    settle (ratio);
     skipRemaining = (int) stretcher->getStartDelay();
 
     // The stretcher asks for some input before the first frame it is to line up with the split:
@@ -236,15 +236,17 @@ void MasterStretch::startStretching (int64_t at) noexcept
     drainStretcher();
 }
 
-void MasterStretch::settleAtCurrentRatio() noexcept
+void MasterStretch::settle (float ratio) noexcept
 {
     // A reset keeps the ratio the stretcher last ran at, and its first output frames depend on
-    // it. One silent piece at the current ratio between two resets makes every start alike,
-    // whatever ran before: a kick in a live session matches its offline render.
+    // it. One silent piece at ratio 1 between two resets makes every start alike, whatever ran
+    // before, so a kick in a live session matches its offline render; and from ratio 1 the
+    // stretcher eases into the new ratio instead of starting with a swell.
     const std::array<float, sourceChunkFrames> silence{};
     const float* input[] = { silence.data(), silence.data() };
     float* output[] = { retrieved[0].data(), retrieved[1].data() };
 
+    stretcher->setTimeRatio (1.0);
     stretcher->reset();
     stretcher->process (input, silence.size(), false);
 
@@ -253,6 +255,7 @@ void MasterStretch::settleAtCurrentRatio() noexcept
             break;
 
     stretcher->reset();
+    stretcher->setTimeRatio (isOn (ratio) ? (double) ratio : 1.0);
 }
 
 void MasterStretch::feedStretcher (const float* left, const float* right, int numFrames) noexcept

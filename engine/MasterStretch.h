@@ -74,8 +74,8 @@ private:
     [[nodiscard]] int64_t leadFrames (float ratio, float splitMs) const noexcept;
     void remember (const float* left, const float* right, int numFrames) noexcept;
     void pullChunk (float ratio, float splitMs, Source& source) noexcept;
-    void startStretching (int64_t at) noexcept;
-    void settleAtCurrentRatio() noexcept;
+    void startStretching (int64_t at, float ratio) noexcept;
+    void settle (float ratio) noexcept;
     void feedStretcher (const float* left, const float* right, int numFrames) noexcept;
     void drainStretcher() noexcept;
     [[nodiscard]] bool takeDryFrame (float& left, float& right, float ratio, float splitMs, Source& source) noexcept;
