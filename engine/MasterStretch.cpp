@@ -101,7 +101,8 @@ void MasterStretch::render (float* left, float* right, int numFrames, float rati
 
         float dryLeft = 0.0f, dryRight = 0.0f;
 
-        if ((!started || outputPosition < stretchStart + fadeFrames) && !takeDryFrame (dryLeft, dryRight, ratio, splitMs, source))
+        if ((!started || outputPosition < stretchStart + fadeFrames)
+            && !takeFrame (dry, dryLeft, dryRight, ratio, splitMs, source))
             dryLeft = dryRight = 0.0f;
 
         if (!started || outputPosition < stretchStart)
@@ -114,7 +115,7 @@ void MasterStretch::render (float* left, float* right, int numFrames, float rati
 
         float wetLeft = 0.0f, wetRight = 0.0f;
 
-        if (!takeStretchedFrame (wetLeft, wetRight, ratio, splitMs, source))
+        if (!takeFrame (stretched, wetLeft, wetRight, ratio, splitMs, source))
             wetLeft = wetRight = 0.0f;
 
         // The stretched sound starts lined up with the untouched one, so the two add in phase: gains
@@ -147,9 +148,9 @@ void MasterStretch::remember (const float* left, const float* right, int numFram
     }
 }
 
-bool MasterStretch::takeDryFrame (float& left, float& right, float ratio, float splitMs, Source& source) noexcept
+bool MasterStretch::takeFrame (ChannelFifo& fifo, float& left, float& right, float ratio, float splitMs, Source& source) noexcept
 {
-    for (int pulls = 0; dry.framesAvailableInAllChannels() == 0; ++pulls)
+    for (int pulls = 0; fifo.framesAvailableInAllChannels() == 0; ++pulls)
     {
         if (pulls == maxPullsPerFrame)
             return false;
@@ -158,21 +159,7 @@ bool MasterStretch::takeDryFrame (float& left, float& right, float ratio, float 
     }
 
     float* frame[] = { &left, &right };
-    return dry.retrieve (frame, 1) == 1;
-}
-
-bool MasterStretch::takeStretchedFrame (float& left, float& right, float ratio, float splitMs, Source& source) noexcept
-{
-    for (int pulls = 0; stretched.framesAvailableInAllChannels() == 0; ++pulls)
-    {
-        if (pulls == maxPullsPerFrame)
-            return false;
-
-        pullChunk (ratio, splitMs, source);
-    }
-
-    float* frame[] = { &left, &right };
-    return stretched.retrieve (frame, 1) == 1;
+    return fifo.retrieve (frame, 1) == 1;
 }
 
 void MasterStretch::pullChunk (float ratio, float splitMs, Source& source) noexcept

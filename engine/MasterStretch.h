@@ -78,8 +78,10 @@ private:
     void settle (float ratio) noexcept;
     void feedStretcher (const float* left, const float* right, int numFrames) noexcept;
     void drainStretcher() noexcept;
-    [[nodiscard]] bool takeDryFrame (float& left, float& right, float ratio, float splitMs, Source& source) noexcept;
-    [[nodiscard]] bool takeStretchedFrame (float& left, float& right, float ratio, float splitMs, Source& source) noexcept;
+    /** Takes the next frame of the untouched or the stretched sound, pulling the kick until one is
+        there; false when the source gives none. */
+    [[nodiscard]] bool takeFrame (ChannelFifo& fifo, float& left, float& right, float ratio, float splitMs,
+                                  Source& source) noexcept;
 
     double rate = 44100.0;
     std::unique_ptr<RubberBand::RubberBandStretcher> stretcher;
