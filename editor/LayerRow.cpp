@@ -5,27 +5,29 @@
 #include "../engine/KickParamInfo.h"
 #include "../files/LibraryFolder.h"
 #include "../library/SampleStepping.h"
+#include "HostParameterLink.h"
 #include "Palette.h"
 #include "RowPanel.h"
 
 namespace
 {
-/** One layer knob: the parameter it edits (its caption, range, step and text come from the
-    parameter table) and the layer value that holds it. */
+/** One layer knob: the parameter it edits, through its host parameter (its caption, range,
+    step and text come from the parameter table). */
 struct KnobSpec
 {
     const char* id;
     LayerParamId param;
-    RelaxedAtomic<float> LayerParams::*value;
 };
 
 const std::array<KnobSpec, LayerRow::numKnobs> knobSpecs{ {
-    { "gainKnob", LayerParamId::gainDb, &LayerParams::gainDb },
-    { "panKnob", LayerParamId::pan, &LayerParams::pan },
-    { "pitchKnob", LayerParamId::pitch, &LayerParams::pitch },
-    { "fineKnob", LayerParamId::fine, &LayerParams::fine },
-    { "delayKnob", LayerParamId::delayMs, &LayerParams::delayMs },
+    { "gainKnob", LayerParamId::gainDb },
+    { "panKnob", LayerParamId::pan },
+    { "pitchKnob", LayerParamId::pitch },
+    { "fineKnob", LayerParamId::fine },
+    { "delayKnob", LayerParamId::delayMs },
 } };
+
+const juce::Colour missingSampleColour{ 0xffe0a030 };
 
 const juce::StringArray noteNames{ "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 constexpr int lowestOctave = -2;
@@ -137,8 +139,6 @@ void LayerRow::setUpNameAndSampleButtons()
 void LayerRow::setUpSwitches()
 {
     const std::pair<juce::Button*, RelaxedAtomic<bool> LayerParams::*> switches[] = {
-        { &muteButton, &LayerParams::mute },
-        { &soloButton, &LayerParams::solo },
         { &keyTrackToggle, &LayerParams::keyTrack },
         { &phaseInvertToggle, &LayerParams::phase },
     };
@@ -149,6 +149,11 @@ void LayerRow::setUpSwitches()
         button->onClick = [this, button = button, value = value] { (layer.params.*value).set (button->getToggleState()); };
         addAndMakeVisible (*button);
     }
+
+    HostParameterLink::linkSwitch (muteButton, hostParameter (LayerParamId::mute));
+    HostParameterLink::linkSwitch (soloButton, hostParameter (LayerParamId::solo));
+    addAndMakeVisible (muteButton);
+    addAndMakeVisible (soloButton);
 
     muteButton.setComponentID ("muteButton");
     soloButton.setComponentID ("soloButton");
@@ -161,6 +166,7 @@ void LayerRow::setUpSwitches()
     lockButton.setComponentID ("lockButton");
     lockButton.setImages (lockIcon.get());
     lockButton.setClickingTogglesState (true);
+    lockButton.onClick = [this] { processor.lockedLayers[(size_t) layerIndex] = lockButton.getToggleState(); };
     lockButton.setColour (juce::DrawableButton::backgroundOnColourId, lockOnColour);
     lockButton.setTooltip ("Lock this sample for RANDOM (won't be re-rolled)");
     addAndMakeVisible (lockButton);
@@ -219,8 +225,8 @@ void LayerRow::setUpKnob (int index)
     knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     knob.textFromValueFunction = [&info] (double value) { return info.valueToText (value); };
     knob.setRange (info.minimum, info.maximum, info.step);
-    knob.setValue ((layer.params.*spec.value).get(), juce::dontSendNotification);
-    knob.onValueChange = [this, &knob, value = spec.value] { (layer.params.*value).set ((float) knob.getValue()); };
+    knob.setValue (hostParameter (spec.param).plainValue(), juce::dontSendNotification);
+    HostParameterLink::linkKnob (knob, hostParameter (spec.param));
     addAndMakeVisible (knob);
 }
 
@@ -246,23 +252,31 @@ void LayerRow::setUpViews()
     addChildComponent (*fxView);
 }
 
-void LayerRow::refresh()
+KickHostParameter& LayerRow::hostParameter (LayerParamId param) const
 {
-    muteButton.setToggleState (layer.params.mute, juce::dontSendNotification);
-    soloButton.setToggleState (layer.params.solo, juce::dontSendNotification);
-    keyTrackToggle.setToggleState (layer.params.keyTrack, juce::dontSendNotification);
-    phaseInvertToggle.setToggleState (layer.params.phase, juce::dontSendNotification);
+    auto* parameter = processor.getHostParameters().find (param, layerIndex);
+    jassert (parameter != nullptr);
+    return *parameter;
+}
+
+void LayerRow::followParameters()
+{
+    HostParameterLink::follow (muteButton, hostParameter (LayerParamId::mute));
+    HostParameterLink::follow (soloButton, hostParameter (LayerParamId::solo));
 
     const auto knobs = knobsInOrder();
     for (size_t i = 0; i < knobs.size(); ++i)
-        knobs[i]->setValue ((layer.params.*knobSpecs[i].value).get(), juce::dontSendNotification);
+        HostParameterLink::follow (*knobs[i], hostParameter (knobSpecs[i].param));
+}
 
+void LayerRow::refresh()
+{
+    followParameters();
+    keyTrackToggle.setToggleState (layer.params.keyTrack, juce::dontSendNotification);
+    phaseInvertToggle.setToggleState (layer.params.phase, juce::dontSendNotification);
+    lockButton.setToggleState (processor.lockedLayers[(size_t) layerIndex], juce::dontSendNotification);
     engineBox.setSelectedId (layer.params.pitchEngine.get() + 1, juce::dontSendNotification);
-
-    if (layer.getSample().isEmpty())
-        loadButton.setButtonText ("Load sample...");
-    else
-        showLoadedFileName();
+    showSampleName();
 
     enableSampleStepping();
     updateRootDisplay();
@@ -273,6 +287,31 @@ void LayerRow::refresh()
 void LayerRow::showLoadedFileName()
 {
     loadButton.setButtonText (fileNameOf (layer.getFile()));
+    loadButton.setTooltip (layer.getFile());
+    loadButton.removeColour (juce::TextButton::textColourOffId);
+}
+
+void LayerRow::showSampleName()
+{
+    if (!layer.getSample().isEmpty())
+    {
+        showLoadedFileName();
+        return;
+    }
+
+    const auto missing = layer.missingSample.replaceCharacter ('\\', '/');
+
+    if (missing.isEmpty())
+    {
+        loadButton.setButtonText ("Load sample...");
+        loadButton.setTooltip ({});
+        loadButton.removeColour (juce::TextButton::textColourOffId);
+        return;
+    }
+
+    loadButton.setButtonText ("Missing: " + missing.fromLastOccurrenceOf ("/", false, false));
+    loadButton.setTooltip ("Sample not found: " + layer.missingSample);
+    loadButton.setColour (juce::TextButton::textColourOffId, missingSampleColour);
 }
 
 void LayerRow::enableSampleStepping()

@@ -57,7 +57,12 @@ public:
     void setEffectsShown (bool shown);
 
     /** Whether the lock switch protects this layer's sample from RANDOM. */
-    [[nodiscard]] bool isLocked() const noexcept { return lockButton.getToggleState(); }
+    [[nodiscard]] bool isLocked() const noexcept { return processor.lockedLayers[(size_t) layerIndex]; }
+
+    /** Shows the values of the layer's host parameters on the knobs and the mute and solo
+        switches, which the host or a restored state may have changed. A knob held by the mouse
+        keeps its place. */
+    void followParameters();
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -72,6 +77,8 @@ private:
     void setUpViews();
     void chooseRootByHand();
     void showLoadedFileName();
+    void showSampleName();
+    [[nodiscard]] KickHostParameter& hostParameter (LayerParamId param) const;
     void enableSampleStepping();
 
     void layOutColumn (juce::Rectangle<int> column);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "../engine/KickParamInfo.h"
+#include "HostParameterLink.h"
 #include "Palette.h"
 #include "RowPanel.h"
 
@@ -85,7 +86,7 @@ void MasterFxRow::setUpKnob (int index)
     knob.setValue (info.defaultValue, juce::dontSendNotification);
     knob.setDoubleClickReturnValue (true, info.defaultValue);
     knob.setTooltip (spec.tooltipPrefix + juce::String (spec.controller) + ")");
-    knob.onValueChange = [this, &knob, value = spec.value] { (processor.master.*value).set ((float) knob.getValue()); };
+    HostParameterLink::linkKnob (knob, *processor.getHostParameters().find (spec.param));
     addAndMakeVisible (knob);
 }
 

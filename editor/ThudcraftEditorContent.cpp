@@ -5,6 +5,7 @@
 #include "../engine/KickParamInfo.h"
 #include "../library/LibraryLink.h"
 #include "../library/RandomSamples.h"
+#include "HostParameterLink.h"
 #include "LayerRow.h"
 #include "MasterFxRow.h"
 #include "MasterMeterView.h"
@@ -34,6 +35,7 @@ ThudcraftEditorContent::ThudcraftEditorContent (ThudcraftAudioProcessor& owner) 
     addChildComponent (*masterRow);
     setUpLayerRows();
     setUpPanels();
+    showKick();
 
     setWantsKeyboardFocus (true);
 }
@@ -209,10 +211,10 @@ void ThudcraftEditorContent::setUpVolume()
     const auto& volume = getKickParamInfo (MasterParamId::volumeDb);
     volumeSlider.textFromValueFunction = [&volume] (double value) { return volume.valueToText (value); };
     volumeSlider.setRange (volume.minimum, volume.maximum, volume.step);
-    volumeSlider.setValue (volume.defaultValue, juce::dontSendNotification);
+    volumeSlider.setValue (processor.master.volumeDb.get(), juce::dontSendNotification);
     volumeSlider.setDoubleClickReturnValue (true, volume.defaultValue);
     volumeSlider.setTooltip ("Output Volume (dB, MIDI CC " + juce::String (volumeController) + ")");
-    volumeSlider.onValueChange = [this] { processor.master.volumeDb = (float) volumeSlider.getValue(); };
+    HostParameterLink::linkKnob (volumeSlider, *processor.getHostParameters().find (MasterParamId::volumeDb));
     addAndMakeVisible (volumeSlider);
 }
 
@@ -329,11 +331,34 @@ void ThudcraftEditorContent::stepPreset (int direction)
 
 void ThudcraftEditorContent::refreshAfterPresetChange()
 {
+    showKick();
+}
+
+void ThudcraftEditorContent::showKick()
+{
+    shownKickReplacedCount = processor.getKickReplacedCount();
+
     for (auto& row : layerRows)
         row->refresh();
 
     masterRow->refresh (true);
     presetNameButton.setButtonText (presets.getCurrentPresetName());
+    loopButton.setToggleState (processor.loop.loopOnHold, juce::dontSendNotification);
+    followVolume();
+}
+
+void ThudcraftEditorContent::followProcessor()
+{
+    if (processor.getKickReplacedCount() != shownKickReplacedCount)
+    {
+        showKick();
+        return;
+    }
+
+    followVolume();
+
+    for (auto& row : layerRows)
+        row->followParameters();
 }
 
 void ThudcraftEditorContent::showNoPreset()

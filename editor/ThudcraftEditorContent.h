@@ -88,11 +88,17 @@ public:
     [[nodiscard]] SettingsPanel& getSettingsPanel() noexcept { return *settingsPanel; }
     [[nodiscard]] RandomFoldersPanel& getRandomFoldersPanel() noexcept { return *randomFoldersPanel; }
 
-    /** Runs the volume follow once, as the timer does. */
+    /** Runs the volume follow once. */
     void followVolume();
 
+    /** What the timer runs: shows the whole kick again when it was replaced from outside the
+        editor (a restored host state), else follows the output volume and the layers' host
+        parameters (automation, MIDI controllers). */
+    void followProcessor();
+
 private:
-    void timerCallback() override { followVolume(); }
+    void timerCallback() override { followProcessor(); }
+    void showKick();
 
     void setUpTopBar();
     void setUpPlayButton();
@@ -121,6 +127,7 @@ private:
     bool spaceHeld = false;
     bool libraryQuestionAsked = false;
     bool playSounding = false;
+    std::uint32_t shownKickReplacedCount = 0;
     juce::Rectangle<int> masterFxBox;
     std::array<juce::Rectangle<int>, Layer::numLayers> layerRowBounds;
     std::array<std::unique_ptr<LayerRow>, Layer::numLayers> layerRows;

@@ -54,14 +54,26 @@ void FxChain::prepare (double newSampleRate, int newMaxBlockSize)
     for (auto& buffer : dry)
         buffer.assign ((size_t) maxBlockSize, 0.0f);
 
-    snapshots = {};
-    staging = {};
-    active = {};
-    latest.store (pack (0, false, 0));
+    // A new rate or block size keeps the user's settings: the fresh instances take them at once.
+    snapshots.fill (staging);
+    latest.store (pack (0, false, publishCount));
     writeIndex = 1;
     readIndex = 2;
-    publishCount = 0;
-    lastAppliedCount = 0;
+    active = staging;
+    applySettingsToInstances (active);
+    lastAppliedCount = (int64_t) publishCount;
+}
+
+void FxChain::applySettingsToInstances (const FxChainParams& settings) noexcept
+{
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        const auto type = settings.types[(size_t) slot];
+
+        if (auto* effect = instance (slot, type))
+            for (int j = 0; j < effectParameterCount (type); ++j)
+                effect->setParameter (j, settings.params[(size_t) slot][(size_t) j]);
+    }
 }
 
 IEffect* FxChain::instance (int slot, int type) const noexcept
@@ -92,20 +104,11 @@ void FxChain::takeLatestSettings() noexcept
         const auto& next = snapshots[(size_t) readIndex];
 
         for (int slot = 0; slot < numSlots; ++slot)
-        {
-            const auto type = next.types[(size_t) slot];
-            auto* effect = instance (slot, type);
+            if (next.types[(size_t) slot] != active.types[(size_t) slot])
+                if (auto* effect = instance (slot, next.types[(size_t) slot]))
+                    effect->reset();
 
-            if (effect == nullptr)
-                continue;
-
-            if (type != active.types[(size_t) slot])
-                effect->reset();
-
-            for (int j = 0; j < effectParameterCount (type); ++j)
-                effect->setParameter (j, next.params[(size_t) slot][(size_t) j]);
-        }
-
+        applySettingsToInstances (next);
         active = next;
         lastAppliedCount = (int64_t) countOf (word);
         return;

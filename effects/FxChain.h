@@ -26,7 +26,8 @@ public:
     FxChain();
     ~FxChain();
 
-    /** Creates every instance and empties the chain. Only while no audio runs. */
+    /** Creates every instance for a sample rate and block size and gives them the chain's
+        settings, which stay as they were. Only while no audio runs. */
     void prepare (double sampleRate, int maxBlockSize);
 
     /** Audio thread: runs the enabled slots in order over the channels, in place. Blocks longer
@@ -52,11 +53,12 @@ public:
     /** Audio thread: the settings in use. */
     [[nodiscard]] const FxChainParams& getActive() const noexcept { return active; }
 
-    /** Audio thread: the publish count of the settings in use (0 after prepare). */
+    /** Audio thread: the publish count of the settings in use (the last publish after prepare). */
     [[nodiscard]] int64_t getAppliedPublishCount() const noexcept { return lastAppliedCount; }
 
 private:
     void takeLatestSettings() noexcept;
+    void applySettingsToInstances (const FxChainParams& settings) noexcept;
     void processPiece (float* const* channels, int numChannels, int numSamples) noexcept;
     [[nodiscard]] IEffect* instance (int slot, int type) const noexcept;
     [[nodiscard]] static bool isValidSlot (int slot) noexcept { return slot >= 0 && slot < numSlots; }

@@ -84,6 +84,7 @@ bool Layer::loadSample (const juce::File& file, juce::AudioFormatManager& format
     params.sustainMarkerMs = Envelope::fitToSample (params.envelope, sample->audio, sample->fileRate, params.sampleStartMs);
 
     samples.publish (std::move (sample));
+    missingSample.clear();
     return true;
 }
 
@@ -94,6 +95,7 @@ void Layer::clearSample()
     params.sampleStartMs = 0.0f;
     params.sampleEndMs = -1.0f;
     params.sustainMarkerMs = -1.0f;
+    missingSample.clear();
 }
 
 void Layer::beginBlock() noexcept

@@ -88,6 +88,11 @@ public:
     LayerParams params;
     Envelope envelope{ params.envelope };
 
+    /** Message thread: the stored path of a sample that the last loaded kick named but that
+        could not be read; saving keeps it, so the kick finds it again once the file is back.
+        Empty while the layer holds the sample it names. */
+    juce::String missingSample;
+
     float fadeMs = 150.0f;    // interrupt and release fade, set by the processor every block
     float masterPitch = 0.0f; // master pitch offset in semitones, set every block
     float pogo = 0.0f;        // warp amount, -0.2..+0.2, set every block

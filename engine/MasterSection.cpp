@@ -12,6 +12,7 @@ struct ControllerMapping
 {
     int controller;
     RelaxedAtomic<float> MasterParams::*knob;
+    MasterParamId param;
     float scale, offset;
 };
 
@@ -19,7 +20,7 @@ struct ControllerMapping
 constexpr ControllerMapping sweep (int controller, RelaxedAtomic<float> MasterParams::*knob, MasterParamId param)
 {
     const auto& info = getKickParamInfo (param);
-    return { controller, knob, (float) (info.maximum - info.minimum), info.minimumFloat() };
+    return { controller, knob, param, (float) (info.maximum - info.minimum), info.minimumFloat() };
 }
 
 const ControllerMapping controllerMappings[] = {
@@ -47,7 +48,15 @@ void MasterSection::handleController (const juce::MidiMessage& message) noexcept
 
     for (const auto& mapping : controllerMappings)
         if (mapping.controller == message.getControllerNumber())
+        {
             knobs.*mapping.knob = v * mapping.scale + mapping.offset;
+            controllerMoves.fetch_or (1u << (unsigned) mapping.param, std::memory_order_relaxed);
+        }
+}
+
+std::uint32_t MasterSection::takeControllerMoves() noexcept
+{
+    return controllerMoves.exchange (0, std::memory_order_relaxed);
 }
 
 void MasterSection::handleControllers (const juce::MidiBuffer& midi) noexcept

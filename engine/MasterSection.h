@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "MasterParams.h"
@@ -28,6 +31,10 @@ public:
     /** Audio thread: controllers 7, 10 and 20 to 24 on any channel set the master knobs. */
     void handleController (const juce::MidiMessage& message) noexcept;
 
+    /** Any thread: the master knobs that controllers moved since the last call, one bit per
+        MasterParamId, for the host to be told. */
+    [[nodiscard]] std::uint32_t takeControllerMoves() noexcept;
+
     /** Audio thread: every controller of a block, in order (see handleController). */
     void handleControllers (const juce::MidiBuffer& midi) noexcept;
 
@@ -53,4 +60,5 @@ public:
 private:
     MasterParams& knobs;
     FxChain& chain;
+    std::atomic<std::uint32_t> controllerMoves{ 0 };
 };

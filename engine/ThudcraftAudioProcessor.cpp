@@ -14,11 +14,13 @@ juce::AudioProcessor::BusesProperties ThudcraftAudioProcessor::busLayout()
     return BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
 
-ThudcraftAudioProcessor::ThudcraftAudioProcessor (EditorFactory editorFactory) :
-    juce::AudioProcessor (busLayout()), makeEditor (std::move (editorFactory))
+ThudcraftAudioProcessor::ThudcraftAudioProcessor (EditorFactory editorFactory, StateBlockCodec stateCodec) :
+    juce::AudioProcessor (busLayout()), makeEditor (std::move (editorFactory)), stateBlockCodec (std::move (stateCodec))
 {
     for (int i = 0; i < Layer::numLayers; ++i)
         layers[(size_t) i] = std::make_unique<Layer> (i);
+
+    hostParameters = std::make_unique<HostParameters> (*this, layers, master, masterSection);
 
     formatManager.registerBasicFormats();
     libraryPath = SettingsFiles::readLibraryPath();
@@ -32,6 +34,24 @@ ThudcraftAudioProcessor::~ThudcraftAudioProcessor()
 juce::AudioProcessorEditor* ThudcraftAudioProcessor::createEditor()
 {
     return makeEditor != nullptr ? makeEditor (*this) : nullptr;
+}
+
+void ThudcraftAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (stateBlockCodec.write != nullptr)
+        stateBlockCodec.write (*this, destData);
+}
+
+void ThudcraftAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (stateBlockCodec.read != nullptr && data != nullptr && sizeInBytes > 0)
+        stateBlockCodec.read (*this, data, sizeInBytes);
+}
+
+void ThudcraftAudioProcessor::kickReplaced (const std::vector<float>& parametersBefore)
+{
+    hostParameters->reportChangesSince (parametersBefore);
+    ++kickReplacedCount;
 }
 
 bool ThudcraftAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -10,6 +10,7 @@
 
 #include "../effects/FxChain.h"
 #include "BassDuck.h"
+#include "HostParameters.h"
 #include "Layer.h"
 #include "LoopOnHold.h"
 #include "MasterParams.h"
@@ -34,11 +35,20 @@ public:
         entry point supplies this, and a processor without one has no editor. */
     using EditorFactory = std::function<juce::AudioProcessorEditor*(ThudcraftAudioProcessor&)>;
 
+    /** Writes and reads the host's state block. The state document lives above the engine, so
+        the plug-in entry point supplies these; a processor without them keeps no state. */
+    struct StateBlockCodec
+    {
+        std::function<void (ThudcraftAudioProcessor&, juce::MemoryBlock&)> write;
+        std::function<void (ThudcraftAudioProcessor&, const void*, int)> read;
+    };
+
     static constexpr float previewGain = 0.6f;
     static constexpr float maxInterruptFadeMs = 500.0f;
+    static constexpr float defaultInterruptFadeMs = 150.0f;
     static constexpr int maxChunkSamples = 512;
 
-    explicit ThudcraftAudioProcessor (EditorFactory editorFactory = {});
+    explicit ThudcraftAudioProcessor (EditorFactory editorFactory = {}, StateBlockCodec stateCodec = {});
     ~ThudcraftAudioProcessor() override;
 
     const juce::String getName() const override { return "Thudcraft"; }
@@ -61,9 +71,9 @@ public:
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
 
-    /** The kick lives only in presets: the host's state block stays empty. */
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    /** The whole kick, so that a host project and the standalone application recall it. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -101,6 +111,17 @@ public:
 
     [[nodiscard]] Layer& layer (int index) noexcept { return *layers[(size_t) index]; }
 
+    /** The parameters a host sees and automates. */
+    [[nodiscard]] HostParameters& getHostParameters() noexcept { return *hostParameters; }
+
+    /** Message thread: a number that changes whenever the whole kick was replaced from outside
+        the editor (a restored host state), for an open editor to show it again. */
+    [[nodiscard]] std::uint32_t getKickReplacedCount() const noexcept { return kickReplacedCount.load(); }
+
+    /** Message thread: called after the whole kick was replaced; tells the host of the changed
+        parameters and an open editor to refresh. */
+    void kickReplaced (const std::vector<float>& parametersBefore);
+
     BassDuck duck;
     std::array<std::unique_ptr<Layer>, Layer::numLayers> layers;
     double currentSampleRate = 44100.0;
@@ -110,9 +131,15 @@ public:
     MasterSection masterSection{ master, masterChain };
     MasterStretch masterStretch;
     LoopOnHold loop;
-    RelaxedAtomic<float> interruptFadeMs{ 150.0f };
+    RelaxedAtomic<float> interruptFadeMs{ defaultInterruptFadeMs };
     SidechainTrigger sidechain;
     ScreenNoteQueue screenNotes; // notes played in the editor, heard from the next block on
+
+    /** Message thread: the preset file the kick was last loaded from, empty for none. */
+    juce::String presetPath;
+
+    /** Message thread: per layer, whether RANDOM leaves its sample alone. */
+    std::array<bool, Layer::numLayers> lockedLayers{};
 
 private:
     static BusesProperties busLayout();
@@ -127,6 +154,9 @@ private:
     void mixPreview (juce::AudioBuffer<float>& buffer, int start, int numSamples);
 
     EditorFactory makeEditor;
+    StateBlockCodec stateBlockCodec;
+    std::unique_ptr<HostParameters> hostParameters;
+    std::atomic<std::uint32_t> kickReplacedCount{ 0 };
     juce::String libraryPath;
     bool loopOnHoldBeforeRender = false;
     juce::AudioTransportSource previewTransport;

@@ -54,6 +54,20 @@ bool flag (const juce::XmlElement& e, Id param)
     return XmlValues::flag (e, info.id, info.defaultValue != 0.0);
 }
 
+constexpr const char* rootDetectedAttribute = "rootDetected";
+
+/** The root note as saved, or as detected from the sample for a document without one. */
+void readRoot (const juce::XmlElement& e, LayerParams& p)
+{
+    const auto& root = getKickParamInfo (Id::rootNote);
+
+    if (!e.hasAttribute (root.id))
+        return;
+
+    p.rootNote = juce::jlimit ((int) root.minimum, (int) root.maximum, XmlValues::integer (e, root.id, p.rootNote));
+    p.rootDetected = XmlValues::flag (e, rootDetectedAttribute, true);
+}
+
 void writeEnvelope (juce::XmlElement& e, const EnvelopeParams& env)
 {
     setParam (e, Id::attackMs, env.attackMs);
@@ -128,6 +142,10 @@ std::unique_ptr<juce::XmlElement> write (const Layer& layer, int index, const ju
     setNumber (*e, "sustainMarkerMs", p.sustainMarkerMs);
     setInteger (*e, getKickParamInfo (Id::pitchEngine).id, p.pitchEngine);
     writeEnvelope (*e, p.envelope);
+    setFlag (*e, Id::mute, p.mute);
+    setFlag (*e, Id::solo, p.solo);
+    setInteger (*e, getKickParamInfo (Id::rootNote).id, p.rootNote);
+    setInteger (*e, rootDetectedAttribute, p.rootDetected ? 1 : 0);
     return e;
 }
 
@@ -148,6 +166,9 @@ void readParams (const juce::XmlElement& e, LayerParams& p)
     p.pitchEngine = juce::jlimit ((int) engine.minimum, (int) engine.maximum,
                                   XmlValues::integer (e, engine.id, paramDefault<int> (Id::pitchEngine)));
     readEnvelope (e, p.envelope);
+    p.mute = flag (e, Id::mute);
+    p.solo = flag (e, Id::solo);
+    readRoot (e, p);
 }
 
 int indexOf (const juce::XmlElement& e)

@@ -66,10 +66,12 @@ bool PresetFiles::loadPreset (const juce::File& file)
     if (file == juce::File() || !file.existsAsFile())
         return false;
 
+    const auto parametersBefore = processor.getHostParameters().snapshot();
     const auto knobs = StateDocument::readPresetFile (file, processor.layers, processor.formatManager, &processor.masterChain,
                                                       processor.linkedLibrary());
     knobs.applyTo (processor.master);
-    currentPresetPath = file.getFullPathName();
+    processor.presetPath = file.getFullPathName();
+    processor.kickReplaced (parametersBefore);
 
     if (onPresetLoaded)
         onPresetLoaded();
@@ -79,10 +81,10 @@ bool PresetFiles::loadPreset (const juce::File& file)
 
 juce::File PresetFiles::searchFolderForStep (const juce::File& presetsFolder) const
 {
-    if (currentPresetPath.isEmpty() || !juce::File::isAbsolutePath (currentPresetPath))
+    if (processor.presetPath.isEmpty() || !juce::File::isAbsolutePath (processor.presetPath))
         return presetsFolder;
 
-    const juce::File current (currentPresetPath);
+    const juce::File current (processor.presetPath);
     const auto parent = current.getParentDirectory();
 
     if (current.existsAsFile() && parent.isDirectory() && (parent == presetsFolder || parent.isAChildOf (presetsFolder)))
@@ -105,7 +107,7 @@ bool PresetFiles::stepPreset (int direction)
     if (count == 0)
         return false;
 
-    const auto position = presets.indexOf (currentPresetPath);
+    const auto position = presets.indexOf (processor.presetPath);
     int target = 0;
 
     if (position < 0)
@@ -113,7 +115,7 @@ bool PresetFiles::stepPreset (int direction)
     else
         target = (count + (position + direction) % count) % count;
 
-    if (presets[target] == currentPresetPath)
+    if (presets[target] == processor.presetPath)
         return false;
 
     return loadPreset (juce::File (presets[target]));
@@ -121,12 +123,12 @@ bool PresetFiles::stepPreset (int direction)
 
 void PresetFiles::showNoPreset()
 {
-    currentPresetPath.clear();
+    processor.presetPath.clear();
 }
 
 juce::String PresetFiles::getCurrentPresetName() const
 {
-    return currentPresetPath.isEmpty() ? juce::String (noPresetName) : displayName (currentPresetPath);
+    return processor.presetPath.isEmpty() ? juce::String (noPresetName) : displayName (processor.presetPath);
 }
 
 juce::File PresetFiles::getPreviewFile (const juce::File& libraryFolder, const juce::File& presetFile)

@@ -10,7 +10,8 @@
     stepping through a folder and the name of the current preset.
 
     Presets live in L/Presets (category "Basic") and its direct sub-folders, previews in
-    L/Presets/.previews. The current preset is held as a full path, empty when there is none.
+    L/Presets/.previews. The current preset is the processor's presetPath, a full path that is
+    empty when there is none, so that it is saved and restored with the host's state.
     Message thread only.
 */
 class PresetFiles
@@ -45,7 +46,7 @@ public:
         is linked or the file could not be written. */
     bool renderPreview (const juce::File& presetFile);
 
-    [[nodiscard]] const juce::String& getCurrentPresetPath() const noexcept { return currentPresetPath; }
+    [[nodiscard]] const juce::String& getCurrentPresetPath() const noexcept { return processor.presetPath; }
 
     /** The display name of the current preset, or "No Preset". */
     [[nodiscard]] juce::String getCurrentPresetName() const;
@@ -74,7 +75,6 @@ private:
     [[nodiscard]] juce::File searchFolderForStep (const juce::File& presetsFolder) const;
 
     ThudcraftAudioProcessor& processor;
-    juce::String currentPresetPath;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetFiles)
     JUCE_DECLARE_NON_COPYABLE (PresetFiles)

@@ -80,20 +80,27 @@ MasterKnobs readKnobs (const juce::XmlElement* e)
              XmlValues::number (*e, knobName (MasterParamId::stretchSplitMs), defaults.stretchSplitMs) };
 }
 
+/** Gives the layer the sample the document names, or leaves it empty: a layer saved without a
+    sample is cleared, and one whose sample cannot be read keeps its stored path as missing. */
+void readSample (const juce::String& stored, Layer& layer, juce::AudioFormatManager& formatManager,
+                 const juce::File& libraryFolder)
+{
+    const auto sample = StateDocument::fromStoredSamplePath (stored, libraryFolder);
+
+    if (sample.existsAsFile() && layer.loadSample (sample, formatManager))
+        return;
+
+    layer.clearSample();
+    layer.missingSample = stored;
+}
+
 void readLayer (const juce::XmlElement& e, Layer& layer, juce::AudioFormatManager& formatManager, const juce::File& libraryFolder)
 {
-    const auto stored = e.getStringAttribute ("file");
-
     // The sample comes first: loading it resets the markers and fits the envelope, and the
-    // stored values then replace those.
-    if (stored.isNotEmpty())
-    {
-        const auto sample = StateDocument::fromStoredSamplePath (stored, libraryFolder);
-
-        if (sample.existsAsFile())
-            layer.loadSample (sample, formatManager);
-    }
-
+    // stored values then replace those. An element without the attribute says nothing about
+    // the sample (every saved layer has one, empty when the layer was).
+    if (e.hasAttribute ("file"))
+        readSample (e.getStringAttribute ("file"), layer, formatManager, libraryFolder);
     LayerStateXml::readParams (e, layer.params);
     FxChainXml::load (layer.chain, XmlValues::firstChild (e, layerChainTag));
 }
@@ -109,7 +116,9 @@ std::unique_ptr<juce::XmlElement> createDocument (const Layers& layers, const Fx
     for (int index = 0; index < Layer::numLayers; ++index)
     {
         const auto& layer = *layers[(size_t) index];
-        auto element = LayerStateXml::write (layer, index, toStoredSamplePath (layer.getFile(), libraryFolder));
+        const auto file = layer.getFile();
+        const auto stored = file.isNotEmpty() ? toStoredSamplePath (file, libraryFolder) : layer.missingSample;
+        auto element = LayerStateXml::write (layer, index, stored);
         element->addChildElement (FxChainXml::write (layer.chain.getStaging(), layerChainTag).release());
         root->addChildElement (element.release());
     }
@@ -141,8 +150,7 @@ MasterKnobs readPresetFile (const juce::File& file, Layers& layers, juce::AudioF
     // Parsed from text, not from the file: JUCE's parser reads the raw bytes of a file and runs
     // past the end of them on a broken UTF-8 sequence, whereas the text of a file that is not
     // valid UTF-8 is read as Windows-1252.
-    const auto text = withoutProcessingInstructions (file.loadFileAsString().toStdString());
-    const auto root = juce::XmlDocument::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    const auto root = parseText (file.loadFileAsString());
 
     if (root == nullptr)
         return {};
@@ -165,6 +173,12 @@ MasterKnobs applyDocument (const juce::XmlElement& root, Layers& layers, juce::A
         FxChainXml::load (*masterChain, XmlValues::firstChild (root, masterChainTag));
 
     return readKnobs (XmlValues::firstChild (root, masterKnobsTag));
+}
+
+std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
+{
+    const auto cleaned = withoutProcessingInstructions (text.toStdString());
+    return juce::XmlDocument::parse (juce::String::fromUTF8 (cleaned.data(), (int) cleaned.size()));
 }
 
 juce::String toStoredSamplePath (const juce::String& fullPath, const juce::File& libraryFolder)

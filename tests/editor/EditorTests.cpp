@@ -323,7 +323,8 @@ TEST (Editor, RandomLoadsEveryUnlockedLayerAndSparesLockedOnes)
     auto& c = rig.content();
     auto* lock = dynamic_cast<juce::Button*> (c.getLayerRow (2).findChildWithID ("lockButton"));
     ASSERT_NE (lock, nullptr);
-    lock->setToggleState (true, juce::dontSendNotification);
+    lock->triggerClick();
+    test::runMessageLoop (20);
 
     c.randomButton.triggerClick();
     test::runMessageLoop (20);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "effects/EffectParamInfo.h"
@@ -192,11 +193,41 @@ TEST (FxChain, TheNewestOfSeveralPublishesIsApplied)
 
     EXPECT_EQ (chain.getActive(), chain.getStaging());
     EXPECT_EQ (chain.getAppliedPublishCount(), 3);
+}
 
-    chain.prepare (rate, 64); // preparing again empties the chain
-    EXPECT_EQ (chain.getStaging(), FxChainParams{});
-    block.run (chain);
-    EXPECT_EQ (chain.getActive(), FxChainParams{});
+TEST (FxChain, PreparingAgainKeepsEverySettingAndSoundsLikeAFreshChainWithThem)
+{
+    FxChain chain;
+    chain.prepare (rate, 512);
+    chain.setSlotType (0, distortionEffect);
+    chain.setSlotParameter (0, 0, 18.0f);
+    chain.setSlotType (2, filterEffect);
+    chain.setSlotMix (2, 0.6f);
+    chain.setSlotType (4, bitcrusherEffect);
+    chain.setSlotEnabled (4, false);
+    const auto settings = chain.getStaging();
+
+    // A new sample rate and block size, as when the audio device changes.
+    constexpr double newRate = 48000.0;
+    chain.prepare (newRate, 128);
+    EXPECT_EQ (chain.getStaging(), settings);
+    EXPECT_EQ (chain.getActive(), settings);
+
+    FxChain fresh;
+    fresh.prepare (newRate, 128);
+    fresh.load (settings);
+
+    Block kept (2, 128, 0.0f), reference (2, 128, 0.0f);
+
+    for (int i = 0; i < 128; ++i)
+        for (auto* block : { &kept, &reference })
+            for (auto& channel : block->data)
+                channel[(size_t) i] = 0.5f * std::sin (0.05f * (float) i);
+
+    kept.run (chain);
+    reference.run (fresh);
+    EXPECT_EQ (kept.data, reference.data);
+    EXPECT_NE (kept.data[0][64], 0.5f * std::sin (0.05f * 64.0f)) << "the distortion must still be heard";
 }
 
 TEST (FxChain, LongBlocksAreProcessedInPiecesWithoutAllocating)

@@ -219,23 +219,200 @@ juce::int64 ownBlockSizeInVst3State (const juce::MemoryBlock& state)
     return size - markerSize - 8 - privateSize - 8;
 }
 
-TEST_P (HostedPlugin, KeepsNoStateSoAProjectRestoresNothing)
+/** The plug-in's own state block inside the state a JUCE host keeps for it, and that state with
+    another block in its place: for a VST3 the start of the base64 component state, before the
+    wrapper's private data; for an LV2 the base64 text of the Turtle state string. A host stores
+    exactly this in its project, so a kick given here is a kick given through a project. */
+class OwnStateBlock
 {
-    auto plugin = loadPlugin (GetParam(), 44100.0, 512);
-    ASSERT_NE (plugin, nullptr);
+public:
+    OwnStateBlock (const juce::String& formatName, const juce::MemoryBlock& state) : format (formatName), hostState (state) {}
 
-    juce::MemoryBlock state;
-    plugin->getStateInformation (state);
+    juce::MemoryBlock get() const
+    {
+        juce::MemoryBlock own;
 
-    if (juce::String (GetParam()) == "VST3")
-        EXPECT_EQ (ownBlockSizeInVst3State (state), 0);
-    else // a Turtle preset whose state string is JUCE's base64 text for an empty block
-        EXPECT_TRUE (state.toString().contains (":StateString> \"0.\"")) << state.toString();
+        if (format == "VST3")
+        {
+            const auto component = vst3Component();
+            own.append (component.getData(), (size_t) juce::jmax ((juce::int64) 0, ownBlockSizeInVst3State (hostState)));
+        }
+        else
+        {
+            own.fromBase64Encoding (lv2StateString());
+        }
 
-    plugin->setStateInformation (state.getData(), (int) state.getSize());
-    juce::MemoryBlock again;
-    plugin->getStateInformation (again);
-    EXPECT_TRUE (again == state);
+        return own;
+    }
+
+    juce::MemoryBlock withOwnBlock (const juce::MemoryBlock& own) const
+    {
+        if (format == "VST3")
+        {
+            const auto component = vst3Component();
+            const auto oldSize = (size_t) ownBlockSizeInVst3State (hostState);
+            juce::MemoryBlock replaced (own);
+            replaced.append (static_cast<const char*> (component.getData()) + oldSize, component.getSize() - oldSize);
+
+            auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+            auto* componentElement = xml->getChildByName ("IComponent");
+            componentElement->deleteAllTextElements();
+            componentElement->addTextElement (replaced.toBase64Encoding());
+            juce::MemoryBlock result;
+            juce::AudioProcessor::copyXmlToBinary (*xml, result);
+            return result;
+        }
+
+        const auto text = hostState.toString();
+        const auto start = text.indexOf (stateStringMarker) + juce::String (stateStringMarker).length();
+        const auto end = text.indexOfChar (start, '"');
+        const auto replaced = text.substring (0, start) + own.toBase64Encoding() + text.substring (end);
+        return juce::MemoryBlock (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
+    }
+
+private:
+    static constexpr const char* stateStringMarker = ":StateString> \"";
+
+    juce::MemoryBlock vst3Component() const
+    {
+        juce::MemoryBlock component;
+        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            component.fromBase64Encoding (xml->getChildElementAllSubText ("IComponent", {}));
+        return component;
+    }
+
+    juce::String lv2StateString() const
+    {
+        const auto text = hostState.toString();
+        const auto start = text.indexOf (stateStringMarker);
+        if (start < 0)
+            return {};
+        const auto from = start + juce::String (stateStringMarker).length();
+        return text.substring (from, text.indexOfChar (from, '"'));
+    }
+
+    juce::String format;
+    juce::MemoryBlock hostState;
+};
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+
+    ADD_FAILURE() << "no parameter " << name;
+    return nullptr;
+}
+
+/** The left channel of a note rendered from the start of a block: the kick as the host hears it. */
+std::vector<float> renderKick (juce::AudioPluginInstance& plugin, int blockSize, int numBlocks)
+{
+    std::vector<float> left;
+    juce::AudioBuffer<float> audio (2, blockSize);
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+        audio.clear();
+        plugin.processBlock (audio, midi);
+        left.insert (left.end(), audio.getReadPointer (0), audio.getReadPointer (0) + blockSize);
+    }
+
+    return left;
+}
+
+void renderSilence (juce::AudioPluginInstance& plugin, int blockSize)
+{
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+    audio.clear();
+    plugin.processBlock (audio, midi);
+}
+
+TEST_P (HostedPlugin, AKickGivenThroughTheProjectStateComesBackInAFreshInstanceSoundingTheSame)
+{
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 256;
+    const auto folder = juce::File::createTempFile ("thudcraft-host-state");
+    ASSERT_TRUE (folder.createDirectory());
+
+    // A decaying 80 Hz tone, as a kick's sample.
+    const auto sample = folder.getChildFile ("kick.wav");
+    {
+        juce::AudioBuffer<float> tone (1, 22050);
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            tone.setSample (0, i,
+                            0.8f * std::sin (juce::MathConstants<float>::twoPi * 80.0f * (float) i / (float) rate)
+                                * (1.0f - (float) i / (float) tone.getNumSamples()));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (sample), rate, 1, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+    }
+
+    auto designed = loadPlugin (GetParam(), rate, blockSize);
+    ASSERT_NE (designed, nullptr);
+    designed->prepareToPlay (rate, blockSize);
+
+    // Automation sets two parameters...
+    parameterNamed (*designed, "Master Pitch")->setValueNotifyingHost (0.5f + 5.0f / 48.0f);
+    parameterNamed (*designed, "Punch Gain")->setValueNotifyingHost (0.2f);
+    renderSilence (*designed, blockSize);
+
+    // ...and the project gives the sample and a layer pitch through the state.
+    juce::MemoryBlock hostState;
+    designed->getStateInformation (hostState);
+    const OwnStateBlock own (GetParam(), hostState);
+    const auto ownBlock = own.get();
+    auto xml = juce::AudioProcessor::getXmlFromBinary (ownBlock.getData(), (int) ownBlock.getSize());
+    ASSERT_NE (xml, nullptr) << "the plug-in keeps no state";
+    ASSERT_TRUE (xml->hasTagName ("ThudcraftState"));
+    auto* document = xml->getChildByName ("ThudcraftPreset");
+    ASSERT_NE (document, nullptr);
+    auto* sub = document->getChildElement (4);
+    ASSERT_EQ (sub->getIntAttribute ("index"), 4);
+    sub->setAttribute ("file", sample.getFullPathName());
+    sub->setAttribute ("pitch", -3.0);
+    juce::MemoryBlock kickBlock;
+    juce::AudioProcessor::copyXmlToBinary (*xml, kickBlock);
+    const auto given = own.withOwnBlock (kickBlock);
+    designed->setStateInformation (given.getData(), (int) given.getSize());
+
+    juce::MemoryBlock saved;
+    designed->getStateInformation (saved);
+    const auto savedXml = [&]
+    {
+        const auto block = OwnStateBlock (GetParam(), saved).get();
+        return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    }();
+    ASSERT_NE (savedXml, nullptr);
+    EXPECT_TRUE (savedXml->toString().contains (sample.getFileName()));
+    EXPECT_NEAR (savedXml->getChildByName ("ThudcraftPreset")->getChildByName ("MasterKnobs")->getDoubleAttribute ("pitchSemi"),
+                 5.0, 1.0e-4);
+
+    auto reopened = loadPlugin (GetParam(), rate, blockSize);
+    ASSERT_NE (reopened, nullptr);
+    reopened->prepareToPlay (rate, blockSize);
+    reopened->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    const auto original = renderKick (*designed, blockSize, 120);
+    const auto recalled = renderKick (*reopened, blockSize, 120);
+    const auto peak = std::abs (
+        *std::max_element (original.begin(), original.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+    EXPECT_GT (peak, 0.05f) << "the kick given through the state must sound";
+    EXPECT_TRUE (original == recalled) << "the recalled kick must sound exactly the same";
+
+    for (const auto* name : { "Master Pitch", "Punch Gain", "Sub Pitch", "Output Volume" })
+        EXPECT_FLOAT_EQ (parameterNamed (*reopened, name)->getValue(), parameterNamed (*designed, name)->getValue()) << name;
+
+    EXPECT_NEAR (parameterNamed (*reopened, "Sub Pitch")->getValue(), 0.5f - 3.0f / 24.0f, 1.0e-4f);
+    reopened->releaseResources();
+    designed->releaseResources();
+    folder.deleteRecursively();
 }
 
 struct RateAndBlock

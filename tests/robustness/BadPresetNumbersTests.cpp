@@ -28,7 +28,8 @@ const char* const badValues[] = { "nan", "inf", "-inf", "1e40", "-1e40" };
 const char* const extremeValues[] = { "3e38", "-3e38", "800" };
 
 /** Attributes read as decimal integers; every other attribute but "file" is a number. */
-const juce::StringArray integerAttributes{ "index", "type", "enabled", "phase", "keyTrack", "pitchEngine" };
+const juce::StringArray integerAttributes{ "index",       "type", "enabled", "phase",    "keyTrack",
+                                           "pitchEngine", "mute", "solo",    "rootNote", "rootDetected" };
 
 struct Attribute
 {

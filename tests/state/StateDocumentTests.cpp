@@ -40,6 +40,8 @@ void randomiseLayer (Layer& layer, juce::Random& random)
     p.sampleEndMs = between (random, 200.0f, 280.0f);
     p.sustainMarkerMs = between (random, 100.0f, 150.0f);
     p.pitchEngine = (p.pitchEngine + 1 + random.nextInt (3)) % numPitchEngineTypes;
+    p.rootNote = 30 + random.nextInt (60);
+    p.rootDetected = false;
 
     auto& e = p.envelope;
     e.attackMs = between (random, 0.5f, 10.0f);
@@ -89,6 +91,10 @@ void expectSameParams (const LayerParams& a, const LayerParams& b)
     EXPECT_FLOAT_EQ (a.sampleEndMs, b.sampleEndMs);
     EXPECT_FLOAT_EQ (a.sustainMarkerMs, b.sustainMarkerMs);
     EXPECT_EQ (a.pitchEngine.get(), b.pitchEngine.get());
+    EXPECT_EQ (a.mute.get(), b.mute.get());
+    EXPECT_EQ (a.solo.get(), b.solo.get());
+    EXPECT_EQ (a.rootNote.get(), b.rootNote.get());
+    EXPECT_EQ (a.rootDetected.get(), b.rootDetected.get());
 
     const auto& x = a.envelope;
     const auto& y = b.envelope;
@@ -133,6 +139,7 @@ TEST (StateDocument, RoundTripRestoresEveryValueAndTheSameSound)
     {
         ASSERT_TRUE (original.layer (i).loadSample (writeLayerSample (library, i), original.formatManager));
         randomiseLayer (original.layer (i), random);
+        original.layer (i).params.solo = true; // every layer soloed plays as if none were
         original.layer (i).chain.load (randomChain (random));
     }
 
@@ -179,11 +186,11 @@ TEST (StateDocument, WritesTheElementsAndAttributesInOrder)
     ASSERT_EQ (full->getNumChildElements(), 7);
 
     const juce::StringArray layerAttributes{
-        "index",       "file",         "gainDb",      "pan",           "pitch",        "fine",
-        "delayMs",     "phase",        "keyTrack",    "sampleStartMs", "sampleEndMs",  "sustainMarkerMs",
-        "pitchEngine", "attackMs",     "attackShape", "attackBias",    "attackLevel",  "decayMs",
-        "decayShape",  "decayBias",    "decayLevel",  "sustainLevel",  "sustainShape", "sustainBias",
-        "releaseMs",   "releaseShape", "releaseBias", "releaseLevel",  "tailShape",    "tailBias"
+        "index",        "file",         "gainDb",        "pan",         "pitch",           "fine",        "delayMs",
+        "phase",        "keyTrack",     "sampleStartMs", "sampleEndMs", "sustainMarkerMs", "pitchEngine", "attackMs",
+        "attackShape",  "attackBias",   "attackLevel",   "decayMs",     "decayShape",      "decayBias",   "decayLevel",
+        "sustainLevel", "sustainShape", "sustainBias",   "releaseMs",   "releaseShape",    "releaseBias", "releaseLevel",
+        "tailShape",    "tailBias",     "mute",          "solo",        "rootNote",        "rootDetected"
     };
 
     for (int i = 0; i < Layer::numLayers; ++i)
@@ -292,7 +299,7 @@ TEST (StateDocument, LibraryPathsFollowAMovedLibraryAndFullPathsStay)
     EXPECT_EQ (moved.layer (2).getFile(), outsideSample.getFullPathName());
 }
 
-TEST (StateDocument, UnresolvableSamplesKeepThePreviousSampleButReadTheRest)
+TEST (StateDocument, ALayerSavedEmptyOrWithAMissingSampleIsEmptiedAndTheRestIsRead)
 {
     test::TempFolder folder;
     const auto previous = writeLayerSample (folder.file ("Prev"), 0);
@@ -301,12 +308,14 @@ TEST (StateDocument, UnresolvableSamplesKeepThePreviousSampleButReadTheRest)
     {
         const char* name;
         juce::String file;
+        bool missing;
     };
 
-    const Case cases[] = { { "library token without a library", "%LibraryPath%\\Transient\\k0.wav" },
-                           { "missing file", folder.file ("nope.wav").getFullPathName() },
-                           { "a folder", folder.file ("Prev").getFullPathName() },
-                           { "empty", "" } };
+    const Case cases[] = { { "library token without a library", "%LibraryPath%\\Transient\\k0.wav", true },
+                           { "missing file", folder.file ("nope.wav").getFullPathName(), true },
+                           { "a folder", folder.file ("Prev").getFullPathName(), true },
+                           { "not audio", statetest::writeText (folder.file ("text.wav"), "no audio").getFullPathName(), true },
+                           { "saved empty", "", false } };
 
     for (const auto& c : cases)
     {
@@ -321,8 +330,17 @@ TEST (StateDocument, UnresolvableSamplesKeepThePreviousSampleButReadTheRest)
         layer->setAttribute ("gainDb", -4.5);
         StateDocument::applyDocument (doc, processor.layers, processor.formatManager, &processor.masterChain, {});
 
-        EXPECT_EQ (processor.layer (0).getFile(), previous.getFullPathName());
+        EXPECT_TRUE (processor.layer (0).getSample().isEmpty());
+        EXPECT_EQ (processor.layer (0).missingSample, c.missing ? c.file : juce::String());
         EXPECT_FLOAT_EQ (processor.layer (0).params.gainDb, -4.5f);
+
+        // Saved again, the document still names the missing file, so nothing of the kick is lost.
+        const auto saved = StateDocument::createDocument (processor.layers, nullptr, nullptr, {});
+        EXPECT_EQ (saved->getChildElement (0)->getStringAttribute ("file"), c.missing ? c.file : juce::String());
+
+        // Loading a sample by hand ends the missing state.
+        ASSERT_TRUE (processor.layer (0).loadSample (previous, processor.formatManager));
+        EXPECT_TRUE (processor.layer (0).missingSample.isEmpty());
     }
 }
 

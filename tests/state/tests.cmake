@@ -3,4 +3,5 @@ target_sources (thudcraft_engine_tests PRIVATE
     state/StateTestSupport.cpp
     state/LayerStateXmlTests.cpp
     state/StateDocumentTests.cpp
-    state/PresetFilesTests.cpp)
+    state/PresetFilesTests.cpp
+    state/ProcessorStateTests.cpp)

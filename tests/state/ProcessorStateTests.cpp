@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include "StateTestSupport.h"
+#include "engine/KickRenderer.h"
+#include "state/ProcessorState.h"
+#include "state/StateDocument.h"
+#include "support/ParameterEvents.h"
+#include "support/TestAudio.h"
+
+namespace
+{
+constexpr double rate = 44100.0;
+const char* const layerFolders[] = { "Transient", "Punch", "TopKick", "CrunchBass", "Sub" };
+
+/** A processor that keeps its kick in the host's state block, as the plug-in does, on a library. */
+struct StatefulProcessor
+{
+    explicit StatefulProcessor (const juce::File& library)
+    {
+        processor.setLibraryPath (library.getFullPathName());
+        statetest::prepare (processor);
+    }
+
+    juce::MemoryBlock state()
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    void restore (const juce::MemoryBlock& block) { processor.setStateInformation (block.getData(), (int) block.getSize()); }
+
+    juce::String stateText() const { return ProcessorState::createState (processor)->toString(); }
+
+    void load (int layer, const juce::File& file)
+    {
+        ASSERT_TRUE (processor.layer (layer).loadSample (file, processor.formatManager));
+    }
+
+    ThudcraftAudioProcessor processor{ {}, ProcessorState::codec() };
+};
+
+/** A short tone, different for every layer and variant, in the library's layer folder. */
+juce::File writeLayerSample (const juce::File& library, int index, int variant = 0)
+{
+    auto audio = test::sine (60.0 + 35.0 * index + 9.0 * variant, 0.4, rate, 0.5f, 2);
+    audio.applyGainRamp (0, audio.getNumSamples(), 1.0f, 0.0f);
+    const auto folder = library.getChildFile (layerFolders[index]);
+    folder.createDirectory();
+    return test::writeWav (folder.getChildFile ("k" + juce::String (index) + "v" + juce::String (variant) + ".wav"), audio, rate);
+}
+
+juce::File renderNote (ThudcraftAudioProcessor& processor, const juce::File& file)
+{
+    EXPECT_TRUE (KickRenderer (processor).renderNoteToFile (file, 60));
+    return file;
+}
+
+struct Library
+{
+    Library() { folder.file ("Lib").createDirectory(); }
+    juce::File root() const { return folder.file ("Lib"); }
+    test::TempFolder folder;
+};
+
+/** A kick away from every default: three layers of five, effects, master knobs, the output
+    volume and what a preset does not hold. */
+void designKick (StatefulProcessor& kick, const juce::File& library)
+{
+    auto& p = kick.processor;
+
+    for (const auto index : { 0, 1, 3 })
+        kick.load (index, writeLayerSample (library, index));
+
+    p.layer (0).params.gainDb = -3.0f;
+    p.layer (1).params.pitch = 4.0f;
+    p.layer (1).params.mute = true;
+    p.layer (3).params.pan = 0.4f;
+    p.layer (3).params.rootNote = 41;
+    p.layer (3).params.rootDetected = false;
+    p.layer (0).chain.setSlotType (1, distortionEffect);
+    p.masterChain.setSlotType (0, filterEffect);
+    p.master.pitchSemi = -2.0f;
+    p.master.pogoAmount = 0.05f;
+    p.master.volumeDb = -4.5f;
+    p.presetPath = library.getChildFile ("Presets/Deep.tcpreset").getFullPathName();
+    p.lockedLayers = { true, false, true, false, false };
+    p.loop.loopOnHold = true;
+    p.loop.loopBpm = 128.0f;
+    p.interruptFadeMs = 80.0f;
+    p.sidechain.sidechainEnabled = true;
+    p.sidechain.sidechainChannel = 5;
+    p.sidechain.sidechainNote = 36;
+}
+
+TEST (ProcessorState, AProjectBringsBackTheWholeKickWhateverTheProcessorHeldBefore)
+{
+    Library library;
+    StatefulProcessor original (library.root());
+    designKick (original, library.root());
+    const auto block = original.state();
+
+    // The processor a project reopens into may hold another kick, with all five layers full.
+    StatefulProcessor reopened (library.root());
+    for (int i = 0; i < Layer::numLayers; ++i)
+        reopened.load (i, writeLayerSample (library.root(), i, 1));
+    reopened.processor.layer (2).params.solo = true;
+    reopened.processor.lockedLayers = { false, true, false, true, true };
+
+    reopened.restore (block);
+
+    EXPECT_EQ (reopened.stateText(), original.stateText());
+    EXPECT_TRUE (reopened.processor.layer (2).getSample().isEmpty()) << "a layer saved empty must not keep a stale sample";
+    EXPECT_TRUE (reopened.processor.layer (4).getSample().isEmpty());
+    EXPECT_EQ (reopened.processor.presetPath, original.processor.presetPath);
+    EXPECT_EQ (reopened.processor.lockedLayers, original.processor.lockedLayers);
+    EXPECT_EQ (reopened.processor.layer (3).params.rootNote.get(), 41);
+
+    for (int i = 0; i < reopened.processor.getParameters().size(); ++i)
+        EXPECT_EQ (reopened.processor.getParameters()[i]->getValue(), original.processor.getParameters()[i]->getValue())
+            << reopened.processor.getParameters()[i]->getName (64);
+
+    // Loop on Hold is switched off for a render, so both renders are single notes.
+    const auto a = renderNote (original.processor, library.folder.file ("original.wav"));
+    const auto b = renderNote (reopened.processor, library.folder.file ("reopened.wav"));
+    EXPECT_GT (statetest::peakOf (a), 0.01f);
+    EXPECT_EQ (statetest::compareWavFiles (a, b), juce::String());
+}
+
+TEST (ProcessorState, BlocksItDidNotWriteLeaveTheKickAsItIs)
+{
+    juce::MemoryBlock otherRoot, noDocument, truncated, overlong;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SomethingElse"), otherRoot);
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement (ProcessorState::rootTag), noDocument);
+
+    Library library;
+    StatefulProcessor source (library.root());
+    designKick (source, library.root());
+    const auto good = source.state();
+    truncated.append (good.getData(), good.getSize() / 2);
+    overlong.append (good.getData(), 8);
+    overlong.append ("<ThudcraftState", 15); // declares far more text than it has
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    };
+
+    const Case cases[] = {
+        { "empty, as earlier versions saved it", {} },
+        { "a host's placeholder text", juce::MemoryBlock ("0.", 2) },
+        { "noise", juce::MemoryBlock ("\x13\x77\x01\xfe\x00\x42\x99\x10\x11\x12", 10) },
+        { "another root", otherRoot },
+        { "a state without a kick", noDocument },
+        { "cut in half", truncated },
+        { "cut after the header", overlong },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StatefulProcessor kick (library.root());
+        kick.load (0, writeLayerSample (library.root(), 0, 2));
+        kick.processor.master.pitchSemi = 3.0f;
+        const auto before = kick.stateText();
+        const auto replacedBefore = kick.processor.getKickReplacedCount();
+
+        kick.restore (c.block);
+
+        EXPECT_EQ (kick.stateText(), before);
+        EXPECT_EQ (kick.processor.getKickReplacedCount(), replacedBefore);
+    }
+}
+
+TEST (ProcessorState, AMissingSampleLeavesItsLayerEmptyKeepsItsPathAndTheRestPlays)
+{
+    Library library;
+    StatefulProcessor original (library.root());
+    const auto kept = writeLayerSample (library.root(), 0);
+    const auto lost = writeLayerSample (library.root(), 1);
+    original.load (0, kept);
+    original.load (1, lost);
+    const auto block = original.state();
+    ASSERT_TRUE (lost.moveFileTo (library.folder.file ("away.wav")));
+
+    StatefulProcessor reopened (library.root());
+    reopened.restore (block);
+
+    EXPECT_EQ (reopened.processor.layer (0).getFile(), kept.getFullPathName());
+    EXPECT_TRUE (reopened.processor.layer (1).getSample().isEmpty());
+    EXPECT_EQ (reopened.processor.layer (1).missingSample,
+               StateDocument::toStoredSamplePath (lost.getFullPathName(), library.root()));
+    EXPECT_TRUE (reopened.processor.layer (1).missingSample.startsWith ("%LibraryPath%"));
+    EXPECT_GT (statetest::peakOf (renderNote (reopened.processor, library.folder.file ("rest.wav"))), 0.01f);
+
+    // Saving the project again keeps the path; once the file is back, the kick is whole again.
+    const auto savedAgain = reopened.state();
+    ASSERT_TRUE (library.folder.file ("away.wav").moveFileTo (lost));
+    StatefulProcessor later (library.root());
+    later.restore (savedAgain);
+    EXPECT_EQ (later.processor.layer (1).getFile(), lost.getFullPathName());
+    EXPECT_EQ (later.stateText(), original.stateText());
+}
+
+TEST (ProcessorState, RestoringTellsTheHostOfTheChangedParametersOnlyAndTheEditorToRefresh)
+{
+    Library library;
+    StatefulProcessor source (library.root());
+    source.processor.master.pitchSemi = 7.0f;
+    source.processor.layer (2).params.mute = true;
+    const auto block = source.state();
+
+    StatefulProcessor target (library.root());
+    test::ParameterEvents events (target.processor);
+    const auto replacedBefore = target.processor.getKickReplacedCount();
+    target.restore (block);
+
+    const std::vector<juce::String> expected{ "begin master_pitchSemi", "value master_pitchSemi 0.6458", "end master_pitchSemi",
+                                              "begin layer2_mute",      "value layer2_mute 1.0000",      "end layer2_mute" };
+    EXPECT_EQ (events.events(), expected);
+    EXPECT_NE (target.processor.getKickReplacedCount(), replacedBefore);
+}
+} // namespace
