@@ -20,9 +20,9 @@ constexpr float statusFontHeight = 11.5f;
 
 constexpr int fullSizeId = 1;
 constexpr int reducedSizeId = 2;
+constexpr int freeSizeId = 3; // the scale a resize left, shown as its percentage
 constexpr float fullScale = 1.0f;
 constexpr float reducedScale = 0.75f;
-constexpr float reducedScaleThreshold = 0.9f; // a stored scale up to this shows as "75%"
 
 constexpr double minLoopBpm = 60.0, maxLoopBpm = 220.0;
 constexpr double maxFadeMs = 500.0;
@@ -174,8 +174,7 @@ void SettingsPanel::open()
 void SettingsPanel::loadControls()
 {
     refreshLibraryLabel();
-    windowSizeBox.setSelectedId (SettingsFiles::readUiScale() <= reducedScaleThreshold ? reducedSizeId : fullSizeId,
-                                 juce::dontSendNotification);
+    showWindowScale (getWindowScale ? getWindowScale() : SettingsFiles::readUiScale());
     loopSlider.setValue (processor.loop.loopBpm.get(), juce::dontSendNotification);
     fadeSlider.setValue (processor.interruptFadeMs.get(), juce::dontSendNotification);
     sidechainToggle.setToggleState (processor.sidechain.sidechainEnabled.get(), juce::dontSendNotification);
@@ -203,10 +202,36 @@ void SettingsPanel::refreshNoteName()
     noteNameLabel.setText (noteName ((int) noteSlider.getValue()), juce::dontSendNotification);
 }
 
+void SettingsPanel::showWindowScale (float scale)
+{
+    const auto percent = juce::roundToInt (scale * 100.0f);
+    const auto id = percent == juce::roundToInt (fullScale * 100.0f)      ? fullSizeId
+                    : percent == juce::roundToInt (reducedScale * 100.0f) ? reducedSizeId
+                                                                          : freeSizeId;
+    const auto freeText = id == freeSizeId ? juce::String (percent) + "%" : juce::String();
+
+    if (windowSizeBox.getItemText (windowSizeBox.indexOfItemId (freeSizeId)) != freeText)
+    {
+        windowSizeBox.clear (juce::dontSendNotification);
+        windowSizeBox.addItem ("100%", fullSizeId);
+        windowSizeBox.addItem ("75%", reducedSizeId);
+
+        if (id == freeSizeId)
+            windowSizeBox.addItem (freeText, freeSizeId);
+    }
+
+    windowSizeBox.setSelectedId (id, juce::dontSendNotification);
+}
+
 void SettingsPanel::windowSizeChanged()
 {
-    const auto scale = windowSizeBox.getSelectedId() == reducedSizeId ? reducedScale : fullScale;
+    const auto id = windowSizeBox.getSelectedId();
+    if (id != fullSizeId && id != reducedSizeId)
+        return; // the free size is what the window has already
+
+    const auto scale = id == reducedSizeId ? reducedScale : fullScale;
     SettingsFiles::writeUiScale (scale);
+    showWindowScale (scale); // a free size left in the box goes
 
     if (onScaleChanged)
         onScaleChanged (scale);

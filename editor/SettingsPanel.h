@@ -44,8 +44,16 @@ public:
         (note / 12 - 2), so 60 is "C3" and 0 is "C-2". */
     [[nodiscard]] static juce::String noteName (int note);
 
+    /** Shows a window scale in the window size box: "100%" or "75%" when it rounds to one of
+        them, otherwise a third entry with its own percentage (a size the window was resized
+        to), which stays until the next scale is shown. Sends nothing. */
+    void showWindowScale (float scale);
+
     /** Called with the new window scale (1.0 or 0.75) after it was stored. */
     std::function<void (float)> onScaleChanged;
+
+    /** Where opening the panel reads the window's current scale; without it, the stored scale. */
+    std::function<float()> getWindowScale;
 
     /** Called by the "Random button: folders per layer..." button. */
     std::function<void()> onOpenRandomFolders;

@@ -6,6 +6,8 @@
 #                                    RANDOM filled all five layers) and master-row.png (after a
 #                                    click on "Master FX") in FOLDER (default build/screenshots).
 #
+# First, on a 1920x1080 screen, it checks that the window opens wholly on the screen and that a
+# resize keeps the editor's proportions and is stored (first-start-1080p.png, resized-1080p.png).
 # On the way it checks that holding "Play" moves the output meter, and that dragging every
 # row's sustain point down with the mouse changes the next note: two notes recorded from the
 # application's JACK outputs, before and after the drag, must differ in their tails.
@@ -16,6 +18,49 @@ cd "$(dirname "$0")/.."
 folder="$(realpath -m "${1:-build/screenshots}")"
 mkdir -p "$folder"
 source scripts/app-harness.sh
+
+# The first start on a 1920 x 1080 screen, in a home of its own so that the session below opens
+# at 100 % again: the whole window must lie on the screen with the editor at most 90 % of its
+# height. Then a size asked for as a whole (as a window manager does) must keep the editor's
+# proportions, stay within that size, and be stored once the resizing pauses.
+fit_home="$home/fit-home"
+mkdir -p "$fit_home"
+cp -r "$home/.config" "$fit_home/"
+HOME="$fit_home" timeout 120 xvfb-run -a -s "-screen 0 1920x1080x24" bash -s "$app" "$folder" "$PWD/scripts/x11-helpers.sh" <<'SESSION'
+set -euo pipefail
+app="$1"
+folder="$2"
+source "$3"
+launch_app
+sleep 2
+grab first-start-1080p.png
+
+# in_proportion WIDTH HEIGHT: the editor's height is its width's share of the design, within a pixel.
+in_proportion() {
+    local expected=$((($1 * design_height + design_width / 2) / design_width))
+    [ $(($2 - expected)) -ge -1 ] && [ $(($2 - expected)) -le 1 ]
+}
+
+window_geometry
+echo "First start at 1920x1080: the window is ${WIDTH}x$HEIGHT at ($X, $Y), the editor $((WIDTH - frame_width))x$((HEIGHT - frame_height))"
+[ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 1920 ] && [ $((Y + HEIGHT)) -le 1080 ] ||
+    fail "the window does not fit the screen"
+[ $((HEIGHT - frame_height)) -le 972 ] || fail "the editor is higher than 90 % of the screen"
+in_proportion $((WIDTH - frame_width)) $((HEIGHT - frame_height)) || fail "the editor lost its proportions"
+[ ! -e "$HOME/.config/Thudcraft/ui_scale.txt" ] || fail "fitting the first size to the screen stored a scale"
+
+xdotool windowsize "$window" 1000 700
+sleep 1.5
+window_geometry
+editor_width=$((WIDTH - frame_width))
+stored="$(cat "$HOME/.config/Thudcraft/ui_scale.txt" 2> /dev/null || true)"
+echo "Asked for 1000x700: the window is ${WIDTH}x$HEIGHT, the editor ${editor_width}x$((HEIGHT - frame_height)), stored scale $stored"
+[ "$WIDTH" -le 1000 ] && [ "$HEIGHT" -le 700 ] || fail "the window grew past the size asked for"
+in_proportion "$editor_width" $((HEIGHT - frame_height)) || fail "the resized editor lost its proportions"
+[ "$stored" = "$(awk -v width="$editor_width" -v design="$design_width" 'BEGIN { printf "%.4f", width / design }')" ] ||
+    fail "the resized scale was not stored"
+grab resized-1080p.png
+SESSION
 
 timeout 300 xvfb-run -a -s "-screen 0 1600x1300x24" bash -s "$app" "$folder" "$PWD/scripts/x11-helpers.sh" <<'SESSION'
 set -euo pipefail
@@ -31,7 +76,7 @@ click 958 30 # RANDOM
 sleep 1
 grab rows.png
 crop 1102 10 30 40 "$HOME/meter-silent.png" # the output meter
-xdotool mousemove --window "$window" $((1 + 266)) $((27 + 30)) mousedown 1 # hold "Play"
+xdotool mousemove --window "$window" $((editor_x + 266)) $((editor_y + 30)) mousedown 1 # hold "Play"
 sleep 0.4
 crop 1102 10 30 40 "$HOME/meter-playing.png"
 xdotool mouseup 1
@@ -43,7 +88,7 @@ record() {
     jack_rec -f "$1" -d 2 -b 16 "${outputs[@]}" > /dev/null &
     local recorder=$!
     sleep 0.3
-    xdotool mousemove --window "$window" $((1 + 266)) $((27 + 30)) mousedown 1
+    xdotool mousemove --window "$window" $((editor_x + 266)) $((editor_y + 30)) mousedown 1
     sleep 1.2
     xdotool mouseup 1
     wait $recorder
@@ -55,13 +100,13 @@ record "$HOME/before.wav"
 # dragged to the bottom of its plot, which silences the sustain and all that follows. The steps
 # are slow so that the press lands on the handle, not where the pointer was before.
 drag_sustain_point() {
-    local top=$((27 + 85 + 210 * $1))
-    xdotool mousemove --window "$window" $((1 + 790)) "$top"
+    local top=$((editor_y + 85 + 210 * $1))
+    xdotool mousemove --window "$window" $((editor_x + 790)) "$top"
     sleep 0.2
     xdotool mousedown 1
     for step in 20 50 90 130 172; do
         sleep 0.1
-        xdotool mousemove --window "$window" $((1 + 790)) $((top + step))
+        xdotool mousemove --window "$window" $((editor_x + 790)) $((top + step))
     done
     sleep 0.1
     xdotool mouseup 1
@@ -103,4 +148,4 @@ sys.exit(0 if change > 0.33 else "the drag did not change the next note")
 PY
 SESSION
 
-echo "Screenshots: $folder/top-bar.png $folder/rows.png $folder/rows-after-drag.png $folder/master-row.png"
+echo "Screenshots: $folder/first-start-1080p.png $folder/resized-1080p.png $folder/top-bar.png $folder/rows.png $folder/rows-after-drag.png $folder/master-row.png"

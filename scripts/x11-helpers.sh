@@ -2,23 +2,49 @@
 # inside the virtual X server with $app (the program) and $folder (where screenshots go) set,
 # then call start_app.
 
-# start_app: starts the application, stops it when the session ends, and sets $window.
-start_app() {
+# The editor's design size, and where it lies in the standalone window: the window is resizable,
+# so a 4-pixel border runs all round it, and the title bar is 26 pixels high.
+design_width=1200
+design_height=1136
+editor_x=4
+editor_y=30
+frame_width=$((2 * editor_x))
+frame_height=$((editor_y + editor_x))
+
+# launch_app: starts the application, stops it when the session ends, and sets $window once the
+# window is on screen.
+launch_app() {
     "$app" > "$HOME/app.log" 2>&1 &
     app_pid=$!
     trap 'kill $app_pid 2>/dev/null || true' EXIT
     window="$(xdotool search --sync --name '^Thudcraft$' | head -n 1)"
+    for attempt in $(seq 50); do
+        xwininfo -id "$window" | grep -q IsViewable && break
+        sleep 0.2
+    done
+}
+
+# window_geometry: sets X, Y, WIDTH and HEIGHT to the window's place and size on the screen.
+window_geometry() { eval "$(xdotool getwindowgeometry --shell "$window")"; }
+
+# start_app: launch_app for the sessions, which click at the editor's coordinates at 100 %: fails
+# at once when the window opened at another size.
+start_app() {
+    launch_app
+    window_geometry
+    [ "$WIDTH" -eq $((design_width + frame_width)) ] && [ "$HEIGHT" -eq $((design_height + frame_height)) ] ||
+        fail "the window opened at ${WIDTH}x$HEIGHT, not at 100 % ($((design_width + frame_width))x$((design_height + frame_height)))"
 }
 
 fail() { echo "FAILED: $*" >&2; import -window root "$folder/failure.png" || true; exit 1; }
 step() { echo "== $*"; }
 
-# Editor coordinates at 100 %; the window's title bar and border put the editor at (1, 27).
-at() { xdotool mousemove --window "$window" $((1 + $1)) $((27 + $2)); sleep 0.2; }
+# Editor coordinates at 100 %, the editor lying at ($editor_x, $editor_y) in the window.
+at() { xdotool mousemove --window "$window" $((editor_x + $1)) $((editor_y + $2)); sleep 0.2; }
 click() { at "$1" "$2"; xdotool click 1; sleep 0.5; }
 double_click() { at "$1" "$2"; xdotool click --repeat 2 --delay 120 1; sleep 0.8; }
 grab() { import -window root "$folder/$1"; }
-crop() { import -window "$window" -crop "$3x$4+$((1 + $1))+$((27 + $2))" +repage "$5"; }
+crop() { import -window "$window" -crop "$3x$4+$((editor_x + $1))+$((editor_y + $2))" +repage "$5"; }
 differs() { local pixels; pixels="$(compare -metric AE "$1" "$2" null: 2>&1 || true)"; [ "${pixels%% *}" != "0" ]; }
 
 hold_play() { at 266 30; xdotool mousedown 1; sleep 0.6; xdotool mouseup 1; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "editor/FxChainView.h"
@@ -12,6 +13,7 @@
 #include "editor/SampleBrowserPanel.h"
 #include "editor/SettingsPanel.h"
 #include "editor/ThudcraftAudioProcessorEditor.h"
+#include "editor/WindowScale.h"
 #include "engine/KickParamInfo.h"
 #include "files/SettingsFiles.h"
 #include "support/MessageLoop.h"
@@ -20,11 +22,13 @@
 namespace
 {
 /** A processor with a linked library (so no folder chooser opens) and its editor, released in the
-    order a host uses. Settings live in the test run's own temporary home. */
+    order a host uses. Settings live in the test run's own temporary home. The editor opens as
+    without a display (the stored scale unchanged) unless a usable area is given, whatever
+    display the test run has. */
 class EditorRig
 {
 public:
-    explicit EditorRig (float scale = 1.0f)
+    explicit EditorRig (float scale = 1.0f, std::optional<juce::Rectangle<int>> usableArea = std::nullopt) : screen (usableArea)
     {
         SettingsFiles::writeUiScale (scale);
         SettingsFiles::markSplashShown();
@@ -33,15 +37,20 @@ public:
         editor.reset (dynamic_cast<ThudcraftAudioProcessorEditor*> (processor.createEditorIfNeeded()));
     }
 
-    ~EditorRig()
+    ~EditorRig() { close(); }
+
+    /** Deletes the editor as a host does when its window closes. */
+    void close()
     {
-        processor.editorBeingDeleted (editor.get());
+        if (editor != nullptr)
+            processor.editorBeingDeleted (editor.get());
         editor = nullptr;
         library.deleteRecursively();
     }
 
     ThudcraftEditorContent& content() { return editor->getContent(); }
 
+    ThudcraftAudioProcessorEditor::ScopedUsableArea screen;
     ThudcraftAudioProcessor processor{ &ThudcraftAudioProcessorEditor::create };
     juce::File library =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("thudcraft-library-" + juce::Uuid().toString());
@@ -436,6 +445,248 @@ TEST (Editor, WindowSizeFromTheSettingsRescalesTheEditorAtOnce)
     test::runMessageLoop (20);
     EXPECT_EQ (rig.editor->getWidth(), 1200);
     EXPECT_EQ (SettingsFiles::getSettingsFolder().getChildFile ("ui_scale.txt").loadFileAsString(), "1.0000");
+}
+
+juce::String storedScale()
+{
+    return SettingsFiles::getSettingsFolder().getChildFile ("ui_scale.txt").loadFileAsString();
+}
+
+/** The content's scale: its transform is a pure scale. */
+float contentScale (ThudcraftEditorContent& content)
+{
+    const auto transform = content.getTransform();
+    EXPECT_FLOAT_EQ (transform.mat00, transform.mat11);
+    EXPECT_EQ (transform.mat01, 0.0f);
+    EXPECT_EQ (transform.mat10, 0.0f);
+    return transform.mat00;
+}
+
+/** Resizes the editor through its constrainer, as the corner resizer and the hosts do: by its
+    right edge, its bottom edge or both. */
+void resizeTo (ThudcraftAudioProcessorEditor& editor, int width, int height)
+{
+    editor.setBoundsConstrained (editor.getBounds().withSize (width, height));
+}
+
+void resizeToWidth (ThudcraftAudioProcessorEditor& editor, int width)
+{
+    resizeTo (editor, width, editor.getHeight());
+}
+
+TEST (Editor, IsResizableByTheHostAndTheCornerWithAFixedAspectRatio)
+{
+    EditorRig rig;
+    EXPECT_TRUE (rig.editor->isResizable());
+    ASSERT_NE (rig.editor->resizableCorner, nullptr);
+    EXPECT_EQ (rig.editor->resizableCorner->getBounds(), juce::Rectangle<int> (1200 - 18, 1136 - 18, 18, 18));
+
+    auto* constrainer = rig.editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1200.0 / 1136.0);
+    // 50 % to 200 % of the design size.
+    EXPECT_EQ (constrainer->getMinimumWidth(), 600);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 568);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 2400);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 2272);
+}
+
+TEST (Editor, AResizeKeepsTheAspectRatioAndRescalesTheContent)
+{
+    EditorRig rig;
+    auto& c = rig.content();
+
+    struct Case
+    {
+        const char* edge;
+        juce::Point<int> asked, got;
+        float scale;
+    };
+    const Case cases[] = {
+        { "right edge", { 900, 1136 }, { 900, 852 }, 0.75f },              // the height follows the width
+        { "bottom edge", { 900, 909 }, { 960, 909 }, 0.8f },               // the width follows the height
+        { "right edge", { 1500, 909 }, { 1500, 1420 }, 1.25f },            //
+        { "corner, wide", { 1320, 1000 }, { 1056, 1000 }, 0.88f },         // fits inside the size asked for
+        { "corner, tall", { 1200, 2000 }, { 1200, 1136 }, 1.0f },          //
+        { "right edge, too small", { 100, 1136 }, { 600, 568 }, 0.5f },    // held at 50 %
+        { "bottom edge, too large", { 600, 5000 }, { 2400, 2272 }, 2.0f }, // and at 200 %
+    };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (juce::String (row.edge) + " to " + row.asked.toString());
+        resizeTo (*rig.editor, row.asked.x, row.asked.y);
+        EXPECT_EQ (rig.editor->getWidth(), row.got.x);
+        EXPECT_EQ (rig.editor->getHeight(), row.got.y);
+        EXPECT_FLOAT_EQ (rig.editor->getUiScale(), row.scale);
+        EXPECT_FLOAT_EQ (contentScale (c), row.scale);
+
+        // The content stays laid out at its design size and fills the window, drawn smaller.
+        EXPECT_EQ (c.getBounds(), juce::Rectangle<int> (0, 0, 1200, 1136));
+        EXPECT_EQ (c.getLayerRowBounds (0), juce::Rectangle<int> (10, 69, 1180, 204));
+        const auto shown = rig.editor->getLocalArea (&c, c.getLocalBounds());
+        EXPECT_NEAR (shown.getWidth(), rig.editor->getWidth(), 1);
+        EXPECT_NEAR (shown.getHeight(), rig.editor->getHeight(), 1);
+        EXPECT_EQ (rig.editor->resizableCorner->getBounds().getBottomRight(), rig.editor->getLocalBounds().getBottomRight());
+    }
+
+    // A host that ignores the constrainer: the content fits the window, whichever side is short.
+    rig.editor->setBounds (0, 0, 1200, 600);
+    EXPECT_FLOAT_EQ (rig.editor->getUiScale(), 600.0f / 1136.0f);
+    EXPECT_TRUE (rig.editor->getLocalBounds().contains (rig.editor->getLocalArea (&c, c.getLocalBounds())));
+}
+
+TEST (Editor, ACornerDraggedFromTheTopLeftKeepsTheOppositeCorner)
+{
+    EditorRig rig;
+    rig.editor->getConstrainer()->setBoundsForComponent (rig.editor.get(), { 300, 36, 900, 1100 }, true, true, false, false);
+    EXPECT_EQ (rig.editor->getBounds(), juce::Rectangle<int> (300, 284, 900, 852));
+    EXPECT_FLOAT_EQ (rig.editor->getUiScale(), 0.75f);
+}
+
+TEST (Editor, AResizeDrawsTheContentSmallerWithItsProportions)
+{
+    EditorRig rig;
+    resizeToWidth (*rig.editor, 600);
+    const auto half = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds());
+    ASSERT_EQ (half.getWidth(), 600);
+    ASSERT_EQ (half.getHeight(), 568);
+
+    // The background beside the rows and the raised top bar behind "Play", at half their place
+    // in the full-size test above.
+    EXPECT_EQ (half.getPixelAt (2, 300), Palette::background);
+    EXPECT_NE (half.getPixelAt (150, 15), Palette::background);
+}
+
+TEST (Editor, AResizeStoresItsScaleOnceTheResizingPauses)
+{
+    EditorRig rig;
+    ASSERT_EQ (storedScale(), "1.0000");
+
+    resizeToWidth (*rig.editor, 1000);
+    resizeToWidth (*rig.editor, 960);
+    EXPECT_EQ (storedScale(), "1.0000") << "not during the drag";
+    test::runMessageLoop (ThudcraftAudioProcessorEditor::storeDelayMs + 300);
+    EXPECT_EQ (storedScale(), "0.8000");
+
+    // Closed before the pause is over: stored on the way out.
+    resizeToWidth (*rig.editor, 1080);
+    rig.close();
+    EXPECT_EQ (storedScale(), "0.9000");
+
+    // The next editor opens at the stored scale.
+    EditorRig reopened (SettingsFiles::readUiScale());
+    EXPECT_EQ (reopened.editor->getWidth(), 1080);
+    EXPECT_EQ (reopened.editor->getHeight(), 1022);
+    EXPECT_FLOAT_EQ (contentScale (reopened.content()), 0.9f);
+}
+
+TEST (Editor, OwnSizeChangesAreNotStored)
+{
+    EditorRig rig (0.8f, juce::Rectangle<int> (0, 0, 1366, 728));
+    ASSERT_LT (rig.editor->getUiScale(), 0.8f);
+
+    // Toggling the master row and a constrainer rounding by a pixel are no resizes.
+    rig.content().masterFxButton.triggerClick();
+    test::runMessageLoop (20);
+    rig.editor->setBoundsConstrained (rig.editor->getBounds());
+    rig.content().masterFxButton.triggerClick();
+    test::runMessageLoop (ThudcraftAudioProcessorEditor::storeDelayMs + 300);
+    rig.close();
+    EXPECT_EQ (storedScale(), "0.8000");
+}
+
+TEST (Editor, MasterFxKeepsTheWidthOfAResizedWindowAndTheRatioFollows)
+{
+    EditorRig rig;
+    auto& c = rig.content();
+    resizeToWidth (*rig.editor, 960);
+    ASSERT_FLOAT_EQ (rig.editor->getUiScale(), 0.8f);
+
+    c.masterFxButton.triggerClick();
+    test::runMessageLoop (20);
+    ASSERT_TRUE (c.isMasterFxShown());
+    EXPECT_EQ (rig.editor->getWidth(), 960);
+    EXPECT_EQ (rig.editor->getHeight(), 1130); // 1412 x 0.8
+    EXPECT_FLOAT_EQ (contentScale (c), 0.8f);
+    auto* constrainer = rig.editor->getConstrainer();
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1200.0 / 1412.0);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 706);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 2824);
+
+    // A resize with the master row shown keeps its ratio, and hiding the row keeps the width.
+    resizeToWidth (*rig.editor, 600);
+    EXPECT_EQ (rig.editor->getHeight(), 706);
+    c.masterFxButton.triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_EQ (rig.editor->getWidth(), 600);
+    EXPECT_EQ (rig.editor->getHeight(), 568);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1200.0 / 1136.0);
+}
+
+TEST (Editor, FirstSizeFitsTheDisplayWithoutChangingTheStoredScale)
+{
+    struct Case
+    {
+        const char* screen;
+        float stored;
+        std::optional<juce::Rectangle<int>> usableArea;
+        juce::Point<int> size;
+    };
+    const Case cases[] = {
+        { "1920x1080 with a task bar", 1.0f, juce::Rectangle<int> (0, 0, 1920, 1040), { 989, 936 } },
+        { "1366x768 with a task bar", 1.0f, juce::Rectangle<int> (0, 0, 1366, 728), { 692, 655 } },
+        { "1600x1300, the CI screen", 1.0f, juce::Rectangle<int> (0, 0, 1600, 1300), { 1200, 1136 } },
+        { "3840x2160, stored 75 %", 0.75f, juce::Rectangle<int> (0, 0, 3840, 2120), { 900, 852 } },
+        { "no display, stored 125 %", 1.25f, std::nullopt, { 1500, 1420 } },
+        { "640x480", 1.0f, juce::Rectangle<int> (0, 0, 640, 480), { 507, 480 } },
+    };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.screen);
+        EditorRig rig (row.stored, row.usableArea);
+        EXPECT_EQ (rig.editor->getWidth(), row.size.x);
+        EXPECT_EQ (rig.editor->getHeight(), row.size.y);
+        EXPECT_FLOAT_EQ (contentScale (rig.content()), rig.editor->getUiScale());
+
+        // The fitted size can be resized from, down to 50 % (or the fitted size when smaller).
+        EXPECT_EQ (rig.editor->getConstrainer()->getMinimumHeight(), juce::jmin (568, row.size.y));
+
+        test::runMessageLoop (ThudcraftAudioProcessorEditor::storeDelayMs + 100);
+        rig.close();
+        EXPECT_EQ (SettingsFiles::readUiScale(), row.stored) << "the stored scale is kept for larger screens";
+    }
+}
+
+TEST (Editor, TheSettingsPanelShowsTheScaleOfAResize)
+{
+    EditorRig rig (1.0f, juce::Rectangle<int> (0, 0, 1920, 1040));
+    auto& c = rig.content();
+    auto& panel = c.getSettingsPanel();
+    auto& size = childWithId<juce::ComboBox> (panel, "windowSizeBox");
+
+    c.settingsButton.triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_EQ (size.getText(), "82%") << "the window's scale, fitted to the screen";
+    EXPECT_EQ (size.getNumItems(), 3);
+
+    resizeToWidth (*rig.editor, 900);
+    EXPECT_EQ (size.getText(), "75%") << "follows a resize while open";
+    EXPECT_EQ (size.getNumItems(), 2);
+
+    resizeToWidth (*rig.editor, 1320);
+    EXPECT_EQ (size.getText(), "110%");
+
+    // Choosing 100 % still works, and the free entry goes.
+    size.setSelectedId (1);
+    test::runMessageLoop (20);
+    EXPECT_EQ (rig.editor->getWidth(), 1200);
+    EXPECT_EQ (size.getText(), "100%");
+    EXPECT_EQ (size.getNumItems(), 2);
+    EXPECT_EQ (storedScale(), "1.0000");
+    test::runMessageLoop (ThudcraftAudioProcessorEditor::storeDelayMs + 100);
+    EXPECT_EQ (storedScale(), "1.0000") << "the resize before the choice is not stored over it";
 }
 
 TEST (Editor, WithoutALibraryTheChooserWaitsUntilTheEditorIsOnScreen)

@@ -5,6 +5,7 @@
 
 #include "editor/Palette.h"
 #include "editor/SettingsPanel.h"
+#include "files/SettingsFiles.h"
 #include "library/LibraryTestSupport.h"
 #include "support/MessageLoop.h"
 
@@ -106,8 +107,10 @@ struct ScaleCase
 
 TEST_F (SettingsPanelTest, OpeningSelectsTheWindowSizeFromTheStoredScaleWithoutWritingIt)
 {
+    // A scale that rounds to neither 100 % nor 75 % (one a resize stored) shows as itself.
     const ScaleCase cases[] = {
-        { nullptr, "100%" }, { "0.9", "75%" }, { "0.91", "100%" }, { "0.7500", "75%" }, { "1.0000", "100%" }, { "abc", "100%" },
+        { nullptr, "100%" }, { "0.9", "90%" },    { "0.91", "91%" },   { "0.7500", "75%" }, { "1.0000", "100%" },
+        { "abc", "100%" },   { "0.8239", "82%" }, { "0.7504", "75%" }, { "1.25", "125%" },  { "2.0000", "200%" },
     };
 
     for (const auto& row : cases)
@@ -144,6 +147,36 @@ TEST_F (SettingsPanelTest, ChoosingAWindowSizeStoresItAndTellsTheEditorAtOnce)
     test::runMessageLoop (clickDeliveryMs);
     EXPECT_EQ (test::readBytes (uiScaleFile()), "1.0000");
     EXPECT_EQ (reportedScales, std::vector<float> ({ 0.75f, 1.0f }));
+}
+
+TEST_F (SettingsPanelTest, AFreeScaleGetsItsOwnEntryUntilASizeIsChosen)
+{
+    auto& box = child<juce::ComboBox> ("windowSizeBox");
+    float windowScale = 0.8239f;
+    panel.getWindowScale = [&windowScale] { return windowScale; };
+    ASSERT_TRUE (SettingsFiles::writeUiScale (1.0f));
+
+    panel.open();
+    EXPECT_EQ (box.getText(), "82%") << "the window's scale, not the stored one";
+    ASSERT_EQ (box.getNumItems(), 3);
+    EXPECT_EQ (box.getItemText (0), "100%");
+    EXPECT_EQ (box.getItemText (1), "75%");
+
+    panel.showWindowScale (1.1f);
+    EXPECT_EQ (box.getText(), "110%");
+    EXPECT_EQ (box.getNumItems(), 3);
+    EXPECT_TRUE (reportedScales.empty()) << "showing a scale sends nothing";
+
+    box.setSelectedId (2);
+    test::runMessageLoop (clickDeliveryMs);
+    EXPECT_EQ (test::readBytes (uiScaleFile()), "0.7500");
+    EXPECT_EQ (reportedScales, std::vector<float> ({ 0.75f }));
+    EXPECT_EQ (box.getText(), "75%");
+    EXPECT_EQ (box.getNumItems(), 2) << "the free entry goes";
+
+    windowScale = 0.75f;
+    panel.open();
+    EXPECT_EQ (box.getNumItems(), 2);
 }
 
 struct NoteCase

@@ -169,6 +169,11 @@ TEST (SettingsFiles, UiScaleIsWrittenWithFourDecimals)
     ASSERT_TRUE (SettingsFiles::writeUiScale (1.0f));
     EXPECT_EQ (test::readBytes (file), "1.0000");
 
+    // A scale a resize left, in the same format: older versions read it as it is.
+    ASSERT_TRUE (SettingsFiles::writeUiScale (989.0f / 1200.0f));
+    EXPECT_EQ (test::readBytes (file), "0.8242");
+    EXPECT_EQ (SettingsFiles::readUiScale(), 0.8242f);
+
     ASSERT_TRUE (SettingsFiles::writeUiScale (0.75f));
     EXPECT_EQ (test::readBytes (file), "0.7500");
     EXPECT_EQ (SettingsFiles::readUiScale(), 0.75f);
