@@ -65,7 +65,12 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
-    int getNumPrograms() override { return 1; }
+    /** No host programs: the kicks live in the library's preset files, chosen in the editor. A
+        program would be a host preset that loads nothing (JUCE's LV2 wrapper writes one preset
+        per program, its VST3 wrapper a "Factory Presets" list). JUCE advises at least one for
+        hosts that cope badly with none; the VST3 and LV2 wrappers, the only ones built, then
+        offer no program list and no preset. */
+    int getNumPrograms() override { return 0; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }

@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config
     juce-modules-source librubberband-dev libsoundtouch-dev libfftw3-dev libgtest-dev
     libjack-jackd2-dev jackd2
-    xvfb xauth xdotool imagemagick fonts-inter lilv-utils
+    xvfb xauth xdotool imagemagick fonts-inter lilv-utils lv2-dev sordi python3
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks the VST3 and LV2 plug-ins as hosts see them:
-#   1. Debian's lilv tools list the LV2 bundle with its two audio outputs and MIDI ports.
+#   1. Debian's lilv tools list the LV2 bundle with its two audio outputs and MIDI ports;
+#      lv2_validate finds no error in its Turtle files, no preset is unnamed, and the author's
+#      homepage and email (when given) are web and mailto: addresses, not file paths.
 #   2. thudcraft_host_tests loads both binaries through JUCE's hosting classes under a virtual
 #      X server: bus layout, latency, tail, empty state, thousands of blocks, the editor.
 #   3. A hosted editor per format, with a starter-kit library in the settings folder: xdotool
@@ -32,6 +34,47 @@ print("audio in %d, audio out %d, atom (MIDI) in %d, atom out %d" % found)
 sys.exit(0 if found == (0, 2, 1, 1) else "the LV2 ports are not a synth'"'"'s")
 '
 echo "$uri: two audio outputs, MIDI in and out"
+
+echo "== lv2_validate finds no error in the LV2 bundle"
+bundle="$lv2_folder/Thudcraft.lv2"
+# lv2_validate checks the files against the LV2 specifications Debian's lv2-dev installs; it
+# says "Skipping file ..." about one of the spec's own files, which is not ours.
+validation="$(lv2_validate "$bundle"/*.ttl 2>&1)" && validated=0 || validated=$?
+grep -v '^Skipping file ' <<<"$validation" || true
+if [ "$validated" -ne 0 ] || grep -q '^error:' <<<"$validation" || ! grep -q '^Found 0 errors' <<<"$validation"; then
+    echo "lv2_validate reports errors in $bundle" >&2
+    exit 1
+fi
+
+echo "== no unnamed preset, no file path as the author's homepage or email"
+# Each Turtle file as N-Triples, with relative IRIs resolved as a host resolves them (against
+# the file's own path): "<>" as a homepage shows up as the file itself.
+for ttl in "$bundle"/*.ttl; do
+    sordi -i turtle -o ntriples "$ttl"
+done | python3 -c '
+import re, sys
+RDF_TYPE = "<http://www.w3.org/1999/02/22-rdf-syntax-ns#type>"
+LABEL = "<http://www.w3.org/2000/01/rdf-schema#label>"
+PRESET = "<http://lv2plug.in/ns/ext/presets#Preset>"
+HOMEPAGE = "<http://xmlns.com/foaf/0.1/homepage>"
+MBOX = "<http://xmlns.com/foaf/0.1/mbox>"
+triples = [m.groups() for m in (re.match(r"(\S+) (<[^>]*>) (.*) \.$", line.strip()) for line in sys.stdin) if m]
+presets = {s for s, p, o in triples if p == RDF_TYPE and o == PRESET}
+labels = {}
+for s, p, o in triples:
+    if p == LABEL and s in presets and re.match(r"\"(.*[^\s].*)\"", o):
+        labels[s] = o
+problems = ["preset %s has no name" % s for s in sorted(presets) if s not in labels]
+for s, p, o in triples:
+    if p == HOMEPAGE and not re.match(r"<https?://", o):
+        problems.append("the homepage %s is not a web address" % o)
+    if p == MBOX and not o.startswith("<mailto:"):
+        problems.append("the email %s is not a mailto: address" % o)
+if problems:
+    sys.exit("\n".join(problems))
+print("%d preset(s), all named; %d homepage(s) and %d email(s), none a file path" % (
+    len(presets), sum(p == HOMEPAGE for s, p, o in triples), sum(p == MBOX for s, p, o in triples)))
+'
 
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT

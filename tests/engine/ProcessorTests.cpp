@@ -182,7 +182,7 @@ TEST (Processor, AnswersTheHost)
     EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
     EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
-    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getNumPrograms(), 0) << "no host presets: the kicks live in the library";
 
     for (int i = 0; i < Layer::numLayers; ++i)
         EXPECT_EQ (processor.layer (i).name, Layer::nameForIndex (i));
