@@ -26,9 +26,10 @@ ThudcraftAudioProcessorEditor::ThudcraftAudioProcessorEditor (ThudcraftAudioProc
     {
         // The settings panel has stored the choice; a resize waiting to be stored is older.
         stopTimer();
+        chosenScale = scale;
         applyScale (scale);
     };
-    content->onLayoutChanged = [this] { applyScale (uiScale); };
+    content->onLayoutChanged = [this] { applyScale (scaleThatFits (chosenScale)); };
     content->getSettingsPanel().getWindowScale = [this] { return uiScale; };
     addAndMakeVisible (*content);
 
@@ -46,6 +47,7 @@ ThudcraftAudioProcessorEditor::ThudcraftAudioProcessorEditor (ThudcraftAudioProc
     const auto first = area.has_value() ? WindowScale::firstScale (remembered, designWidth, designHeight, *area)
                                         : WindowScale::limit (remembered);
     lowestScale = juce::jmin (WindowScale::minScale, first);
+    chosenScale = first;
 
     setConstrainer (&constrainer);
     setResizable (true, true);
@@ -104,6 +106,7 @@ void ThudcraftAudioProcessorEditor::resized()
         uiScale = std::abs (getHeight() - scaledHeight (widthScale)) <= roundingSlack
                       ? widthScale
                       : juce::jmin (widthScale, (float) getHeight() / (float) designHeightNow);
+        chosenScale = uiScale;
         startTimer (storeDelayMs);
 
         auto& panel = content->getSettingsPanel();
@@ -136,6 +139,20 @@ void ThudcraftAudioProcessorEditor::parentHierarchyChanged()
             applyScale (fitted);
         }
     }
+}
+
+float ThudcraftAudioProcessorEditor::scaleThatFits (float scale)
+{
+    // Showing the master row makes the window taller at the same width: on a display too small
+    // for that, the scale comes down for as long as the row is shown; the chosen scale stays.
+    const auto area = usableArea (getPeer() != nullptr ? std::optional (getScreenBounds()) : std::nullopt);
+
+    if (!area.has_value())
+        return scale;
+
+    const auto fitted = WindowScale::firstScale (scale, designWidth, content->designHeightNow(), *area);
+    lowestScale = juce::jmin (lowestScale, fitted);
+    return fitted;
 }
 
 void ThudcraftAudioProcessorEditor::FittingConstrainer::checkBounds (juce::Rectangle<int>& bounds,

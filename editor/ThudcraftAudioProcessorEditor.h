@@ -78,6 +78,7 @@ private:
     void updateConstrainer();
     [[nodiscard]] int scaledWidth (float scale) const noexcept;
     [[nodiscard]] int scaledHeight (float scale) const noexcept;
+    [[nodiscard]] float scaleThatFits (float scale);
 
     /** The usable area of the display holding screenArea, or of the primary display. */
     [[nodiscard]] static std::optional<juce::Rectangle<int>> usableArea (std::optional<juce::Rectangle<int>> screenArea);
@@ -87,6 +88,7 @@ private:
     std::unique_ptr<ThudcraftEditorContent> content;
     std::unique_ptr<SplashOverlay> splash;
     float uiScale = 1.0f;
+    float chosenScale = 1.0f; // the user's (or first) scale, which a taller layout may come below
     float lowestScale = 0.5f;
     bool sizingItself = false;
     bool fittedToItsDisplay = false;

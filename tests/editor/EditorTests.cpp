@@ -624,6 +624,25 @@ TEST (Editor, MasterFxKeepsTheWidthOfAResizedWindowAndTheRatioFollows)
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1200.0 / 1136.0);
 }
 
+TEST (Editor, TheMasterRowNeverTakesTheWindowPastTheDisplayAndHidingItGivesTheScaleBack)
+{
+    EditorRig rig (1.0f, juce::Rectangle<int> (0, 0, 1920, 1040));
+    auto& c = rig.content();
+    const auto firstWidth = rig.editor->getWidth();
+    ASSERT_EQ (firstWidth, 989);
+
+    c.masterFxButton.triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_LE (rig.editor->getHeight(), 936) << "90 % of the usable height";
+    EXPECT_GE (rig.editor->getHeight(), 930);
+    EXPECT_LT (rig.editor->getWidth(), firstWidth);
+
+    c.masterFxButton.triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_EQ (rig.editor->getWidth(), firstWidth);
+    EXPECT_EQ (rig.editor->getHeight(), 936);
+}
+
 TEST (Editor, FirstSizeFitsTheDisplayWithoutChangingTheStoredScale)
 {
     struct Case
