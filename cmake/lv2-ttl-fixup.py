@@ -23,6 +23,10 @@ dsp.ttl
     set) are relative IRIs, which resolve to dsp.ttl's own path: hosts showed the file as the
     author's email and homepage. A homepage or mbox IRI without a scheme is removed; a bare
     address with an "@" becomes a mailto: IRI.
+  * Switch parameters (a boolean host parameter becomes an lv2:Parameter) carry
+    `lv2:portProperty lv2:enumeration , lv2:toggled`, but lv2:portProperty belongs to ports: it is
+    removed from every lv2:Parameter. Their two lv2:scalePoint entries ("Off", "On") stay, and
+    with them what hosts show.
 ui.ttl
   * ui:noUserResize is a feature, not extension data: it is removed from lv2:extensionData (JUCE
     lists it there whether the editor is resizable or not; the lv2:optionalFeature it writes,
@@ -78,8 +82,17 @@ def fix_author_links(text):
     return re.sub(r"(?m)^([ \t]*)foaf:(homepage|mbox)[ \t]+<([^>]*)>([ \t]*;[ \t]*\n)", rewrite, text)
 
 
+def drop_parameter_port_properties(text):
+    """lv2:portProperty applies to ports only; JUCE also writes it on boolean parameters."""
+    blocks = text.split("\n\n")
+    fixed = [re.sub(r"(?m)^\tlv2:portProperty[^;.\n]*;\n", "", block) if "\ta lv2:Parameter ;" in block else block
+             for block in blocks]
+    return "\n\n".join(fixed)
+
+
 def fix_dsp(text, uri):
     text = fix_author_links(text)
+    text = drop_parameter_port_properties(text)
     required = f"<{uri}> opts:requiredOption bufs:maxBlockLength ."
     if "bufs:maxBlockLength" in text and "opts:requiredOption" not in text:
         text = (text.rstrip("\n") + "\n\n# JUCE's wrapper does not instantiate without this option.\n"

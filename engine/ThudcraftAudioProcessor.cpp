@@ -4,6 +4,8 @@
 #include "../files/SettingsFiles.h"
 #include "KickParamInfo.h"
 
+#include <optional>
+
 namespace
 {
 constexpr int firstBassLayer = 3;
@@ -36,16 +38,42 @@ juce::AudioProcessorEditor* ThudcraftAudioProcessor::createEditor()
     return makeEditor != nullptr ? makeEditor (*this) : nullptr;
 }
 
+namespace
+{
+/** Some hosts (Ardour, through the LV2 wrapper) save and restore state on a thread of their own,
+    while the plug-in's message thread runs the editor: the message thread is held for as long
+    as the kick is read or replaced. Nothing happens when called on the message thread, or
+    without one. */
+class MessageThreadHeld
+{
+public:
+    MessageThreadHeld()
+    {
+        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && !mm->isThisTheMessageThread())
+            lock.emplace();
+    }
+
+private:
+    std::optional<juce::MessageManagerLock> lock;
+};
+} // namespace
+
 void ThudcraftAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (stateBlockCodec.write != nullptr)
-        stateBlockCodec.write (*this, destData);
+    if (stateBlockCodec.write == nullptr)
+        return;
+
+    const MessageThreadHeld held;
+    stateBlockCodec.write (*this, destData);
 }
 
 void ThudcraftAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (stateBlockCodec.read != nullptr && data != nullptr && sizeInBytes > 0)
-        stateBlockCodec.read (*this, data, sizeInBytes);
+    if (stateBlockCodec.read == nullptr || data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const MessageThreadHeld held;
+    stateBlockCodec.read (*this, data, sizeInBytes);
 }
 
 void ThudcraftAudioProcessor::kickReplaced (const std::vector<float>& parametersBefore)
