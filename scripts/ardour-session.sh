@@ -5,12 +5,12 @@
 #      block: a ThudcraftState document holding the ThudcraftPreset),
 #   3. puts notes on the track and saves the session; the state Ardour saved must hold the kick,
 #   4. a fresh ardour7-lua reopens the session, checks the track and saves it again,
-#   5. ardour7-export renders the session's master bus to a 32-bit float WAV file,
-#   6. thudcraft-render renders the same preset at the same note, and each kick in the session's
-#      render must begin exactly on its note's sample and match within LIMIT_DB.
+#   5. and renders the track through its instrument (a bounce, into 32-bit float files),
+#   6. thudcraft-render renders the same preset at the same note, once from rest and once as the
+#      session's notes (a MIDI file written here): the session's first kick must match the one
+#      note, and every kick the same kick of the notes, beginning exactly on its note's sample.
 # Ardour runs on its dummy audio backend, which ardour7-lua picks by itself: no JACK, no display.
-# Ardour's Lua export works but Ardour 7.3 crashes at random when its export object is freed, so
-# step 5 uses Ardour's own export tool. Exits with status 1 when a check fails.
+# Exits with status 1 when a check fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,11 +24,11 @@ lv2_folder="$PWD/build/app/app/Thudcraft_artefacts/RelWithDebInfo/LV2"
 render="$PWD/build/app/cli/thudcraft-render"
 helpers="$PWD/scripts/ardour"
 
-# Both renders run the same processor on the same float samples, and the host's fader, panner and
-# master bus pass a stereo track on at unity gain, so the renders should agree to rounding: the
-# 24-bit reference file alone leaves about -130 dB. -90 dB leaves room for float rounding in a
-# different block size and is still far below any real fault: a different kick gives about 0 dB,
-# a gain off by 0.001 dB about -79 dB, the same kick one sample late -20 dB or so.
+# Both renders run the same processor on the same float samples, so they agree to rounding: the
+# 24-bit files of thudcraft-render alone leave about -126 dB (Ardour's float files add nothing). -90 dB
+# leaves room for float rounding in other block sizes (Ardour's dummy backend runs 1024-sample
+# cycles, thudcraft-render 512-sample blocks) and still catches any real fault: a different kick
+# gives about 0 dB, this kick one sample late -28 dB, its gain off by 0.001 dB -79 dB.
 limit_db=-90
 preset_name="Techno Rumble" # a starter preset with effects, a master effect and key-tracked layers
 note=48
@@ -64,7 +64,7 @@ run_ardour() {
     shift
     local status=0
     timeout 180 "$@" > "$log" 2>&1 || status=$?
-    grep -E '^(loaded|saved|reopened|FAIL|\* Writing)' "$log" || true
+    grep -E '^(loaded|saved|reopened|rendered|FAIL)' "$log" || true
     if [ $status -ne 0 ]; then
         tail -n 30 "$log"
         echo "$1 failed with status $status" >&2
@@ -79,16 +79,18 @@ run_ardour "$work/create.log" ardour7-lua "$helpers/create-session.lua" "$sessio
     "$note" "$note_length" "$session_end" "${starts[@]}"
 python3 "$helpers/thudcraft_state.py" check "$uri" "$session/kick.ardour" || failed=1
 
-echo "== 4. a fresh Ardour reopens the session and saves it again"
-run_ardour "$work/reopen.log" ardour7-lua "$helpers/reopen-session.lua" "$session" kick "${#starts[@]}"
+echo "== 4-5. a fresh Ardour reopens the session, saves it again and renders the track"
+run_ardour "$work/reopen.log" ardour7-lua "$helpers/reopen-session.lua" "$session" kick "${#starts[@]}" "$session_end"
 python3 "$helpers/thudcraft_state.py" check "$uri" "$session/kick.ardour" || failed=1
+mapfile -t rendered < <(sed -n 's/^rendered //p' "$work/reopen.log")
+[ ${#rendered[@]} -gt 0 ] || { echo "Ardour rendered no file" >&2; exit 1; }
 
-echo "== 5. Ardour renders the session"
-run_ardour "$work/export.log" ardour7-export -b float -o "$work/session.wav" "$session" kick
-
-echo "== 6. each kick against thudcraft-render's \"$preset_name\" at note $note"
-"$render" "$preset_file" --note "$note" --rate "$rate" --library "$work/library" --out "$work/reference.wav"
-python3 "$helpers/compare_kicks.py" "$work/reference.wav" "$work/session.wav" "$limit_db" "${starts[@]}" || failed=1
+echo "== 6. the kicks against thudcraft-render's \"$preset_name\" at note $note: one note, then the session's notes"
+"$render" "$preset_file" --note "$note" --rate "$rate" --library "$work/library" --out "$work/one.wav"
+python3 "$helpers/notes_midi.py" "$work/notes.mid" "$rate" "$note" "$note_length" "${starts[@]}"
+"$render" "$preset_file" --midi "$work/notes.mid" --rate "$rate" --library "$work/library" --out "$work/pattern.wav"
+python3 "$helpers/compare_kicks.py" "$work/one.wav" "$work/pattern.wav" "$limit_db" "$(IFS=,; echo "${starts[*]}")" \
+    "${rendered[@]}" || failed=1
 
 if [ $failed -ne 0 ]; then
     echo "Ardour did not recall the kick from the plug-in's state" >&2

@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
-"""Compares a host's render of a session with the kick that thudcraft-render makes alone.
+"""Compares a host's render of a session with what thudcraft-render makes of the same notes.
 
-    compare_kicks.py REFERENCE.wav SESSION.wav LIMIT_DB START...
+    compare_kicks.py ONE.wav PATTERN.wav LIMIT_DB START[,START...] SESSION.wav...
 
-REFERENCE holds one kick from sample 0; SESSION must hold that same kick at every START (a
-note-on's sample position in the session) and nothing else. For each START it reports where
-the kick begins (the first sample above the onset level) against where the reference's begins
-shifted by START, and the residual: the energy of SESSION minus the reference placed at START,
-over the kick's span, relative to the kick's energy. Every kick must begin exactly on time and
-every residual, and that of the whole render (silence between kicks included), must lie below
-LIMIT_DB. When a kick fails, the best-matching shift nearby is printed to tell a timing error
-from a different sound. Exits with status 1 on a mismatch.
+ONE is thudcraft-render's kick for one note from rest (--note), PATTERN its render of the
+session's notes (--midi), SESSION the host's render (the channels of all the files given, in
+turn: a host may write one mono file a channel); each START is a note-on's sample position.
+  - The session's first kick, played from rest like ONE, must begin exactly where ONE's does
+    shifted by its START, and match ONE.
+  - Every kick must begin exactly where PATTERN's does and match it, and so must the whole render
+    (the silence between the kicks too). PATTERN, not ONE, is the measure for the later kicks:
+    the processor need not play a note after another exactly as it plays one from rest.
+A kick begins at its first sample above the onset level; it matches when the energy of the
+difference, over the kick, lies below LIMIT_DB relative to the kick's. When a kick fails, the
+best-matching shift nearby is printed to tell a timing error from a different sound. Exits with
+status 1 on a mismatch.
 """
 import struct
 import sys
@@ -23,7 +27,7 @@ PROBE_SAMPLES = 2048      # the kick's opening, over which shifts are tried (the
 
 
 def read_wav(path):
-    """The channels of a PCM (16, 24 or 32-bit) or 32-bit float WAV file, as lists of floats."""
+    """The rate and channels of a PCM (16, 24 or 32-bit) or 32-bit float WAV file."""
     data = open(path, "rb").read()
     if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
         sys.exit("%s is not a WAV file" % path)
@@ -53,90 +57,101 @@ def read_wav(path):
     return rate, [list(values[c::channels]) for c in range(channels)]
 
 
-def onset(channels, start=0, end=None):
+def onset(channels, start, end):
     """The first sample in [start, end) where any channel reaches the onset level, or None."""
-    end = len(channels[0]) if end is None else min(end, len(channels[0]))
-    for i in range(start, end):
+    for i in range(max(start, 0), min(end, len(channels[0]))):
         if any(abs(channel[i]) >= ONSET_LEVEL for channel in channels):
             return i
     return None
 
 
-def energy(channels, start, end):
-    return sum(v * v for channel in channels for v in channel[start:end])
+def window(channel, start, length):
+    """channel[start:start + length], with zeros outside the channel."""
+    inside = channel[max(start, 0):max(start + length, 0)]
+    before = [0.0] * min(max(-start, 0), length)
+    return before + inside + [0.0] * (length - len(before) - len(inside))
 
 
-def residual_db(session, reference, start, length, shift=0):
-    """Energy of session[start + shift ...] minus the reference, relative to the reference's."""
-    difference = 0.0
-    for ours, theirs in zip(session, reference):
-        begin = start + shift
-        window = ours[max(begin, 0):begin + length]
-        if begin < 0:
-            window = [0.0] * -begin + window
-        window += [0.0] * (length - len(window))
-        difference += sum((a - b) ** 2 for a, b in zip(window, theirs[:length]))
-    kick = energy(reference, 0, length)
-    return 10 * log10(difference / kick) if difference > 0 else float("-inf")
+def residual_db(ours, theirs, start, length, reference_start, shift=0):
+    """Energy of ours[start + shift, + length) minus theirs[reference_start, + length), relative
+    to the latter's."""
+    difference = kick = 0.0
+    for our_channel, their_channel in zip(ours, theirs):
+        expected = window(their_channel, reference_start, length)
+        got = window(our_channel, start + shift, length)
+        difference += sum((a - b) ** 2 for a, b in zip(got, expected))
+        kick += sum(b * b for b in expected)
+    if kick == 0.0:
+        return float("inf") if difference > 0.0 else float("-inf")
+    return 10 * log10(difference / kick) if difference > 0.0 else float("-inf")
 
 
 def to_db(ratio):
     return "%.1f dB" % ratio if ratio != float("-inf") else "-inf dB (identical)"
 
 
-def main():
-    if len(sys.argv) < 5:
-        sys.exit(__doc__)
-    reference_rate, reference = read_wav(sys.argv[1])
-    session_rate, session = read_wav(sys.argv[2])
-    limit = float(sys.argv[3])
-    starts = [int(s) for s in sys.argv[4:]]
-    if reference_rate != session_rate or len(reference) != len(session):
-        sys.exit("the renders differ in format: %d Hz x %d against %d Hz x %d"
-                 % (reference_rate, len(reference), session_rate, len(session)))
+def check_kick(name, session, reference, start, reference_start, length, limit):
+    """Prints where the session's kick at start begins and how it matches the reference's kick at
+    reference_start; true when it begins at the same offset and matches."""
+    expected = onset(reference, reference_start, reference_start + length)
+    begins = onset(session, start - SEARCH_SAMPLES, start + length)
+    residual = residual_db(session, reference, start, length, reference_start)
+    if expected is None:
+        sys.exit("%s: the reference is silent there" % name)
+    late = None if begins is None else (begins - start) - (expected - reference_start)
+    timing = "silent" if begins is None else "begins at %d (%+d samples)" % (begins, late)
+    print("%s: %s, residual %s" % (name, timing, to_db(residual)))
+    if begins is not None and (late != 0 or residual >= limit):
+        probe = min(length, PROBE_SAMPLES)
+        best = min(range(-SEARCH_SAMPLES, SEARCH_SAMPLES + 1),
+                   key=lambda shift: residual_db(session, reference, start, probe, reference_start, shift))
+        print("  closest match: shifted by %+d samples, residual %s"
+              % (best, to_db(residual_db(session, reference, start, length, reference_start, best))))
+    return late == 0 and residual < limit
 
-    # The kick is the reference up to its last audible sample; the tail after it is silence.
-    audible = [i for i in range(len(reference[0])) if any(abs(c[i]) >= ONSET_LEVEL for c in reference)]
-    if not audible:
-        sys.exit("the reference render is silent")
-    kick_start, length = audible[0], audible[-1] + 1
-    print("reference: the kick begins at sample %d and lasts %d samples (%.2f s)"
-          % (kick_start, length, length / reference_rate))
+
+def main():
+    if len(sys.argv) < 6:
+        sys.exit(__doc__)
+    session_files = [read_wav(path) for path in sys.argv[5:]]
+    session_rate = session_files[0][0]
+    session = [channel for rate, channels in session_files if rate == session_rate for channel in channels]
+    renders = [read_wav(path) for path in sys.argv[1:3]] + [(session_rate, session)]
+    if len(set((rate, len(channels)) for rate, channels in renders)) != 1 or len(set(map(len, session))) != 1:
+        sys.exit("the renders differ in rate, channels or length: %s"
+                 % ", ".join("%d Hz x %d" % (rate, len(channels)) for rate, channels in renders))
+    rate = session_rate
+    one, pattern = renders[0][1], renders[1][1]
+    limit = float(sys.argv[3])
+    starts = [int(s) for s in sys.argv[4].split(",")]
+
+    # The kick is ONE up to its last audible sample; its tail after that is silence.
+    last = max((i for i in range(len(one[0])) if any(abs(c[i]) >= ONSET_LEVEL for c in one)), default=None)
+    if last is None:
+        sys.exit("the one-note render is silent")
+    length = last + 1
+    print("one note from rest: the kick lasts %d samples (%.2f s)" % (length, length / rate))
     if any(b - a < length for a, b in zip(starts, starts[1:])):
         sys.exit("the notes lie closer together than the kick lasts")
     if starts[-1] + length > len(session[0]):
-        sys.exit("the session's render ends %d samples before the last kick does"
-                 % (starts[-1] + length - len(session[0])))
+        sys.exit("the session's render ends before its last kick does")
 
-    failures = []
-    expected = [[0.0] * len(session[0]) for _ in session]
+    failed = []
+    if not check_kick("kick 1 against one note", session, one, starts[0], 0, length, limit):
+        failed.append("the first kick against one note")
     for number, start in enumerate(starts, 1):
-        for ours, theirs in zip(expected, reference):
-            ours[start:start + length] = theirs[:length]
-        begins = onset(session, start - SEARCH_SAMPLES, start + length)
-        residual = residual_db(session, reference, start, length)
-        late = None if begins is None else begins - (start + kick_start)
-        timing = "silent" if begins is None else "begins at %d (%+d samples)" % (begins, late)
-        print("kick %d, note-on at sample %d: %s, residual %s" % (number, start, timing, to_db(residual)))
-        if late != 0 or residual >= limit:
-            failures.append(number)
-        if begins is not None and (late != 0 or residual >= limit):
-            probe = min(length, PROBE_SAMPLES)
-            best = min(range(-SEARCH_SAMPLES, SEARCH_SAMPLES + 1),
-                       key=lambda shift: residual_db(session, reference, start, probe, shift))
-            print("  closest match: shifted by %+d samples, residual %s"
-                  % (best, to_db(residual_db(session, reference, start, length, best))))
+        if not check_kick("kick %d at sample %d against the pattern" % (number, start),
+                          session, pattern, start, start, length, limit):
+            failed.append("kick %d" % number)
+    whole = residual_db(session, pattern, 0, len(session[0]), 0)
+    print("the whole render against the pattern: residual %s" % to_db(whole))
+    if whole >= limit:
+        failed.append("the whole render")
 
-    whole = residual_db(session, expected, 0, len(session[0]))
-    print("whole render against the kicks at their notes: residual %s" % to_db(whole))
-    if whole >= limit and not failures:
-        failures.append("the sound between the kicks")
-
-    if failures:
-        print("MISMATCH: the host's render differs from thudcraft-render's (limit %.0f dB) at kick(s) %s"
-              % (limit, ", ".join(map(str, failures))))
+    if failed:
+        print("MISMATCH (limit %.0f dB): %s" % (limit, ", ".join(failed)))
         sys.exit(1)
-    print("every kick matches thudcraft-render's on its note's sample, residual below %.0f dB" % limit)
+    print("the host plays every kick as thudcraft-render does, from its note's sample on")
 
 
 if __name__ == "__main__":

@@ -1,10 +1,12 @@
 -- Opens a saved session in a fresh process, checks that the track kept its instrument and its
 -- notes, and saves the session again, so that Ardour asks the reloaded plug-in for its state.
+-- Then it renders the track's instrument over samples [0, END) and prints the files it wrote,
+-- one mono file a channel.
 --
---   ardour7-lua reopen-session.lua FOLDER NAME NOTES
+--   ardour7-lua reopen-session.lua FOLDER NAME NOTES END
 
-local folder, name, expected = arg[1], arg[2], tonumber (arg[3])
-assert (expected ~= nil, "usage: reopen-session.lua FOLDER NAME NOTES")
+local folder, name, expected, last = arg[1], arg[2], tonumber (arg[3]), tonumber (arg[4])
+assert (last ~= nil, "usage: reopen-session.lua FOLDER NAME NOTES END")
 
 local function fail (message)
     print ("FAIL " .. message)
@@ -30,3 +32,14 @@ print ("reopened " .. name .. ": " .. instrument:name () .. " on \"Kick\" (prese
 
 Session:save_state ("", false, false, false, false, false)
 print ("saved " .. name .. " again")
+
+-- Ardour's exporter (Lua's and ardour7-export alike) at times frees an export channel twice in
+-- 7.3 and crashes; bouncing the track through its instrument renders without it, offline, as
+-- the editor's "Bounce (with processing)" does.
+local track = route:to_track ()
+local rendered = track:bounce_range (0, last, ARDOUR.InterThreadInfo (), instrument, true, "rendered", false)
+if rendered:isnil () then fail ("the track did not bounce") end
+local audio = rendered:to_audioregion ()
+for i = 0, audio:n_channels () - 1 do
+    print ("rendered " .. rendered:source (i):to_filesource ():path ())
+end
