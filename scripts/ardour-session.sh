@@ -25,10 +25,10 @@ render="$PWD/build/app/cli/thudcraft-render"
 helpers="$PWD/scripts/ardour"
 
 # Both renders run the same processor on the same float samples, so they agree to rounding: the
-# 24-bit files of thudcraft-render alone leave about -126 dB (Ardour's float files add nothing). -90 dB
-# leaves room for float rounding in other block sizes (Ardour's dummy backend runs 1024-sample
-# cycles, thudcraft-render 512-sample blocks) and still catches any real fault: a different kick
-# gives about 0 dB, this kick one sample late -28 dB, its gain off by 0.001 dB -79 dB.
+# 24-bit files of thudcraft-render alone leave about -126 dB (Ardour's float files add nothing).
+# -90 dB leaves room for float rounding in other block sizes (Ardour's dummy backend runs
+# 1024-sample cycles, thudcraft-render 512-sample blocks) and still catches any real fault: a
+# different kick gives about 0 dB, this kick one sample late -28 dB, its gain off by 0.001 dB -79 dB.
 limit_db=-90
 preset_name="Techno Rumble" # a starter preset with effects, a master effect and key-tracked layers
 note=48
@@ -67,7 +67,7 @@ run_ardour() {
     grep -E '^(loaded|saved|reopened|rendered|FAIL)' "$log" || true
     if [ $status -ne 0 ]; then
         tail -n 30 "$log"
-        echo "$1 failed with status $status" >&2
+        echo "$1 $(basename "$2") failed with status $status" >&2
         exit 1
     fi
 }

@@ -20,8 +20,9 @@ if route:isnil () then fail ("the session has no track \"Kick\"") end
 local instrument = route:the_instrument ()
 if instrument:isnil () then fail ("the track \"Kick\" lost its instrument") end
 
+local track = route:to_track ()
 local notes = 0
-for region in route:to_track ():playlist ():region_list ():iter () do
+for region in track:playlist ():region_list ():iter () do
     notes = notes + ARDOUR.LuaAPI.note_list (region:to_midiregion ():model ()):size ()
 end
 if notes ~= expected then fail ("the track holds " .. notes .. " notes instead of " .. expected) end
@@ -36,7 +37,6 @@ print ("saved " .. name .. " again")
 -- Ardour's exporter (Lua's and ardour7-export alike) at times frees an export channel twice in
 -- 7.3 and crashes; bouncing the track through its instrument renders without it, offline, as
 -- the editor's "Bounce (with processing)" does.
-local track = route:to_track ()
 local rendered = track:bounce_range (0, last, ARDOUR.InterThreadInfo (), instrument, true, "rendered", false)
 if rendered:isnil () then fail ("the track did not bounce") end
 local audio = rendered:to_audioregion ()
