@@ -13,6 +13,7 @@ through JUCE's own alphabet (not RFC 4648's).
     thudcraft_state.py check URI SESSION.ardour
         reads the plug-in's state that an Ardour session saved and says whether it holds a kick
 """
+import os
 import re
 import sys
 import xml.etree.ElementTree as ET
@@ -64,7 +65,6 @@ def state_string(preset_path):
 
 
 def write_preset_bundle(uri, preset_path, label, bundle):
-    import os
     os.makedirs(bundle, exist_ok=True)
     prefixes = ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                 "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
@@ -82,7 +82,6 @@ def write_preset_bundle(uri, preset_path, label, bundle):
 def saved_state_file(uri, session_file):
     """The state.ttl that an Ardour session file points to for the plug-in: Ardour keeps each
     LV2 plug-in's state in plugins/<processor id>/<state-dir>/ beside the session file."""
-    import os
     for processor in ET.parse(session_file).getroot().iter("Processor"):
         if processor.get("unique-id") == uri and processor.find("lv2") is not None:
             return os.path.join(os.path.dirname(session_file), "plugins", processor.get("id"),
