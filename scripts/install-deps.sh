@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running Thudcraft need.
+# Installs the Debian packages that building, testing and running Thudcraft need, and the extra
+# packages named as arguments (a session script's host, for example).
 set -euo pipefail
 
 packages=(
@@ -7,6 +8,7 @@ packages=(
     juce-modules-source librubberband-dev libsoundtouch-dev libfftw3-dev libgtest-dev
     libjack-jackd2-dev jackd2
     xvfb xauth xdotool imagemagick fonts-inter lilv-utils lv2-dev sordi python3
+    "$@"
 )
 
 missing=()
