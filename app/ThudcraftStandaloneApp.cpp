@@ -38,6 +38,11 @@ public:
 
     void shutdown() override
     {
+        // Every way out (the close button, a quit request, Ctrl+C in a terminal) keeps the kick
+        // for the next start.
+        if (mainWindow != nullptr)
+            mainWindow->pluginHolder->savePluginState();
+
         mainWindow = nullptr;
         appProperties.saveIfNeeded();
     }

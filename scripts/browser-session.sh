@@ -11,6 +11,8 @@
 #      on the preset button changes and comes back).
 #   3. Settings exports "C3 + C4..." into a folder picked in the dialog; both WAV files are
 #      checked (stereo, 24-bit, 44.1 kHz, whole 512-sample blocks, not silent).
+#   4. The application quits (Ctrl+C) and starts again with the kick it had: the same preset
+#      name, and "Play" sounds.
 #
 #   scripts/browser-session.sh [FOLDER]   also saves screenshots of each panel in FOLDER
 #                                         (default build/screenshots).
@@ -135,6 +137,25 @@ for note in ("C3", "C4"):
         sys.exit("%s is not the exported kick" % path)
 PY
 [ "$(ls "$HOME/export" | wc -l)" -eq 2 ] || fail "the export wrote other files: $(ls "$HOME/export")"
+
+step "restart: the application starts with the kick it had"
+kill -INT "$app_pid"
+for attempt in $(seq 50); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.2
+done
+kill -0 "$app_pid" 2>/dev/null && fail "the application did not quit on Ctrl+C"
+grep -q "filterState" "$HOME/.Thudcraft/Thudcraft.settings" || fail "quitting saved no state"
+start_app
+sleep 1
+mapfile -t outputs < <(jack_lsp | grep -v '^system:' | grep ':out_' | head -n 2)
+crop 698 16 162 28 "$folder/name-restarted.png"
+grab restarted.png
+if differs "$folder/name-a.png" "$folder/name-restarted.png"; then
+    fail "the restarted application does not show the preset it had"
+fi
+record "$HOME/restarted.wav" 1.5 hold_play
+[ "$(peak "$HOME/restarted.wav")" -gt 3000 ] || fail "the restarted application does not play the kick it had"
 SESSION
 
 echo "Session screenshots in $folder"

@@ -83,6 +83,39 @@ TEST (PresetFiles, SaveWritesThePresetAndThenItsPreview)
     EXPECT_EQ (statetest::compareWavFiles (preview, reference), juce::String());
 }
 
+TEST (PresetFiles, ALoadedPresetSoundsLikeItsPreviewWhateverWasLoadedBefore)
+{
+    // A kick of two layers, saved with its preview.
+    PresetRig rig;
+    const auto sampleFor = [&rig] (int layer, double frequency)
+    {
+        const auto file = rig.library.getChildFile ("Samples/" + juce::String (layer) + "_" + juce::String (frequency) + ".wav");
+        return test::writeWav (statetest::makeParent (file), test::sine (frequency, 0.3, 44100.0, 0.4f), 44100.0);
+    };
+    ASSERT_TRUE (rig.processor.layer (1).loadSample (sampleFor (1, 90.0), rig.processor.formatManager));
+    ASSERT_TRUE (rig.processor.layer (4).loadSample (sampleFor (4, 50.0), rig.processor.formatManager));
+    ASSERT_TRUE (rig.presetsFolder().createDirectory().wasOk());
+    ASSERT_TRUE (rig.presets->savePresetAs (rig.presetsFolder().getChildFile ("Two")));
+    rig.runPosted();
+    const auto preview = rig.presetsFolder().getChildFile (".previews/Two_preview.wav");
+    ASSERT_TRUE (preview.existsAsFile());
+
+    // Another kick fills every layer, muted and soloed here and there, before the preset loads.
+    for (int i = 0; i < Layer::numLayers; ++i)
+        ASSERT_TRUE (rig.processor.layer (i).loadSample (sampleFor (i, 200.0 + 30.0 * i), rig.processor.formatManager));
+    rig.processor.layer (1).params.mute = true;
+    rig.processor.layer (2).params.solo = true;
+
+    ASSERT_TRUE (rig.presets->loadPreset (rig.presetsFolder().getChildFile ("Two.tcpreset")));
+    EXPECT_TRUE (rig.processor.layer (0).getSample().isEmpty());
+    EXPECT_TRUE (rig.processor.layer (2).getSample().isEmpty());
+
+    const auto loaded = rig.folder.file ("loaded.wav");
+    ASSERT_TRUE (KickRenderer (rig.processor).renderNoteToFile (loaded, PresetFiles::previewNote));
+    EXPECT_GT (statetest::peakOf (loaded), 0.05f);
+    EXPECT_EQ (statetest::compareWavFiles (preview, loaded), juce::String());
+}
+
 TEST (PresetFiles, SaveGivesTheFileThePresetExtension)
 {
     struct Case
