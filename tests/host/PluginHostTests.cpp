@@ -324,6 +324,28 @@ std::vector<float> renderKick (juce::AudioPluginInstance& plugin, int blockSize,
     return left;
 }
 
+/** The frequency of a kick's body (from 20 ms to 400 ms): rising zero crossings, placed between
+    samples by linear interpolation, counted over the time from the first to the last. */
+double crossingsPerSecond (const std::vector<float>& kick, double rate)
+{
+    const auto from = (size_t) (0.02 * rate), to = std::min (kick.size(), (size_t) (0.4 * rate));
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+
+    for (auto i = from + 1; i < to; ++i)
+    {
+        if (!(kick[i - 1] < 0.0f && kick[i] >= 0.0f))
+            continue;
+
+        const auto at = (double) (i - 1) + kick[i - 1] / (kick[i - 1] - kick[i]);
+        first = first < 0.0 ? at : first;
+        last = at;
+        ++crossings;
+    }
+
+    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+}
+
 void renderSilence (juce::AudioPluginInstance& plugin, int blockSize)
 {
     juce::AudioBuffer<float> audio (2, blockSize);
@@ -410,6 +432,14 @@ TEST_P (HostedPlugin, AKickGivenThroughTheProjectStateComesBackInAFreshInstanceS
         EXPECT_FLOAT_EQ (parameterNamed (*reopened, name)->getValue(), parameterNamed (*designed, name)->getValue()) << name;
 
     EXPECT_NEAR (parameterNamed (*reopened, "Sub Pitch")->getValue(), 0.5f - 3.0f / 24.0f, 1.0e-4f);
+
+    // Automating the master pitch from +5 to +12 semitones raises the kick by seven.
+    parameterNamed (*reopened, "Master Pitch")->setValueNotifyingHost (0.75f);
+    renderSilence (*reopened, blockSize);
+    const auto raised = renderKick (*reopened, blockSize, 120);
+    const auto ratio = crossingsPerSecond (raised, rate) / crossingsPerSecond (recalled, rate);
+    EXPECT_NEAR (ratio, std::pow (2.0, 7.0 / 12.0), 0.02) << "the automated master pitch must move the kick's pitch";
+
     reopened->releaseResources();
     designed->releaseResources();
     folder.deleteRecursively();
