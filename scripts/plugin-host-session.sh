@@ -37,8 +37,8 @@ echo "$uri: two audio outputs, MIDI in and out"
 
 echo "== lv2_validate finds no error in the LV2 bundle"
 bundle="$lv2_folder/Thudcraft.lv2"
-# lv2_validate checks the files against the LV2 specifications Debian's lv2-dev installs; it
-# says "Skipping file ..." about one of the spec's own files, which is not ours.
+# lv2_validate checks the files against the LV2 vocabularies Debian's lv2-dev installs; it
+# says "Skipping file ..." about one of LV2's own files, which is not ours.
 validation="$(lv2_validate "$bundle"/*.ttl 2>&1)" && validated=0 || validated=$?
 grep -v '^Skipping file ' <<<"$validation" || true
 if [ "$validated" -ne 0 ] || grep -q '^error:' <<<"$validation" || ! grep -q '^Found 0 errors' <<<"$validation"; then
