@@ -1,12 +1,15 @@
 #include "RenderCommand.h"
 
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 #include "../engine/KickRenderer.h"
 #include "../engine/ThudcraftAudioProcessor.h"
+#include "../files/FileReplacement.h"
 #include "../library/KickExport.h"
 #include "../library/StarterKit.h"
+#include "../state/GuardedXmlParser.h"
 #include "../state/PresetFiles.h"
 #include "../state/StateDocument.h"
 #include "MidiFileEvents.h"
@@ -26,7 +29,7 @@ constexpr double midiTailSeconds = 2.0;
 
 constexpr const char* usage =
     "Usage: thudcraft-render PRESET.tcpreset [--note N | --notes A-B | --midi FILE.mid] [--block N] [--rate R]\n"
-    "                        [--library DIR] --out FILE_OR_FOLDER\n"
+    "                        [--library DIR] [--allow-missing] --out FILE_OR_FOLDER\n"
     "       thudcraft-render --starter-kit DIR\n"
     "Renders a preset offline into 24-bit stereo WAV files.\n"
     "  --note N       render MIDI note N (0..127) into the file FILE (default 60)\n"
@@ -37,10 +40,13 @@ constexpr const char* usage =
     "  --rate R       sample rate in Hz (default 44100)\n"
     "  --library DIR  sample library folder for samples stored relative to it\n"
     "                 (default: the linked library)\n"
-    "  --out PATH     the output file (one note) or folder (a range)\n"
+    "  --out PATH     the output file (one note) or folder (a range); never one of the preset's own inputs\n"
+    "  --allow-missing  render even when a layer's sample is not found (that layer stays silent)\n"
     "  --starter-kit DIR  write the starter kit (samples, presets, previews) into the library folder DIR,\n"
     "                     keeping every file that exists\n"
-    "  --help         show this text\n";
+    "  --help         show this text\n"
+    "Exit status: 0 when every file was written, 1 when a file could not be written (each is named),\n"
+    "2 for bad input, a missing sample among it.\n";
 
 /** What the command line asks for. */
 struct Options
@@ -53,6 +59,7 @@ struct Options
     bool range = false;
     double rate = defaultRate;
     bool help = false;
+    bool allowMissing = false;
 };
 
 /** An optional sign and digits only, within the int range. */
@@ -174,6 +181,12 @@ juce::String parseArguments (const juce::StringArray& args, Options& options)
             return {};
         }
 
+        if (arg == "--allow-missing")
+        {
+            options.allowMissing = true;
+            continue;
+        }
+
         if (arg.startsWith ("-") && arg.length() > 1)
         {
             if (!takesValue (arg))
@@ -212,18 +225,25 @@ void say (juce::OutputStream& stream, const juce::String& text)
     stream.flush();
 }
 
-/** An error message when the preset cannot be rendered, or empty. */
-juce::String checkPreset (const juce::File& preset)
+/** The preset's document, read once through the guarded parser; nullptr with an error message
+    when it cannot be rendered. */
+std::unique_ptr<juce::XmlElement> readPreset (const juce::File& preset, juce::String& error)
 {
     if (!preset.existsAsFile())
-        return "preset not found: " + preset.getFullPathName();
+    {
+        error = "preset not found: " + preset.getFullPathName();
+        return nullptr;
+    }
 
-    const auto root = juce::XmlDocument::parse (preset);
+    auto root = GuardedXmlParser::parseFile (preset);
 
-    if (root == nullptr || root->getTagName() != StateDocument::rootTag)
-        return "not a readable Thudcraft preset: " + preset.getFullPathName();
+    if (root == nullptr || !root->hasTagName (StateDocument::rootTag))
+    {
+        error = "not a readable Thudcraft preset: " + preset.getFullPathName();
+        return nullptr;
+    }
 
-    return {};
+    return root;
 }
 
 /** An error message when the output cannot be used, or empty. Never creates anything. */
@@ -241,43 +261,91 @@ juce::String checkOutput (const Options& options, const juce::File& out, const j
     return out.isDirectory() ? "output for one note must be a file, not a folder: " + out.getFullPathName() : juce::String();
 }
 
-/** Warns about layers whose stored sample could not be loaded. */
-void warnAboutMissingSamples (const juce::File& preset, ThudcraftAudioProcessor& processor, juce::OutputStream& err)
+/** The files the command writes: the output file, or one export file per note in the folder. */
+juce::Array<juce::File> outputFiles (const Options& options, const juce::File& out)
 {
-    const auto root = juce::XmlDocument::parse (preset);
-
-    for (const auto* element : root->getChildIterator())
-    {
-        if (element->getTagName() != "Layer")
-            continue;
-
-        const auto index = element->getIntAttribute ("index", -1);
-        const auto stored = element->getStringAttribute ("file");
-
-        if (juce::isPositiveAndBelow (index, Layer::numLayers) && stored.isNotEmpty()
-            && processor.layer (index).getFile().isEmpty())
-            say (err, "warning: sample of layer " + Layer::nameForIndex (index) + " not found: " + stored);
-    }
-}
-
-/** Renders the notes; the number of files that could not be written. */
-int render (ThudcraftAudioProcessor& processor, const Options& options, const juce::File& out)
-{
-    KickRenderer renderer (processor, options.blockSize);
-
     if (!options.range)
-        return renderer.renderNoteToFile (out, options.firstNote) ? 0 : 1;
+        return { out };
 
-    if (!out.isDirectory() && !out.createDirectory().wasOk())
-        return options.lastNote - options.firstNote + 1;
-
-    int failures = 0;
+    juce::Array<juce::File> files;
 
     for (int note = options.firstNote; note <= options.lastNote; ++note)
-        if (!renderer.renderNoteToFile (out.getChildFile (KickExport::exportFileName (note)), note))
-            ++failures;
+        files.add (out.getChildFile (KickExport::exportFileName (note)));
 
-    return failures;
+    return files;
+}
+
+/** The files the render reads: the preset, the MIDI file and every layer's sample. */
+juce::Array<juce::File> inputFiles (const juce::File& preset, const juce::String& midi, ThudcraftAudioProcessor& processor)
+{
+    juce::Array<juce::File> files{ preset };
+
+    if (midi.isNotEmpty())
+        files.add (resolve (midi));
+
+    for (int index = 0; index < Layer::numLayers; ++index)
+        if (const auto sample = processor.layer (index).getFile(); sample.isNotEmpty())
+            files.add (juce::File (sample));
+
+    return files;
+}
+
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    std::error_code error;
+    return a == b || std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
+}
+
+/** An error message when an output would replace one of the inputs, or empty. */
+juce::String checkOutputsAgainstInputs (const juce::Array<juce::File>& outputs, const juce::Array<juce::File>& inputs)
+{
+    for (const auto& output : outputs)
+        for (const auto& input : inputs)
+            if (isSameFile (output, input))
+                return "the output would replace a file the preset reads: " + output.getFullPathName();
+
+    return {};
+}
+
+/** The layers whose stored sample was not found, one message each. */
+juce::StringArray missingSamples (ThudcraftAudioProcessor& processor)
+{
+    juce::StringArray messages;
+
+    for (int index = 0; index < Layer::numLayers; ++index)
+        if (const auto& missing = processor.layer (index).missingSample; missing.isNotEmpty())
+            messages.add ("sample of layer " + Layer::nameForIndex (index) + " not found: " + missing);
+
+    return messages;
+}
+
+/** Renders every output file; the ones that could not be written. */
+juce::Array<juce::File> render (ThudcraftAudioProcessor& processor, const Options& options, const juce::File& out,
+                                const std::optional<MidiFileEvents::Sequence>& sequence)
+{
+    KickRenderer renderer (processor, options.blockSize);
+    juce::Array<juce::File> failed;
+
+    if (sequence.has_value())
+    {
+        const auto length = sequence->lastNoteOffSample + (int) std::lround (midiTailSeconds * options.rate);
+
+        if (!renderer.renderSequenceToFile (out, sequence->events, length))
+            failed.add (out);
+
+        return failed;
+    }
+
+    if (options.range && !out.isDirectory() && !out.createDirectory().wasOk())
+        return outputFiles (options, out);
+
+    auto note = options.firstNote;
+
+    for (const auto& file : outputFiles (options, out))
+        if (!renderer.renderNoteToFile (file, note++))
+            failed.add (file);
+
+    return failed;
 }
 } // namespace
 
@@ -290,7 +358,7 @@ int writeStarterKit (const juce::StringArray& args, juce::OutputStream& out, juc
     }
 
     const auto report = StarterKit::writeKit (resolve (args[1]));
-    if (report.failures > 0)
+    if (report.failures() > 0)
     {
         say (err, report.describe());
         return exitRenderFailed;
@@ -325,7 +393,8 @@ int runRenderCommand (const juce::StringArray& args, juce::OutputStream& out, ju
     const auto output = resolve (options.out);
     const auto library = options.library.isEmpty() ? juce::File() : resolve (options.library);
 
-    auto error = checkPreset (preset);
+    juce::String error;
+    const auto document = readPreset (preset, error);
 
     if (error.isEmpty() && options.library.isNotEmpty() && !library.isDirectory())
         error = "library folder not found: " + library.getFullPathName();
@@ -359,28 +428,32 @@ int runRenderCommand (const juce::StringArray& args, juce::OutputStream& out, ju
     if (options.library.isNotEmpty())
         processor.setLibraryPath (library.getFullPathName());
 
-    PresetFiles presets (processor);
-    presets.loadPreset (preset);
-    warnAboutMissingSamples (preset, processor, err);
+    PresetFiles (processor).loadDocument (document.get(), preset);
 
-    if (sequence.has_value())
+    if (const auto missing = missingSamples (processor); !missing.isEmpty())
     {
-        const auto length = sequence->lastNoteOffSample + (int) std::lround (midiTailSeconds * options.rate);
+        for (const auto& message : missing)
+            say (err, (options.allowMissing ? "warning: " : "") + message);
 
-        if (KickRenderer (processor, options.blockSize).renderSequenceToFile (output, sequence->events, length))
-            return exitSuccess;
-
-        say (err, "could not write " + output.getFullPathName());
-        return exitRenderFailed;
+        if (!options.allowMissing)
+        {
+            say (err, "nothing rendered; give --library, or --allow-missing to render without the missing layers");
+            return exitBadInput;
+        }
     }
 
-    if (const auto failures = render (processor, options, output); failures > 0)
+    if (error = checkOutputsAgainstInputs (outputFiles (options, output), inputFiles (preset, options.midi, processor));
+        error.isNotEmpty())
     {
-        const auto notes = options.lastNote - options.firstNote + 1;
-        say (err, "could not write " + juce::String (failures) + " of " + juce::String (notes) + " file(s) to "
-                      + output.getFullPathName());
-        return exitRenderFailed;
+        say (err, error);
+        return exitBadInput;
     }
 
-    return exitSuccess;
+    FileReplacement::removeLeftovers (options.range ? output : output.getParentDirectory(), 0);
+    const auto failed = render (processor, options, output, sequence);
+
+    for (const auto& file : failed)
+        say (err, "could not write " + file.getFullPathName());
+
+    return failed.isEmpty() ? exitSuccess : exitRenderFailed;
 }

@@ -27,6 +27,9 @@ constexpr float selectedBrightening = 0.15f;
 constexpr float selectedNameBrightening = 0.3f;
 const char* const saveDialogTitle = "Save preset as...";
 const char* const presetPattern = "*.tcpreset";
+const char* const replaceTitle = "Replace preset?";
+const char* const replaceButtonText = "Replace";
+const char* const cancelButtonText = "Cancel";
 } // namespace
 
 class PresetBrowserPanel::CategoryListBoxModel final : public juce::ListBoxModel
@@ -53,6 +56,8 @@ private:
 PresetBrowserPanel::PresetBrowserPanel (ThudcraftAudioProcessor& owner) :
     processor (owner), categoryModel (std::make_unique<CategoryListBoxModel> (*this))
 {
+    askToReplace = [this] (const juce::String& presetName, std::function<void()> replace)
+    { askWithAlert (presetName, std::move (replace)); };
     titleLabel.setFont (juce::Font (titleFontHeight, juce::Font::bold));
     categoryLabel.setFont (juce::Font (categoryLabelFontHeight, juce::Font::bold));
     categoryLabel.setColour (juce::Label::textColourId, Palette::textDim);
@@ -238,7 +243,9 @@ void PresetBrowserPanel::saveAs()
     // The current category's folder, or the presets folder when the category is unknown.
     saveChooser = std::make_unique<juce::FileChooser> (saveDialogTitle, currentCategoryFolder(), presetPattern);
     juce::Component::SafePointer<PresetBrowserPanel> safeThis (this);
-    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+    // Not the chooser's own overwrite warning: it looks only at the name as typed, without the
+    // extension saveTo adds.
+    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode,
                               [safeThis] (const juce::FileChooser& chooser)
                               {
                                   if (safeThis != nullptr && chooser.getResult() != juce::File())
@@ -246,9 +253,37 @@ void PresetBrowserPanel::saveAs()
                               });
 }
 
-void PresetBrowserPanel::saveTo (const juce::File& file)
+void PresetBrowserPanel::saveTo (const juce::File& chosen)
 {
-    presetWriter.savePresetAs (file);
+    const auto file = PresetFiles::presetFileFor (chosen);
+    const auto replaced = PresetFiles::findPresetReplacedBy (file);
+
+    if (replaced == juce::File())
+    {
+        presetWriter.savePresetAs (file);
+        return;
+    }
+
+    juce::Component::SafePointer<PresetBrowserPanel> safeThis (this);
+    askToReplace (PresetFiles::displayName (replaced.getFullPathName()),
+                  [safeThis, replaced]
+                  {
+                      if (safeThis != nullptr)
+                          safeThis->presetWriter.savePresetAs (replaced);
+                  });
+}
+
+void PresetBrowserPanel::askWithAlert (const juce::String& presetName, std::function<void()> replace)
+{
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, replaceTitle,
+                                        "A preset named \"" + presetName + "\" already exists. Replace it and its preview?",
+                                        replaceButtonText, cancelButtonText, this,
+                                        juce::ModalCallbackFunction::create (
+                                            [replace = std::move (replace)] (int result)
+                                            {
+                                                if (result != 0)
+                                                    replace();
+                                            }));
 }
 
 juce::Rectangle<int> PresetBrowserPanel::getBoxBounds() const

@@ -33,8 +33,14 @@ public:
     void saveAs();
 
     /** Saves the current kick as a preset file (the preset extension added when missing), then,
-        on a later message, renders its preview and rebuilds the lists. */
+        on a later message, renders its preview and rebuilds the lists. When that would replace an
+        existing preset (whatever the letter case typed), asks first and saves over that preset
+        only when the user agrees. */
     void saveTo (const juce::File& file);
+
+    /** Asks whether to replace the named preset, calling replace when the user agrees; an
+        asynchronous alert unless replaced (tests answer for the user). */
+    std::function<void (const juce::String& presetName, std::function<void()> replace)> askToReplace;
 
     /** Loads the preset the editor is given; the editor hides the panel. */
     std::function<void (const juce::File&)> onLoadPreset;
@@ -71,6 +77,7 @@ private:
     void focusPresetList();
     void stopPreviewMarker();
     void repaintRow (int row);
+    void askWithAlert (const juce::String& presetName, std::function<void()> replace);
     [[nodiscard]] juce::File currentCategoryFolder() const;
     [[nodiscard]] juce::File previewFileFor (const juce::File& preset) const;
     [[nodiscard]] juce::File libraryFolder() const;

@@ -264,7 +264,7 @@ void SettingsPanel::addStarterKit()
     }
 
     const auto report = StarterKit::writeKit (library);
-    showStatus (report.describe(), report.failures > 0 ? Palette::failure : Palette::textDim);
+    showStatus (report.describe(), report.failures() > 0 ? Palette::failure : Palette::textDim);
 }
 
 void SettingsPanel::showStatus (const juce::String& text, juce::Colour colour)

@@ -1,5 +1,7 @@
 #include "ThudcraftEditorContent.h"
 
+#include <utility>
+
 #include <BinaryData.h>
 
 #include "../engine/KickParamInfo.h"
@@ -55,6 +57,12 @@ void ThudcraftEditorContent::parentHierarchyChanged()
             if (safeThis != nullptr)
                 safeThis->askForLibraryIfMissing();
         });
+
+    // Once per start of the program, not per window: the library may be large.
+    static bool leftoversRemoved = false;
+
+    if (!std::exchange (leftoversRemoved, true))
+        LibraryLink::removeLeftovers (processor.linkedLibrary());
 }
 
 ThudcraftEditorContent::~ThudcraftEditorContent()

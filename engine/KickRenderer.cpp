@@ -1,10 +1,10 @@
 #include "KickRenderer.h"
 
+#include "../files/FileReplacement.h"
 #include "ThudcraftAudioProcessor.h"
 
 namespace
 {
-constexpr int streamBufferBytes = 32768;
 constexpr int renderChannels = 2;
 
 int lastEventPosition (const juce::MidiBuffer& events)
@@ -115,46 +115,12 @@ void KickRenderer::renderBlocks (const juce::MidiBuffer& events, juce::AudioBuff
     output.setSize (renderChannels, position, true, false, true);
 }
 
-std::unique_ptr<juce::AudioFormatWriter> KickRenderer::createWriter (const juce::File& file) const
-{
-    file.deleteFile();
-    file.getParentDirectory().createDirectory();
-
-    auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferBytes);
-
-    if (!stream->openedOk())
-        return nullptr;
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), renderRate(), juce::AudioChannelSet::stereo(), wavBitsPerSample, {}, 0));
-
-    if (writer != nullptr)
-        stream.release(); // the writer owns it now
-
-    return writer;
-}
-
 bool KickRenderer::renderNoteToFile (const juce::File& file, int note)
 {
-    const auto writer = createWriter (file);
-
-    if (writer == nullptr)
-        return false;
-
-    const auto audio = renderNote (note);
-    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    return true;
+    return FileReplacement::replaceWithWav (file, renderNote (note), renderRate(), wavBitsPerSample);
 }
 
 bool KickRenderer::renderSequenceToFile (const juce::File& file, const juce::MidiBuffer& events, int lengthSamples)
 {
-    const auto writer = createWriter (file);
-
-    if (writer == nullptr)
-        return false;
-
-    const auto audio = renderSequence (events, lengthSamples);
-    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    return true;
+    return FileReplacement::replaceWithWav (file, renderSequence (events, lengthSamples), renderRate(), wavBitsPerSample);
 }

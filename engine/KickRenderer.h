@@ -36,8 +36,8 @@ public:
         block cut short); without, until the kick has ended after the last event (see above). */
     [[nodiscard]] juce::AudioBuffer<float> renderSequence (const juce::MidiBuffer& events, int lengthSamples = 0);
 
-    /** Renders one note into a stereo 24-bit WAV file at the render rate. The file is replaced;
-        false when it cannot be opened or no writer can be made for it. */
+    /** Renders one note into a stereo 24-bit WAV file at the render rate. The file is replaced
+        whole (FileReplacement); false, with any old file untouched, when it could not be written. */
     bool renderNoteToFile (const juce::File& file, int note);
 
     /** Renders a sequence (see renderSequence) into a stereo 24-bit WAV file at the render rate,
@@ -45,7 +45,6 @@ public:
     bool renderSequenceToFile (const juce::File& file, const juce::MidiBuffer& events, int lengthSamples);
 
 private:
-    [[nodiscard]] std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file) const;
     void renderBlocks (const juce::MidiBuffer& events, juce::AudioBuffer<float>& output);
     void renderLength (const juce::MidiBuffer& events, juce::AudioBuffer<float>& output, int lengthSamples);
 

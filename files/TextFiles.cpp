@@ -1,5 +1,7 @@
 #include "TextFiles.h"
 
+#include "FileReplacement.h"
+
 namespace TextFiles
 {
 namespace
@@ -58,27 +60,9 @@ bool holdsLineEnd (const juce::String& text)
 
 bool replaceWithText (const juce::File& target, const juce::String& text)
 {
-    if (target == juce::File() || target.isDirectory())
-        return false;
-
-    if (target.getParentDirectory().createDirectory().failed())
-        return false;
-
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (!out.openedOk() || !out.writeText (text, false, false, lineEnd))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    juce::MemoryOutputStream bytes;
+    return bytes.writeText (text, false, false, lineEnd)
+           && FileReplacement::replaceWithData (target, bytes.getData(), bytes.getDataSize());
 }
 
 bool replaceWithEntries (const juce::File& target, const juce::StringArray& entries)

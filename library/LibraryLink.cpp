@@ -1,6 +1,7 @@
 #include "LibraryLink.h"
 
 #include "../engine/ThudcraftAudioProcessor.h"
+#include "../files/FileReplacement.h"
 #include "../files/LibraryFolder.h"
 #include "../files/SettingsFiles.h"
 #include "StarterKit.h"
@@ -17,5 +18,13 @@ bool linkLibrary (ThudcraftAudioProcessor& processor, const juce::File& folder)
     SettingsFiles::writeLibraryPath (folder.getFullPathName());
     processor.setLibraryPath (folder.getFullPathName());
     return true;
+}
+
+int removeLeftovers (const juce::File& library)
+{
+    // The library, its layer and preset folders and their categories (previews among them).
+    constexpr int libraryDepth = 2;
+    return FileReplacement::removeLeftovers (library, libraryDepth)
+           + FileReplacement::removeLeftovers (SettingsFiles::getSettingsFolder(), 0);
 }
 } // namespace LibraryLink

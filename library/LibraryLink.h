@@ -12,4 +12,8 @@ namespace LibraryLink
     processor. The folder is not checked further: any directory becomes the
     library. False, changing nothing, when the folder is not an existing directory. */
 bool linkLibrary (ThudcraftAudioProcessor& processor, const juce::File& folder);
+
+/** Deletes the partial files that writes killed before their end (a crash, a kill, a power cut)
+    left in the library's folders and in the settings folder. Returns how many. */
+int removeLeftovers (const juce::File& library);
 } // namespace LibraryLink

@@ -5,10 +5,13 @@
 #include "../engine/KickParamInfo.h"
 #include "../engine/KickRenderer.h"
 #include "../engine/ThudcraftAudioProcessor.h"
+#include "../files/FileReplacement.h"
+#include "../files/LibraryFolder.h"
+#include "../files/SampleFileIntegrity.h"
+#include "../files/SampleFiles.h"
+#include "../state/GuardedXmlParser.h"
 #include "../state/PresetFiles.h"
 #include "../state/StateDocument.h"
-#include "../files/LibraryFolder.h"
-#include "../files/SampleFiles.h"
 #include "StarterPresets.h"
 #include "StarterSamples.h"
 
@@ -22,6 +25,7 @@ constexpr float levelToleranceDb = 0.5f;
 constexpr int maxLevellingPasses = 6;
 constexpr float clippedPeak = 0.999f;
 constexpr float clippedStepDb = -6.0f;
+constexpr ssize_t documentStartBytes = 256;
 
 float peakOf (const juce::File& wavFile)
 {
@@ -38,18 +42,75 @@ float peakOf (const juce::File& wavFile)
     return peak;
 }
 
+/** A reader for a WAV file that holds every frame its header announces; nullptr for anything
+    else (a file cut short, an empty file, something that is not a WAV). */
+std::unique_ptr<juce::AudioFormatReader> completeWavReader (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+
+    if (reader == nullptr || reader->lengthInSamples <= 0 || !SampleFileIntegrity::holdsAnnouncedAudio (file, *reader))
+        return nullptr;
+
+    return reader;
+}
+
+/** Whether a file of the kit's name is the kit's own sample cut short: unreadable, or in the
+    kit's exact format but shorter than the recipe makes. A sample of the user's own under that
+    name (another format or length) is kept. */
+bool isIncompleteSample (const juce::File& file, const juce::AudioBuffer<float>& expected)
+{
+    const auto reader = completeWavReader (file);
+
+    if (reader == nullptr)
+        return true;
+
+    const auto inKitFormat = reader->sampleRate == StarterSamples::sampleRate
+                             && (int) reader->bitsPerSample == StarterSamples::bitsPerSample
+                             && (int) reader->numChannels == expected.getNumChannels();
+    return inKitFormat && reader->lengthInSamples < expected.getNumSamples();
+}
+
+bool parsesAsKick (const juce::File& file)
+{
+    const auto root = GuardedXmlParser::parseFile (file);
+    return root != nullptr && root->hasTagName (StateDocument::rootTag);
+}
+
+/** Whether a file of the kit's name is the kit's own preset cut short: empty, or the start of a
+    kick document that does not parse. Any other content is the user's and is kept. */
+bool isIncompletePreset (const juce::File& file)
+{
+    if (file.getSize() == 0)
+        return true;
+
+    juce::FileInputStream in (file);
+    juce::MemoryBlock start;
+
+    if (in.openedOk())
+        in.readIntoMemoryBlock (start, documentStartBytes);
+
+    return start.toString().contains (juce::String ("<") + StateDocument::rootTag) && !parsesAsKick (file);
+}
+
+void noteFailure (Report& report, const juce::File& file, const juce::File& library)
+{
+    report.failedFiles.add (file.getRelativePathFrom (library));
+}
+
 void writeSamples (const juce::File& library, juce::uint32 seed, Report& report)
 {
     for (const auto& recipe : StarterSamples::recipes())
     {
         const auto file = StarterSamples::fileIn (library, recipe);
+        const auto audio = StarterSamples::synthesize (recipe, seed);
 
-        if (file.exists())
+        if (file.exists() && !isIncompleteSample (file, audio))
             ++report.filesSkipped;
-        else if (StarterSamples::writeWav (file, StarterSamples::synthesize (recipe, seed)))
+        else if (StarterSamples::writeWav (file, audio))
             ++report.samplesWritten;
         else
-            ++report.failures;
+            noteFailure (report, file, library);
     }
 }
 
@@ -100,41 +161,62 @@ std::unique_ptr<ThudcraftAudioProcessor> buildLevelled (const StarterPresets::Re
     }
 }
 
-/** Builds one preset, levelled, and keeps its render as the preview when there is none. */
+/** Renders an existing preset's missing or broken preview from the preset as it stands, which may
+    be the user's own edit of it. */
+void repairPreview (const juce::File& presetFile, const juce::File& library, Report& report)
+{
+    const auto preview = PresetFiles::getPreviewFile (library, presetFile);
+
+    if (completeWavReader (preview) != nullptr)
+    {
+        ++report.filesSkipped;
+        return;
+    }
+
+    auto processor = makeProcessor (library);
+    PresetFiles presets (*processor);
+
+    if (presets.loadPreset (presetFile) && presets.renderPreview (presetFile))
+        ++report.previewsWritten;
+    else
+        noteFailure (report, preview, library);
+}
+
+/** Builds one preset, levelled, with its render as the preview. */
 void writePreset (const StarterPresets::Recipe& recipe, const juce::File& library, Report& report)
 {
     const auto file = StarterPresets::fileIn (library, recipe);
-    if (file.exists())
+
+    if (file.exists() && !isIncompletePreset (file))
     {
         ++report.filesSkipped;
+
+        if (parsesAsKick (file))
+            repairPreview (file, library, report);
+
         return;
     }
 
     const auto preview = PresetFiles::getPreviewFile (library, file);
-    juce::TemporaryFile render (preview);
-    const auto processor =
-        preview.getParentDirectory().createDirectory() ? buildLevelled (recipe, library, render.getFile()) : nullptr;
-    if (processor == nullptr)
-    {
-        ++report.failures;
-        return;
-    }
+    juce::TemporaryFile render (preview, juce::TemporaryFile::useHiddenFile);
+    const auto processor = buildLevelled (recipe, library, render.getFile());
+    const auto knobs = processor != nullptr ? MasterKnobs::from (processor->master) : MasterKnobs();
 
-    const auto knobs = MasterKnobs::from (processor->master);
-    if (!file.getParentDirectory().createDirectory()
+    if (processor == nullptr
         || !StateDocument::writePresetFile (file, processor->layers, &processor->masterChain, &knobs, library))
     {
-        ++report.failures;
+        noteFailure (report, file, library);
         return;
     }
+
     ++report.presetsWritten;
 
-    if (preview.exists())
-        ++report.filesSkipped;
-    else if (render.overwriteTargetFileWithTemporary())
+    juce::MemoryBlock previewBytes;
+
+    if (render.getFile().loadFileAsData (previewBytes) && FileReplacement::replaceWithData (preview, previewBytes))
         ++report.previewsWritten;
     else
-        ++report.failures;
+        noteFailure (report, preview, library);
 }
 } // namespace
 
@@ -144,8 +226,8 @@ juce::String Report::describe() const
         "Starter kit: " + juce::String (samplesWritten) + " samples and " + juce::String (presetsWritten) + " presets added";
     if (filesSkipped > 0)
         text << ", " << filesSkipped << " existing files kept";
-    if (failures > 0)
-        text << ", " << failures << " files could not be written";
+    if (!failedFiles.isEmpty())
+        text << ", " << failedFiles.size() << " files could not be written: " << failedFiles.joinIntoString (", ");
     return text + ".";
 }
 
@@ -164,7 +246,7 @@ Report writeKit (const juce::File& library, juce::uint32 seed)
     Report report;
     if (!LibraryFolder::createLibraryFolders (library))
     {
-        ++report.failures;
+        report.failedFiles.add (library.getFullPathName());
         return report;
     }
 

@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "../files/FileReplacement.h"
 #include "../files/LibraryFolder.h"
 
 namespace StarterSamples
@@ -218,20 +219,6 @@ juce::File fileIn (const juce::File& library, const Recipe& recipe)
 
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
 {
-    if (!file.getParentDirectory().createDirectory())
-        return false;
-
-    auto stream = file.createOutputStream();
-    if (stream == nullptr)
-        return false;
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bitsPerSample, {}, 0));
-    if (writer == nullptr)
-        return false;
-
-    stream.release(); // the writer owns the stream now
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return FileReplacement::replaceWithWav (file, audio, sampleRate, bitsPerSample);
 }
 } // namespace StarterSamples

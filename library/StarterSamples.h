@@ -51,6 +51,6 @@ struct Recipe
 /** Where a recipe's sample lies in a library. */
 [[nodiscard]] juce::File fileIn (const juce::File& library, const Recipe& recipe);
 
-/** Writes a sample as a 24-bit WAV file at the kit's rate, creating its folder. */
+/** Writes a sample as a 24-bit WAV file at the kit's rate, creating its folder and replacing the file whole. */
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio);
 } // namespace StarterSamples

@@ -1,6 +1,9 @@
 #include "PresetFiles.h"
 
 #include "../engine/KickRenderer.h"
+#include "../files/FileReplacement.h"
+#include "../files/RegularFiles.h"
+#include "GuardedXmlParser.h"
 #include "StateDocument.h"
 
 #include <algorithm>
@@ -28,7 +31,7 @@ bool PresetFiles::savePresetAs (const juce::File& chosen)
     if (chosen == juce::File())
         return false;
 
-    const auto file = chosen.hasFileExtension (fileExtension) ? chosen : chosen.withFileExtension (fileExtension);
+    const auto file = presetFileFor (chosen);
     const auto knobs = MasterKnobs::from (processor.master);
 
     if (!StateDocument::writePresetFile (file, processor.layers, &processor.masterChain, &knobs, processor.linkedLibrary()))
@@ -63,20 +66,27 @@ bool PresetFiles::renderPreview (const juce::File& presetFile)
 
 bool PresetFiles::loadPreset (const juce::File& file)
 {
-    if (file == juce::File() || !file.existsAsFile())
+    if (!RegularFiles::isRegularFile (file))
         return false;
 
+    // A file that is not a kick document (or one the parser refuses) still becomes the current
+    // preset, with no layer changed and the master knobs at their defaults.
+    loadDocument (GuardedXmlParser::parseFile (file).get(), file);
+    return true;
+}
+
+void PresetFiles::loadDocument (const juce::XmlElement* root, const juce::File& file)
+{
     const auto parametersBefore = processor.getHostParameters().snapshot();
-    const auto knobs = StateDocument::readPresetFile (file, processor.layers, processor.formatManager, &processor.masterChain,
-                                                      processor.linkedLibrary());
+    const auto knobs = root == nullptr ? MasterKnobs()
+                                       : StateDocument::applyDocument (*root, processor.layers, processor.formatManager,
+                                                                       &processor.masterChain, processor.linkedLibrary());
     knobs.applyTo (processor.master);
     processor.presetPath = file.getFullPathName();
     processor.kickReplaced (parametersBefore);
 
     if (onPresetLoaded)
         onPresetLoaded();
-
-    return true;
 }
 
 juce::File PresetFiles::searchFolderForStep (const juce::File& presetsFolder) const
@@ -150,12 +160,29 @@ juce::String PresetFiles::displayName (const juce::String& fullPath)
     return fullPath.substring (nameStart);
 }
 
+juce::File PresetFiles::presetFileFor (const juce::File& chosen)
+{
+    return chosen.hasFileExtension (fileExtension) ? chosen : chosen.withFileExtension (fileExtension);
+}
+
+juce::File PresetFiles::findPresetReplacedBy (const juce::File& file)
+{
+    if (file.existsAsFile())
+        return file;
+
+    for (const auto& path : listPresets (file.getParentDirectory()))
+        if (juce::File (path).getFileName().equalsIgnoreCase (file.getFileName()))
+            return juce::File (path);
+
+    return {};
+}
+
 juce::StringArray PresetFiles::listPresets (const juce::File& folder)
 {
     std::vector<juce::String> paths;
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
-        if (file.hasFileExtension (fileExtension))
+        if (file.hasFileExtension (fileExtension) && !FileReplacement::isPartialFile (file) && RegularFiles::isRegularFile (file))
             paths.push_back (file.getFullPathName());
 
     std::sort (paths.begin(), paths.end(), comesBefore);

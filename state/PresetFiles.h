@@ -32,8 +32,14 @@ public:
     bool savePresetAs (const juce::File& file);
 
     /** Reads a preset into the processor, applies its master knobs and makes it the current
-        preset. False (and nothing changes) for an empty path, a missing file or a folder. */
+        preset. False (and nothing changes) for anything but a regular file: an empty path, a
+        missing file, a folder, a FIFO or a device. A file that the guarded parser refuses or that
+        is not XML changes no layer and gives the default master knobs. */
     bool loadPreset (const juce::File& file);
+
+    /** Applies a preset document already parsed from file (nullptr: not a document), as
+        loadPreset does after parsing, and makes file the current preset. */
+    void loadDocument (const juce::XmlElement* root, const juce::File& file);
 
     /** Loads the previous (-1) or next (+1) preset of the current preset's folder, in natural
         name order, wrapping at both ends. False when nothing was loaded. */
@@ -58,8 +64,17 @@ public:
         or the whole file name when no "." stands at least two characters after the separator. */
     [[nodiscard]] static juce::String displayName (const juce::String& fullPath);
 
-    /** The presets directly inside a folder (extension compared without regard to case),
-        sorted by file name in natural order. */
+    /** The file a save dialog's choice names: the preset extension added when another or none
+        was typed. */
+    [[nodiscard]] static juce::File presetFileFor (const juce::File& chosen);
+
+    /** The existing preset a save to file would replace: the file itself, or one in the same
+        folder whose name differs only in letter case (which names the same preset to the user
+        and the same file on some systems). The empty path when there is none. */
+    [[nodiscard]] static juce::File findPresetReplacedBy (const juce::File& file);
+
+    /** The presets directly inside a folder (extension compared without regard to case): regular
+        files only, without partial files a killed save left, sorted by file name in natural order. */
     [[nodiscard]] static juce::StringArray listPresets (const juce::File& folder);
 
     /** Called after a save's preview has been rendered, for the browser to rebuild its list. */

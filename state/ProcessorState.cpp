@@ -1,5 +1,6 @@
 #include "ProcessorState.h"
 
+#include "GuardedXmlParser.h"
 #include "MasterKnobs.h"
 #include "StateDocument.h"
 #include "XmlValues.h"
@@ -27,7 +28,7 @@ std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes)
         return nullptr;
 
     const auto* text = static_cast<const char*> (data) + binaryXmlHeaderBytes;
-    return StateDocument::parseText (juce::String::fromUTF8 (text, length));
+    return GuardedXmlParser::parse (juce::String::fromUTF8 (text, length));
 }
 
 juce::String lockAttribute (int layerIndex)

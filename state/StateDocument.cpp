@@ -1,44 +1,21 @@
 #include "StateDocument.h"
 
 #include "../engine/KickParamInfo.h"
+#include "../files/FileReplacement.h"
 #include "../files/LibraryFolder.h"
 #include "FxChainXml.h"
+#include "GuardedXmlParser.h"
 #include "LayerStateXml.h"
 #include "XmlValues.h"
 
+#include <bitset>
 #include <cstring>
-#include <string>
 
 namespace
 {
 constexpr const char* masterChainTag = "MasterFxChain";
 constexpr const char* masterKnobsTag = "MasterKnobs";
 constexpr const char* layerChainTag = "FxChain";
-
-/** The text without its processing instructions ("<?...?>"), the XML declaration among them.
-    JUCE's parser loops forever on one that is followed by text inside an element; a preset holds
-    none but the declaration, which the parser can do without. */
-std::string withoutProcessingInstructions (const std::string& text)
-{
-    std::string result;
-    result.reserve (text.size());
-    size_t from = 0;
-
-    for (auto start = text.find ("<?"); start != std::string::npos; start = text.find ("<?", from))
-    {
-        const auto end = text.find ("?>", start + 2);
-
-        // One that never ends runs to the end of the text, which the parser handles.
-        if (end == std::string::npos)
-            break;
-
-        result.append (text, from, start - from);
-        from = end + 2;
-    }
-
-    result.append (text, from, std::string::npos);
-    return result;
-}
 
 bool isLinked (const juce::File& libraryFolder)
 {
@@ -138,19 +115,14 @@ bool writePresetFile (const juce::File& file, const Layers& layers, const FxChai
     if (file == juce::File())
         return false;
 
-    return createDocument (layers, masterChain, knobs, libraryFolder)->writeTo (file);
+    const auto text = createDocument (layers, masterChain, knobs, libraryFolder)->toString().toStdString();
+    return FileReplacement::replaceWithData (file, text.data(), text.size());
 }
 
 MasterKnobs readPresetFile (const juce::File& file, Layers& layers, juce::AudioFormatManager& formatManager, FxChain* masterChain,
                             const juce::File& libraryFolder)
 {
-    if (!file.existsAsFile())
-        return {};
-
-    // Parsed from text, not from the file: JUCE's parser reads the raw bytes of a file and runs
-    // past the end of them on a broken UTF-8 sequence, whereas the text of a file that is not
-    // valid UTF-8 is read as Windows-1252.
-    const auto root = parseText (file.loadFileAsString());
+    const auto root = GuardedXmlParser::parseFile (file);
 
     if (root == nullptr)
         return {};
@@ -161,24 +133,24 @@ MasterKnobs readPresetFile (const juce::File& file, Layers& layers, juce::AudioF
 MasterKnobs applyDocument (const juce::XmlElement& root, Layers& layers, juce::AudioFormatManager& formatManager,
                            FxChain* masterChain, const juce::File& libraryFolder)
 {
+    // A layer named twice is read once, from its first element: each read loads its sample.
+    std::bitset<Layer::numLayers> read;
+
     for (const auto* element : XmlValues::children (root, "Layer"))
     {
         const auto index = LayerStateXml::indexOf (*element);
 
-        if (index >= 0)
+        if (index >= 0 && !read[(size_t) index])
+        {
+            read.set ((size_t) index);
             readLayer (*element, *layers[(size_t) index], formatManager, libraryFolder);
+        }
     }
 
     if (masterChain != nullptr)
         FxChainXml::load (*masterChain, XmlValues::firstChild (root, masterChainTag));
 
     return readKnobs (XmlValues::firstChild (root, masterKnobsTag));
-}
-
-std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
-{
-    const auto cleaned = withoutProcessingInstructions (text.toStdString());
-    return juce::XmlDocument::parse (juce::String::fromUTF8 (cleaned.data(), (int) cleaned.size()));
 }
 
 juce::String toStoredSamplePath (const juce::String& fullPath, const juce::File& libraryFolder)

@@ -28,24 +28,23 @@ constexpr const char* libraryToken = "%LibraryPath%";
 [[nodiscard]] std::unique_ptr<juce::XmlElement> createDocument (const Layers& layers, const FxChain* masterChain,
                                                                 const MasterKnobs* knobs, const juce::File& libraryFolder);
 
-/** Writes the document to a file, replacing it. False when the file could not be written. */
+/** Writes the document to a file, replacing it whole. False, with any old file untouched, when it
+    could not be written. */
 bool writePresetFile (const juce::File& file, const Layers& layers, const FxChain* masterChain, const MasterKnobs* knobs,
                       const juce::File& libraryFolder);
 
 /** Reads a document into the layers, their chains and the master chain (when given), and
     returns the master knobs it holds for the caller to apply. A layer saved without a sample
     ("file" empty) is cleared; one whose sample is not found is left empty, with the stored path
-    kept as its missing sample; an element without "file" leaves the sample alone. A file that is not XML changes nothing and yields the default knobs. */
+    kept as its missing sample; an element without "file" leaves the sample alone; a layer named
+    twice is read from its first element. A file the guarded parser refuses or that is not XML
+    changes nothing and yields the default knobs. */
 MasterKnobs readPresetFile (const juce::File& file, Layers& layers, juce::AudioFormatManager& formatManager, FxChain* masterChain,
                             const juce::File& libraryFolder);
 
 /** Applies a parsed document, as readPresetFile does after parsing. */
 MasterKnobs applyDocument (const juce::XmlElement& root, Layers& layers, juce::AudioFormatManager& formatManager,
                            FxChain* masterChain, const juce::File& libraryFolder);
-
-/** Parses the text of a document, without the processing instructions JUCE's parser can loop
-    on; nullptr when it holds no element. */
-[[nodiscard]] std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
 
 /** The "file" attribute for a sample: "%LibraryPath%\" and the path relative to the library
     when the sample lies below it, else the full path; empty for no sample. */

@@ -6,10 +6,25 @@
 #include "state/PresetFiles.h"
 #include "state/StateDocument.h"
 #include "state/StateTestSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestAudio.h"
 
 namespace
 {
+/** A standard MIDI file with one note, for the commands that read one. */
+juce::File writeOneNoteMidi (const juce::File& file)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+    juce::FileOutputStream stream (file);
+    EXPECT_TRUE (stream.openedOk() && midi.writeTo (stream));
+    return file;
+}
+
 /** A library with one sample and a preset using it, stored relative to the library. */
 struct CommandRig
 {
@@ -122,6 +137,14 @@ TEST (RenderCommand, BadInputFailsWithOneLineAndWritesNothing)
     const auto notXml = statetest::writeText (rig.folder.file ("junk.tcpreset"), "junk").getFullPathName();
     const auto otherXml = statetest::writeText (rig.folder.file ("other.tcpreset"), "<Other/>").getFullPathName();
     const auto aFile = statetest::writeText (rig.folder.file ("plain.txt"), "x").getFullPathName();
+    const auto libraryPath = rig.library.getFullPathName();
+    const auto sample = rig.library.getChildFile ("Punch/k.wav");
+    const auto samplePath = sample.getFullPathName();
+    const auto sampleBytes = sample.loadFileAsString();
+    const auto sampleLink = rig.folder.file ("link.wav").getFullPathName();
+    ASSERT_TRUE (sample.createSymbolicLink (juce::File (sampleLink), true));
+    const auto midiPath = writeOneNoteMidi (rig.folder.file ("one.mid")).getFullPathName();
+    const auto midiBytes = juce::File (midiPath).loadFileAsString();
 
     struct Case
     {
@@ -156,6 +179,9 @@ TEST (RenderCommand, BadInputFailsWithOneLineAndWritesNothing)
         { "output below a file", { presetPath, "--out", aFile + "/k.wav" }, true },
         { "range into a file", { presetPath, "--notes", "60-61", "--out", aFile }, true },
         { "output is the preset", { presetPath, "--out", presetPath }, true },
+        { "output is the preset's sample", { presetPath, "--library", libraryPath, "--out", samplePath }, true },
+        { "output is the sample through a link", { presetPath, "--library", libraryPath, "--out", sampleLink }, true },
+        { "output is the MIDI file", { presetPath, "--library", libraryPath, "--midi", midiPath, "--out", midiPath }, true },
     };
 
     for (const auto& c : cases)
@@ -175,20 +201,62 @@ TEST (RenderCommand, BadInputFailsWithOneLineAndWritesNothing)
         EXPECT_EQ (rig.output.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
         EXPECT_TRUE (rig.preset.existsAsFile());
         EXPECT_EQ (juce::File (aFile).loadFileAsString(), "x");
+        EXPECT_EQ (sample.loadFileAsString(), sampleBytes);
+        EXPECT_EQ (juce::File (midiPath).loadFileAsString(), midiBytes);
     }
 }
 
-TEST (RenderCommand, AMissingSampleIsWarnedAboutButStillRenders)
+TEST (RenderCommand, AMissingSampleStopsTheRenderUnlessAllowed)
 {
     CommandRig rig;
     ASSERT_TRUE (rig.output.createDirectory().wasOk());
     const auto wav = rig.output.getChildFile ("k.wav");
 
     // No library given and none linked here: the "%LibraryPath%" sample cannot be found.
-    ASSERT_EQ (
-        rig.run ({ rig.preset.getFullPathName(), "--library", rig.output.getFullPathName(), "--out", wav.getFullPathName() }), 0);
-    EXPECT_TRUE (rig.err.contains ("Punch"));
+    const juce::StringArray args{ rig.preset.getFullPathName(), "--library", rig.output.getFullPathName(), "--out",
+                                  wav.getFullPathName() };
+    EXPECT_EQ (rig.run (args), 2);
+    EXPECT_TRUE (rig.err.contains ("sample of layer Punch not found: %LibraryPath%")) << rig.err;
+    EXPECT_TRUE (rig.err.contains ("--allow-missing"));
+    EXPECT_FALSE (wav.exists());
+
+    auto allowed = args;
+    allowed.add ("--allow-missing");
+    EXPECT_EQ (rig.run (allowed), 0) << rig.err;
+    EXPECT_TRUE (rig.err.contains ("warning: sample of layer Punch not found"));
     EXPECT_TRUE (wav.existsAsFile());
+}
+
+TEST (RenderCommand, AFullDiskExitsOneNamingEveryFileAndLeavesNoPartOfOne)
+{
+    CommandRig rig;
+    ASSERT_TRUE (rig.output.createDirectory().wasOk());
+    const auto library = rig.library.getFullPathName();
+    const auto single = rig.output.getChildFile ("kick.wav");
+    ASSERT_EQ (rig.run ({ rig.preset.getFullPathName(), "--library", library, "--out", single.getFullPathName() }), 0);
+    juce::MemoryBlock before;
+    single.loadFileAsData (before);
+
+    {
+        test::FileSizeLimit fullDisk (20000);
+        EXPECT_EQ (
+            rig.run ({ rig.preset.getFullPathName(), "--note", "40", "--library", library, "--out", single.getFullPathName() }),
+            1);
+        EXPECT_TRUE (rig.err.contains ("could not write " + single.getFullPathName())) << rig.err;
+
+        EXPECT_EQ (rig.run ({ rig.preset.getFullPathName(), "--notes", "60-62", "--library", library, "--out",
+                              rig.output.getChildFile ("range").getFullPathName() }),
+                   1);
+    }
+
+    for (const auto* name : { "Thudcraft_Export_C3.wav", "Thudcraft_Export_Db3.wav", "Thudcraft_Export_D3.wav" })
+        EXPECT_TRUE (rig.err.contains (rig.output.getChildFile ("range").getChildFile (name).getFullPathName())) << name;
+
+    juce::MemoryBlock after;
+    single.loadFileAsData (after);
+    EXPECT_TRUE (before == after) << "the old file is untouched";
+    EXPECT_EQ (rig.output.getChildFile ("range").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (rig.output.getNumberOfChildFiles (juce::File::findFiles), 1);
 }
 } // namespace
 

@@ -218,6 +218,53 @@ TEST_F (PresetBrowserPanelTest, SavingIntoACategoryWritesThePresetAndItsPreviewA
     EXPECT_EQ (panel.getPreviewedRow(), 0) << "the rendered preview can be auditioned";
 }
 
+TEST_F (PresetBrowserPanelTest, SavingOverAnExistingPresetAsksFirstWhateverCaseOrExtensionWasTyped)
+{
+    const auto slam = writePreset ("Hard/Slam.tcpreset");
+    panel.open();
+
+    struct Case
+    {
+        const char* typed;
+        bool asks;
+    };
+
+    const Case cases[] = {
+        { "Slam", true },          { "slam", true },     { "Slam.tcpreset", true },
+        { "SLAM.TCPRESET", true }, { "Slam.wav", true }, { "Slam 2", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        juce::StringArray asked;
+        std::function<void()> replace;
+        panel.askToReplace = [&] (const juce::String& name, std::function<void()> r)
+        {
+            asked.add (name);
+            replace = std::move (r);
+        };
+
+        panel.saveTo (presets().getChildFile ("Hard").getChildFile (c.typed));
+        test::runMessageLoop (asyncDeliveryMs);
+
+        EXPECT_EQ (asked, c.asks ? juce::StringArray ("Slam") : juce::StringArray());
+        EXPECT_EQ (slam.loadFileAsString(), "<placeholder/>") << "nothing is written before the answer";
+
+        if (!c.asks)
+            continue;
+
+        // Cancelling is not calling replace; agreeing replaces the existing preset, whatever was typed.
+        replace();
+        test::runMessageLoop (asyncDeliveryMs);
+        EXPECT_TRUE (slam.loadFileAsString().contains ("<ThudcraftPreset"));
+        EXPECT_EQ (presets().getChildFile ("Hard").getNumberOfChildFiles (juce::File::findFiles), 1) << "no second file";
+        test::writeBytes (slam, "<placeholder/>");
+    }
+
+    EXPECT_TRUE (presets().getChildFile ("Hard/Slam 2.tcpreset").existsAsFile());
+}
+
 TEST_F (PresetBrowserPanelTest, SavingWithoutALibraryWritesTheFileButNoPreview)
 {
     processor.setLibraryPath ({});

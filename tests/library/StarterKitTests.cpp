@@ -13,6 +13,7 @@
 #include "library/StarterPresets.h"
 #include "library/StarterSamples.h"
 #include "state/PresetFiles.h"
+#include "support/FileSizeLimit.h"
 
 namespace
 {
@@ -79,8 +80,57 @@ TEST_F (StarterKitTest, WritesEveryFileOnceAndReportsIt)
     EXPECT_EQ (report.presetsWritten, (int) StarterPresets::recipes().size());
     EXPECT_GE (report.presetsWritten, 12);
     EXPECT_EQ (report.previewsWritten, report.presetsWritten);
-    EXPECT_EQ (report.failures, 0);
+    EXPECT_EQ (report.failures(), 0);
     EXPECT_EQ (report.describe(), "Starter kit: 40 samples and 14 presets added.");
+}
+
+TEST_F (StarterKitTest, AKitCutShortIsNamedAndCompletedOnTheNextRun)
+{
+    test::TempFolder folder;
+    const auto cut = folder.file ("Cut");
+
+    StarterKit::Report first;
+    {
+        test::FileSizeLimit fullDisk (150000); // the longer samples and previews do not fit
+        first = StarterKit::writeKit (cut, testSeed);
+    }
+
+    ASSERT_GT (first.failures(), 0);
+    for (const auto& name : first.failedFiles)
+    {
+        SCOPED_TRACE (name.toStdString());
+        EXPECT_FALSE (cut.getChildFile (name).exists()) << "no part of a file under its name";
+        EXPECT_TRUE (first.describe().contains (name));
+    }
+
+    // What an earlier version left behind on a full disk: files cut short under their own names.
+    const auto& sampleRecipes = StarterSamples::recipes();
+    const auto emptySample = StarterSamples::fileIn (cut, sampleRecipes[0]);
+    const auto shortSample = StarterSamples::fileIn (cut, sampleRecipes[1]);
+    auto half = StarterSamples::synthesize (sampleRecipes[1], testSeed);
+    half.setSize (1, half.getNumSamples() / 2, true);
+    const auto preset = StarterPresets::fileIn (cut, StarterPresets::recipes()[0]);
+    const auto complete = library().getChildFile (preset.getRelativePathFrom (cut)).loadFileAsString();
+
+    test::writeBytes (emptySample, "");
+    ASSERT_TRUE (StarterSamples::writeWav (shortSample, half));
+    test::writeBytes (preset, complete.substring (0, complete.length() / 2));
+    test::writeBytes (PresetFiles::getPreviewFile (cut, preset), "");
+
+    const auto second = StarterKit::writeKit (cut, testSeed);
+    EXPECT_EQ (second.failures(), 0) << second.describe();
+
+    const auto expected = filesBelow (library());
+    const auto written = filesBelow (cut);
+    ASSERT_EQ (written.size(), expected.size());
+    for (const auto& [path, file] : expected)
+    {
+        SCOPED_TRACE (path.toStdString());
+        juce::MemoryBlock a, b;
+        file.loadFileAsData (a);
+        written.at (path).loadFileAsData (b);
+        EXPECT_TRUE (a == b) << "the same as a kit written in one go";
+    }
 }
 
 TEST_F (StarterKitTest, EveryLayerHasEightSamplesInItsFolderAndACategoryInNaturalOrder)
@@ -277,7 +327,7 @@ TEST (StarterKitLinking, AddingTheKitKeepsEveryFileThatExists)
 TEST (StarterKitLinking, AnUnwritableLibraryReportsFailures)
 {
     const auto report = StarterKit::writeKit (juce::File ("/proc/thudcraft-cannot-exist"));
-    EXPECT_GT (report.failures, 0);
+    EXPECT_GT (report.failures(), 0);
     EXPECT_TRUE (report.describe().contains ("could not be written"));
 }
 } // namespace

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "files/FileReplacement.h"
+#include "support/FileSizeLimit.h"
+#include "support/TestAudio.h"
+
+namespace
+{
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+juce::MemoryBlock pattern (size_t size)
+{
+    juce::MemoryBlock block (size);
+
+    for (size_t i = 0; i < size; ++i)
+        static_cast<char*> (block.getData())[i] = (char) (i * 7 + 3);
+
+    return block;
+}
+
+/** The names in a folder, sorted. */
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (file.getFileName());
+
+    names.sort (false);
+    return names;
+}
+
+/** A process id that was in use a moment ago and is not any more. */
+int endedProcessId()
+{
+    const auto child = ::fork();
+
+    if (child == 0)
+        ::_exit (0);
+
+    ::waitpid (child, nullptr, 0);
+    return (int) child;
+}
+
+juce::String partialName (const juce::String& target, int pid)
+{
+    return "." + target + "." + juce::String (pid) + "-1a2b3c4d" + FileReplacement::partialExtension;
+}
+
+void age (const juce::File& file, int hours)
+{
+    file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (hours));
+}
+
+TEST (FileReplacement, ReplacesTheWholeFileKeepsItsPermissionsAndLeavesNothingBeside)
+{
+    test::TempFolder folder;
+    const auto target = folder.file ("Kick.tcpreset");
+    ASSERT_TRUE (FileReplacement::replaceWithData (target, pattern (100)));
+    ::chmod (target.getFullPathName().toRawUTF8(), 0640);
+
+    const auto content = pattern (300000);
+    ASSERT_TRUE (FileReplacement::replaceWithData (target, content));
+
+    EXPECT_TRUE (bytesOf (target) == content);
+    struct stat info;
+    ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0640u);
+    EXPECT_EQ (namesIn (folder.file ({})), juce::StringArray ("Kick.tcpreset"));
+
+    const auto nested = folder.file ("New/Folder/k.wav");
+    EXPECT_TRUE (FileReplacement::replaceWithData (nested, content)) << "the target's folder is created";
+    EXPECT_TRUE (bytesOf (nested) == content);
+}
+
+TEST (FileReplacement, AFailedReplacementLeavesTheOldFileByteIdenticalAndSaysSo)
+{
+    test::TempFolder folder;
+    const auto target = folder.file ("Kick.wav");
+    const auto old = pattern (2000);
+    ASSERT_TRUE (FileReplacement::replaceWithData (target, old));
+    const auto aFolder = folder.file ("Folder");
+    ASSERT_TRUE (aFolder.createDirectory().wasOk());
+
+    struct Case
+    {
+        const char* name;
+        juce::File target;
+        size_t sizeLimit;
+    };
+
+    const Case cases[] = {
+        { "the disk fills up during the write", target, 4096 },
+        { "the disk is full from the first byte", target, 0 },
+        { "the target is a folder", aFolder, 0 },
+        { "the target's folder is a file", target.getChildFile ("k.wav"), 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        bool replaced = true;
+
+        {
+            const auto limit = c.sizeLimit > 0 ? std::make_unique<test::FileSizeLimit> (c.sizeLimit) : nullptr;
+            replaced = FileReplacement::replaceWithData (c.target, pattern (c.sizeLimit > 0 ? 65536 : 10));
+        }
+
+        EXPECT_FALSE (replaced);
+        EXPECT_TRUE (bytesOf (target) == old);
+        EXPECT_EQ (namesIn (folder.file ({})), juce::StringArray ({ "Folder", "Kick.wav" })) << "no partial file left";
+        EXPECT_EQ (aFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+}
+
+TEST (FileReplacement, AWavIsWrittenWholeOrNotAtAll)
+{
+    test::TempFolder folder;
+    const auto target = folder.file ("Export.wav");
+    const auto audio = test::sine (55.0, 1.0, 44100.0, 0.5f, 2);
+
+    {
+        test::FileSizeLimit limit (50000);
+        EXPECT_FALSE (FileReplacement::replaceWithWav (target, audio, 44100.0, 24));
+    }
+
+    EXPECT_FALSE (target.exists());
+    EXPECT_EQ (folder.file ({}).getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    ASSERT_TRUE (FileReplacement::replaceWithWav (target, audio, 44100.0, 24));
+    const auto written = test::readAudioFile (target);
+    EXPECT_EQ (written.samples.getNumSamples(), audio.getNumSamples());
+    EXPECT_EQ (written.samples.getNumChannels(), 2);
+    EXPECT_EQ (written.bits, 24u);
+    EXPECT_EQ (target.getSize(), 44 + 2 * 3 * (juce::int64) audio.getNumSamples()) << "one header, then the audio";
+}
+
+TEST (FileReplacement, LeftoversOfEndedOrOldReplacementsAreRecognisedAndRemoved)
+{
+    test::TempFolder folder;
+    const auto root = folder.file ("Library");
+    const auto ownPid = (int) ::getpid();
+    const auto endedPid = endedProcessId();
+
+    struct Case
+    {
+        const char* path;
+        int ageHours;
+        bool partial;
+        bool removed;
+    };
+
+    const auto ended = partialName ("Kick.tcpreset", endedPid);
+    const auto running = partialName ("Kick.tcpreset", ownPid);
+    const auto nestedEnded = "Presets/" + partialName ("Deep.tcpreset", endedPid);
+    const auto deepEnded = "Presets/Hard/" + partialName ("Slam.tcpreset", endedPid);
+    const Case cases[] = {
+        { ended.toRawUTF8(), 0, true, true },
+        { running.toRawUTF8(), 0, true, false },
+        { (partialName ("Old.wav", ownPid)).toRawUTF8(), 2, true, true },
+        { "Kick_temp1a2b3c4d.tcpreset", 2, true, true },
+        { ".Kick_temp00ff00.wav", 0, true, false },
+        { "Kick_temp2.wav", 5, false, false },
+        { "Kick.tcpreset", 5, false, false },
+        { "Kick_template.tcpreset", 5, false, false },
+        { ".partial", 5, false, false },
+        { nestedEnded.toRawUTF8(), 0, true, true },
+        { deepEnded.toRawUTF8(), 0, true, false }, // below the depth asked for
+    };
+
+    std::vector<juce::File> files;
+
+    for (const auto& c : cases)
+    {
+        const auto file = root.getChildFile (c.path);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.replaceWithText ("x"));
+        age (file, c.ageHours);
+        files.push_back (file);
+    }
+
+    EXPECT_EQ (FileReplacement::removeLeftovers (root, 1), 4);
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        SCOPED_TRACE (cases[i].path);
+        EXPECT_EQ (FileReplacement::isPartialFile (files[i]), cases[i].partial);
+        EXPECT_EQ (!files[i].exists(), cases[i].removed);
+    }
+}
+} // namespace
