@@ -21,7 +21,7 @@ constexpr int leftoverAgeHours = 1;
 class Descriptor
 {
 public:
-    explicit Descriptor (int fd) : fd (fd) {}
+    explicit Descriptor (int descriptor) : fd (descriptor) {}
     ~Descriptor()
     {
         if (fd >= 0)

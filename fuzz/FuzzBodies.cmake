@@ -11,6 +11,7 @@ if (NOT TARGET thudcraft_fuzz_bodies)
         "${CMAKE_CURRENT_LIST_DIR}/bodies/FuzzTargets.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/bodies/LibraryFilesFuzz.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/bodies/PresetReaderFuzz.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/bodies/RenderCommandFuzz.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/bodies/SampleLoaderFuzz.cpp")
 
     target_include_directories (thudcraft_fuzz_bodies PUBLIC "${CMAKE_CURRENT_LIST_DIR}")

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the preset reader, the sample loader and the settings and library list readers with
+# Fuzzes the preset reader, the sample loader, the settings and library list readers and the
+# command-line renderer's arguments and preset with
 # libFuzzer under AddressSanitizer + UndefinedBehaviorSanitizer, each for a bounded time on a
 # copy of its seed corpus, then replays every saved regression case. Exits non-zero on any crash.
 #
@@ -12,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${THUDCRAFT_FUZZ_SECONDS:-60}
 timeout=${THUDCRAFT_FUZZ_TIMEOUT:-20}
-targets=(preset_reader sample_loader library_files)
+targets=(preset_reader sample_loader library_files render_command)
 build=build/asan
 artifacts=$build/fuzz-artifacts
 

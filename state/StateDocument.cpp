@@ -8,7 +8,6 @@
 #include "LayerStateXml.h"
 #include "XmlValues.h"
 
-#include <bitset>
 #include <cstring>
 
 namespace
@@ -133,19 +132,17 @@ MasterKnobs readPresetFile (const juce::File& file, Layers& layers, juce::AudioF
 MasterKnobs applyDocument (const juce::XmlElement& root, Layers& layers, juce::AudioFormatManager& formatManager,
                            FxChain* masterChain, const juce::File& libraryFolder)
 {
-    // A layer named twice is read once, from its first element: each read loads its sample.
-    std::bitset<Layer::numLayers> read;
+    // A layer named twice is read once, from its last element, which is the one that counts:
+    // each read loads its sample.
+    std::array<const juce::XmlElement*, Layer::numLayers> last {};
 
     for (const auto* element : XmlValues::children (root, "Layer"))
-    {
-        const auto index = LayerStateXml::indexOf (*element);
+        if (const auto index = LayerStateXml::indexOf (*element); index >= 0)
+            last[(size_t) index] = element;
 
-        if (index >= 0 && !read[(size_t) index])
-        {
-            read.set ((size_t) index);
-            readLayer (*element, *layers[(size_t) index], formatManager, libraryFolder);
-        }
-    }
+    for (size_t index = 0; index < last.size(); ++index)
+        if (last[index] != nullptr)
+            readLayer (*last[index], *layers[index], formatManager, libraryFolder);
 
     if (masterChain != nullptr)
         FxChainXml::load (*masterChain, XmlValues::firstChild (root, masterChainTag));

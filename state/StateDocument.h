@@ -37,7 +37,7 @@ bool writePresetFile (const juce::File& file, const Layers& layers, const FxChai
     returns the master knobs it holds for the caller to apply. A layer saved without a sample
     ("file" empty) is cleared; one whose sample is not found is left empty, with the stored path
     kept as its missing sample; an element without "file" leaves the sample alone; a layer named
-    twice is read from its first element. A file the guarded parser refuses or that is not XML
+    twice is read once, from its last element. A file the guarded parser refuses or that is not XML
     changes nothing and yields the default knobs. */
 MasterKnobs readPresetFile (const juce::File& file, Layers& layers, juce::AudioFormatManager& formatManager, FxChain* masterChain,
                             const juce::File& libraryFolder);

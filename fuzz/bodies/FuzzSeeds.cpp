@@ -6,6 +6,7 @@
 
 #include "FuzzKick.h"
 #include "FuzzScratch.h"
+#include "RenderCommandFuzz.h"
 #include "SampleLoaderFuzz.h"
 #include "effects/EffectParamInfo.h"
 #include "state/StateDocument.h"
@@ -115,6 +116,30 @@ bool writeSampleSeeds (const juce::File& folder)
            && writeSampleSeed (folder, "mp3-silence", ".mp3", silentMp3 (mp3SeedFrames));
 }
 
+bool writeInput (const juce::File& file, const juce::StringArray& args, const juce::String& preset)
+{
+    const auto input = RenderCommandFuzz::makeInput (args, preset);
+    return FuzzScratch::writeBytes (file, input.getData(), input.getSize());
+}
+
+bool writeRenderCommandSeeds (const juce::File& folder)
+{
+    const juce::String onePunch ("<ThudcraftPreset><Layer index=\"1\" file=\"%LibraryPath%\\Punch\\kick.wav\"/>"
+                                 "</ThudcraftPreset>");
+    const juce::String missing ("<ThudcraftPreset><Layer index=\"4\" file=\"%LibraryPath%\\Sub\\gone.wav\"/>"
+                                "</ThudcraftPreset>");
+
+    return writeInput (folder.getChildFile ("one-note"), { "@PRESET", "--library", "@LIB", "--note", "48", "--out", "@OUT" },
+                       onePunch)
+           && writeInput (folder.getChildFile ("range"),
+                          { "@PRESET", "--library", "@LIB", "--notes", "60-61", "--block", "64", "--out", "@OUTDIR" }, onePunch)
+           && writeInput (folder.getChildFile ("missing-sample"), { "@PRESET", "--library", "@LIB", "--out", "@OUT" }, missing)
+           && writeInput (folder.getChildFile ("allow-missing"),
+                          { "@PRESET", "--library", "@LIB", "--allow-missing", "--rate", "48000", "--out", "@OUT" }, missing)
+           && writeInput (folder.getChildFile ("out-is-the-preset"), { "@PRESET", "--out", "@PRESET" }, onePunch)
+           && writeInput (folder.getChildFile ("help"), { "--help" }, {});
+}
+
 bool writeLibrarySeeds (const juce::File& folder)
 {
     return writeText (folder.getChildFile ("folders"), "Basic\r\n(USER)\r\nKicks\r\n  \r\n../Punch")
@@ -161,6 +186,7 @@ juce::MemoryBlock silentMp3 (int numFrames)
 bool writeAll (const juce::File& root)
 {
     return writePresetSeeds (root.getChildFile ("preset_reader")) && writeSampleSeeds (root.getChildFile ("sample_loader"))
-           && writeLibrarySeeds (root.getChildFile ("library_files"));
+           && writeLibrarySeeds (root.getChildFile ("library_files"))
+           && writeRenderCommandSeeds (root.getChildFile ("render_command"));
 }
 } // namespace FuzzSeeds

@@ -2,15 +2,17 @@
 
 #include "LibraryFilesFuzz.h"
 #include "PresetReaderFuzz.h"
+#include "RenderCommandFuzz.h"
 #include "SampleLoaderFuzz.h"
 
 namespace FuzzTargets
 {
-const std::array<Target, 3>& all()
+const std::array<Target, 4>& all()
 {
-    static const std::array<Target, 3> targets{ { { "preset_reader", PresetReaderFuzz::run },
+    static const std::array<Target, 4> targets{ { { "preset_reader", PresetReaderFuzz::run },
                                                   { "sample_loader", SampleLoaderFuzz::run },
-                                                  { "library_files", LibraryFilesFuzz::run } } };
+                                                  { "library_files", LibraryFilesFuzz::run },
+                                                  { "render_command", RenderCommandFuzz::run } } };
     return targets;
 }
 

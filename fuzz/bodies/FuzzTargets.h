@@ -21,8 +21,8 @@ struct Target
     Body run;
 };
 
-/** preset_reader, sample_loader and library_files. */
-[[nodiscard]] const std::array<Target, 3>& all();
+/** preset_reader, sample_loader, library_files and render_command. */
+[[nodiscard]] const std::array<Target, 4>& all();
 
 /** The target of a name, or nullptr. */
 [[nodiscard]] const Target* find (const juce::String& name);

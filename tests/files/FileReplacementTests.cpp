@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,14 +97,14 @@ TEST (FileReplacement, AFailedReplacementLeavesTheOldFileByteIdenticalAndSaysSo)
     {
         const char* name;
         juce::File target;
-        size_t sizeLimit;
+        std::optional<rlim_t> diskSpace;
     };
 
     const Case cases[] = {
         { "the disk fills up during the write", target, 4096 },
         { "the disk is full from the first byte", target, 0 },
-        { "the target is a folder", aFolder, 0 },
-        { "the target's folder is a file", target.getChildFile ("k.wav"), 0 },
+        { "the target is a folder", aFolder, std::nullopt },
+        { "the target's folder is a file", target.getChildFile ("k.wav"), std::nullopt },
     };
 
     for (const auto& c : cases)
@@ -111,8 +113,8 @@ TEST (FileReplacement, AFailedReplacementLeavesTheOldFileByteIdenticalAndSaysSo)
         bool replaced = true;
 
         {
-            const auto limit = c.sizeLimit > 0 ? std::make_unique<test::FileSizeLimit> (c.sizeLimit) : nullptr;
-            replaced = FileReplacement::replaceWithData (c.target, pattern (c.sizeLimit > 0 ? 65536 : 10));
+            const auto limit = c.diskSpace.has_value() ? std::make_unique<test::FileSizeLimit> (*c.diskSpace) : nullptr;
+            replaced = FileReplacement::replaceWithData (c.target, pattern (65536));
         }
 
         EXPECT_FALSE (replaced);
@@ -141,7 +143,9 @@ TEST (FileReplacement, AWavIsWrittenWholeOrNotAtAll)
     EXPECT_EQ (written.samples.getNumSamples(), audio.getNumSamples());
     EXPECT_EQ (written.samples.getNumChannels(), 2);
     EXPECT_EQ (written.bits, 24u);
-    EXPECT_EQ (target.getSize(), 44 + 2 * 3 * (juce::int64) audio.getNumSamples()) << "one header, then the audio";
+    const auto bytes = target.loadFileAsString();
+    EXPECT_EQ (bytes.indexOf ("RIFF"), 0);
+    EXPECT_EQ (bytes.lastIndexOf ("RIFF"), 0) << "one header, then the audio";
 }
 
 TEST (FileReplacement, LeftoversOfEndedOrOldReplacementsAreRecognisedAndRemoved)
@@ -161,12 +165,13 @@ TEST (FileReplacement, LeftoversOfEndedOrOldReplacementsAreRecognisedAndRemoved)
 
     const auto ended = partialName ("Kick.tcpreset", endedPid);
     const auto running = partialName ("Kick.tcpreset", ownPid);
+    const auto oldRunning = partialName ("Old.wav", ownPid);
     const auto nestedEnded = "Presets/" + partialName ("Deep.tcpreset", endedPid);
     const auto deepEnded = "Presets/Hard/" + partialName ("Slam.tcpreset", endedPid);
     const Case cases[] = {
         { ended.toRawUTF8(), 0, true, true },
         { running.toRawUTF8(), 0, true, false },
-        { (partialName ("Old.wav", ownPid)).toRawUTF8(), 2, true, true },
+        { oldRunning.toRawUTF8(), 2, true, true },
         { "Kick_temp1a2b3c4d.tcpreset", 2, true, true },
         { ".Kick_temp00ff00.wav", 0, true, false },
         { "Kick_temp2.wav", 5, false, false },

@@ -32,7 +32,8 @@ juce::String repeatedLayers (int count, const juce::File& sample)
     juce::String text ("<ThudcraftPreset>");
 
     for (int i = 0; i < count; ++i)
-        text << "<Layer index=\"1\" gainDb=\"" << (i == 0 ? "-4" : "-9") << "\" file=\"" << sample.getFullPathName() << "\"/>";
+        text << "<Layer index=\"1\" gainDb=\"" << (i == count - 1 ? "-4" : "-9") << "\" file=\"" << sample.getFullPathName()
+             << "\"/>";
 
     return text + "</ThudcraftPreset>";
 }
@@ -87,7 +88,7 @@ TEST (HostileLibrary, EveryHostilePresetAnswersQuicklyInTheAppAndFromTheCommandL
     const auto fifoPreset = library.folder.file ("fifo.tcpreset");
     ASSERT_EQ (::mkfifo (fifoPreset.getFullPathName().toRawUTF8(), 0600), 0);
     const auto zeroPreset = library.folder.file ("zero.tcpreset");
-    ASSERT_TRUE (zeroPreset.createSymbolicLink (juce::File ("/dev/zero"), true));
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zeroPreset, true));
     const auto layer = juce::String ("<Layer index=\"1\" gainDb=\"-4\"/>");
 
     const Case cases[] = {
@@ -104,10 +105,10 @@ TEST (HostileLibrary, EveryHostilePresetAnswersQuicklyInTheAppAndFromTheCommandL
           true, defaultGain, 2 },
         { "more elements than a kick has",
           library.write ("wide.tcpreset",
-                         "<ThudcraftPreset>" + juce::String ("<e/>").repeatedString (5000) + layer + "</ThudcraftPreset>"),
+                         "<ThudcraftPreset>" + juce::String::repeatedString ("<e/>", 5000) + layer + "</ThudcraftPreset>"),
           true, defaultGain, 2 },
         { "larger than a kick can be",
-          library.write ("huge.tcpreset", "<ThudcraftPreset>" + layer + "<!--" + juce::String ("x").repeatedString (1100000)
+          library.write ("huge.tcpreset", "<ThudcraftPreset>" + layer + "<!--" + juce::String::repeatedString ("x", 1100000)
                                               + "--></ThudcraftPreset>"),
           true, defaultGain, 2 },
         { "a FIFO", fifoPreset, false, defaultGain, 2 },
