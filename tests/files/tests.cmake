@@ -1,5 +1,8 @@
 # Test sources for files/.
 target_sources (thudcraft_engine_tests PRIVATE
+    files/FolderScanTests.cpp
     files/LibraryFolderTests.cpp
+    files/RegularFilesTests.cpp
     files/SampleCategoriesTests.cpp
-    files/SettingsFilesTests.cpp)
+    files/SettingsFilesTests.cpp
+    support/HostileFiles.cpp)
