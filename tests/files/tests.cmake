@@ -4,5 +4,6 @@ target_sources (thudcraft_engine_tests PRIVATE
     files/LibraryFolderTests.cpp
     files/RegularFilesTests.cpp
     files/SampleCategoriesTests.cpp
+    files/ScopedFileLockTests.cpp
     files/SettingsFilesTests.cpp
     support/HostileFiles.cpp)
