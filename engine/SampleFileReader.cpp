@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "../files/RegularFiles.h"
 #include "../files/SampleFileIntegrity.h"
 
 namespace SampleFileReader
@@ -40,6 +41,9 @@ bool isPlayable (const juce::AudioBuffer<float>& audio)
 
 std::unique_ptr<LayerSample> read (const juce::File& file, juce::AudioFormatManager& formatManager)
 {
+    if (!RegularFiles::isRegularFile (file))
+        return nullptr;
+
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
 
     if (reader == nullptr || !claimsPlausibleSize (*reader) || !SampleFileIntegrity::holdsAnnouncedAudio (file, *reader))

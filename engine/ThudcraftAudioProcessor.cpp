@@ -1,6 +1,7 @@
 #include "ThudcraftAudioProcessor.h"
 
 #include "../files/LibraryFolder.h"
+#include "../files/RegularFiles.h"
 #include "../files/SettingsFiles.h"
 #include "KickParamInfo.h"
 
@@ -272,7 +273,7 @@ void ThudcraftAudioProcessor::mixPreview (juce::AudioBuffer<float>& buffer, int 
 
 void ThudcraftAudioProcessor::startPreview (const juce::File& file)
 {
-    auto* reader = formatManager.createReaderFor (file);
+    auto* reader = RegularFiles::isRegularFile (file) ? formatManager.createReaderFor (file) : nullptr;
 
     if (reader == nullptr)
         return;

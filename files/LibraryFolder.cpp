@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "ScopedFileLock.h"
 #include "TextFiles.h"
 
 namespace LibraryFolder
@@ -29,11 +30,19 @@ std::optional<juce::StringArray> readListFile (const juce::File& library, const 
     return TextFiles::readEntries (library.getChildFile (fileName));
 }
 
-/** Reads a list, removes every entry equal to path, lets edit change it and writes it back. */
+/** Reads a list, removes every entry equal to path, lets edit change it and writes it back,
+    all under the list's lock, so that another process editing the same list at once neither
+    loses this edit nor has its own lost. */
 template <typename Edit>
 bool rewriteList (const juce::File& library, const char* fileName, const juce::String& path, Edit&& edit)
 {
     if (!library.isDirectory() || !isUsableEntry (path))
+        return false;
+
+    const auto listFile = library.getChildFile (fileName);
+    const ScopedFileLock lock (listFile);
+
+    if (!lock.isLocked())
         return false;
 
     auto entries = readListFile (library, fileName);
@@ -43,7 +52,7 @@ bool rewriteList (const juce::File& library, const char* fileName, const juce::S
 
     entries->removeString (path, false);
     edit (*entries);
-    return TextFiles::replaceWithEntries (library.getChildFile (fileName), *entries);
+    return TextFiles::replaceWithEntries (listFile, *entries);
 }
 } // namespace
 

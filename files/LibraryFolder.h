@@ -50,8 +50,10 @@ bool createLibraryFolders (const juce::File& library);
 
 /** Adds a sample path at the front of the favourites (favorite true) or removes it (false).
     Entries are compared case-sensitively; the list keeps no duplicates and has no limit.
-    Returns false, writing nothing, when the library is not an existing directory, the path is
-    blank or holds a line end, or the existing list cannot be read or replaced. */
+    The list is locked against other processes while it is read and rewritten. Returns false,
+    writing nothing, when the library is not an existing directory, the path is blank or holds a
+    line end, the list's lock is not free within a few seconds, or the existing list cannot be
+    read or replaced. */
 bool setFavorite (const juce::File& library, const juce::String& path, bool favorite);
 
 /** Moves or adds a sample path to the front of the recent list, which keeps at most 20 entries.

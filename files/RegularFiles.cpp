@@ -1,26 +1,33 @@
 #include "RegularFiles.h"
 
+#include <optional>
+
 #include <sys/stat.h>
 
 namespace RegularFiles
 {
 namespace
 {
-bool statOf (const juce::File& file, struct stat& info)
+/** The size of a regular file, or no value when the path is anything else. */
+std::optional<juce::int64> regularFileSize (const juce::File& file)
 {
-    return file != juce::File() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0;
+    struct stat status;
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &status) != 0 || !S_ISREG (status.st_mode))
+        return std::nullopt;
+
+    return (juce::int64) status.st_size;
 }
 } // namespace
 
 bool isRegularFile (const juce::File& file)
 {
-    struct stat info;
-    return statOf (file, info) && S_ISREG (info.st_mode);
+    return regularFileSize (file).has_value();
 }
 
 bool isWithinSize (const juce::File& file, juce::int64 maxBytes)
 {
-    struct stat info;
-    return statOf (file, info) && S_ISREG (info.st_mode) && (juce::int64) info.st_size <= maxBytes;
+    const auto size = regularFileSize (file);
+    return size.has_value() && *size <= maxBytes;
 }
 } // namespace RegularFiles

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "RegularFiles.h"
+
 namespace SampleFiles
 {
 bool isSampleFileName (const juce::String& fileName)
@@ -13,6 +15,11 @@ bool isSampleFileName (const juce::String& fileName)
                         [&] (const juce::String& pattern) { return fileName.matchesWildcard (pattern, true); });
 }
 
+bool isSampleFile (const juce::File& file)
+{
+    return isSampleFileName (file.getFileName()) && RegularFiles::isRegularFile (file);
+}
+
 juce::Array<juce::File> findSampleFiles (const juce::File& folder)
 {
     juce::Array<juce::File> samples;
@@ -21,7 +28,7 @@ juce::Array<juce::File> findSampleFiles (const juce::File& folder)
         return samples;
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
-        if (isSampleFileName (file.getFileName()))
+        if (isSampleFile (file))
             samples.add (file);
 
     return samples;

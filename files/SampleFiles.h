@@ -12,6 +12,10 @@ inline constexpr const char* samplePattern = "*.wav;*.aiff;*.flac;*.mp3";
 /** Whether a file name matches one of the sample patterns, ignoring letter case. */
 [[nodiscard]] bool isSampleFileName (const juce::String& fileName);
 
+/** Whether a file is a sample: its name matches a sample pattern and it is a regular file (links
+    followed), so a FIFO or a device named like a sample is never offered or opened. */
+[[nodiscard]] bool isSampleFile (const juce::File& file);
+
 /** The sample files directly in a folder, in directory-iteration order; empty when the folder
     is not an existing directory. Hidden files are included. */
 [[nodiscard]] juce::Array<juce::File> findSampleFiles (const juce::File& folder);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "LibraryFolder.h"
+#include "ScopedFileLock.h"
 #include "TextFiles.h"
 
 namespace SettingsFiles
@@ -114,6 +115,13 @@ bool writeRandomFolders (int layer, const juce::StringArray& entries)
         if (TextFiles::holdsLineEnd (entry))
             return false;
 
-    return TextFiles::replaceWithEntries (getRandomFoldersFile (layer), entries);
+    const auto file = getRandomFoldersFile (layer);
+
+    // The lock file lies beside the list, so the settings folder must exist before it is taken.
+    if (file == juce::File() || file.getParentDirectory().createDirectory().failed())
+        return false;
+
+    const ScopedFileLock lock (file);
+    return lock.isLocked() && TextFiles::replaceWithEntries (file, entries);
 }
 } // namespace SettingsFiles

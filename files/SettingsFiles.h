@@ -67,7 +67,8 @@ bool writeUserLibrary (int layer, const juce::String& folder);
     an existing file without entries gives an empty list. */
 [[nodiscard]] juce::StringArray readRandomFolders (int layer);
 
-/** Stores the layer's random-folder entries, one a line. Returns false, writing nothing, when
-    an entry holds a line end (it would read back as several entries). */
+/** Stores the layer's random-folder entries, one a line, under the list's lock against other
+    processes. Returns false, writing nothing, when an entry holds a line end (it would read back
+    as several entries) or the lock is not free within a few seconds. */
 bool writeRandomFolders (int layer, const juce::StringArray& entries);
 } // namespace SettingsFiles

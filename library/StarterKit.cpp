@@ -6,6 +6,7 @@
 #include "../engine/KickRenderer.h"
 #include "../engine/ThudcraftAudioProcessor.h"
 #include "../files/FileReplacement.h"
+#include "../files/FolderScan.h"
 #include "../files/LibraryFolder.h"
 #include "../files/SampleFileIntegrity.h"
 #include "../files/SampleFiles.h"
@@ -234,9 +235,13 @@ juce::String Report::describe() const
 bool layerFoldersHoldSamples (const juce::File& library)
 {
     for (int layer = 0; layer < LibraryFolder::numLayerFolders; ++layer)
-        for (const auto& file : LibraryFolder::getLayerFolder (library, layer).findChildFiles (juce::File::findFiles, true))
-            if (SampleFiles::isSampleFileName (file.getFileName()))
-                return true;
+    {
+        const auto scan = FolderScan::findFile (LibraryFolder::getLayerFolder (library, layer), SampleFiles::isSampleFile);
+
+        // A folder too large to search whole is no new, empty library to fill.
+        if (scan.found() || scan.stoppedAtLimit)
+            return true;
+    }
 
     return false;
 }

@@ -134,7 +134,7 @@ MasterKnobs applyDocument (const juce::XmlElement& root, Layers& layers, juce::A
 {
     // A layer named twice is read once, from its last element, which is the one that counts:
     // each read loads its sample.
-    std::array<const juce::XmlElement*, Layer::numLayers> last {};
+    std::array<const juce::XmlElement*, Layer::numLayers> last{};
 
     for (const auto* element : XmlValues::children (root, "Layer"))
         if (const auto index = LayerStateXml::indexOf (*element); index >= 0)

@@ -56,7 +56,8 @@ juce::StringArray confine (const juce::StringArray& words, const Places& places)
         if (word == "--starter-kit")
             return {};
 
-        if (previous == "--notes" && word.fromFirstOccurrenceOf ("-", false, false).getIntValue() - word.getIntValue() >= maxNotes)
+        if (previous == "--notes"
+            && word.fromFirstOccurrenceOf ("-", false, false).getIntValue() - word.getIntValue() >= maxNotes)
             return {};
 
         if ((previous == "--rate" && word.getDoubleValue() > maxRate) || (previous == "--block" && word.getIntValue() < minBlock))
@@ -110,8 +111,8 @@ juce::String run (FuzzKick& kick, const std::uint8_t* data, std::size_t size)
         return {};
 
     const auto& scratch = kick.getScratch();
-    const Places places { scratch.file ("render/fuzz.tcpreset"), kick.getLibrary(), scratch.file ("render/out/kick.wav"),
-                          scratch.file ("render/range"), scratch.file ("render/any") };
+    const Places places{ scratch.file ("render/fuzz.tcpreset"), kick.getLibrary(), scratch.file ("render/out/kick.wav"),
+                         scratch.file ("render/range"), scratch.file ("render/any") };
     places.out.getParentDirectory().deleteRecursively();
     places.outFolder.deleteRecursively();
     places.confined.deleteRecursively();

@@ -1,6 +1,10 @@
 # Test sources for files/.
 target_sources (thudcraft_engine_tests PRIVATE
     files/FileReplacementTests.cpp
+    files/FolderScanTests.cpp
     files/LibraryFolderTests.cpp
+    files/RegularFilesTests.cpp
     files/SampleCategoriesTests.cpp
-    files/SettingsFilesTests.cpp)
+    files/ScopedFileLockTests.cpp
+    files/SettingsFilesTests.cpp
+    support/HostileFiles.cpp)

@@ -6,7 +6,7 @@ target_sources (thudcraft_engine_tests PRIVATE
     robustness/BadPresetFilesTests.cpp
     robustness/BadPresetNumbersTests.cpp
     robustness/BadSampleFilesTests.cpp
-    robustness/HostileLibraryTests.cpp
+    robustness/HostilePresetsTests.cpp
     robustness/KilledWritesTests.cpp
     robustness/FuzzReplayTests.cpp)
 

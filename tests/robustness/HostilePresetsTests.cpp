@@ -2,17 +2,16 @@
 
 #include <functional>
 
-#include <sys/stat.h>
-
 #include "cli/RenderCommand.h"
 #include "state/GuardedXmlParser.h"
 #include "state/PresetFiles.h"
 #include "state/StateDocument.h"
+#include "support/HostileFiles.h"
 #include "support/TestAudio.h"
 
 namespace
 {
-constexpr double answerSeconds = 2.0;
+constexpr int answerMs = 2000;
 
 juce::String nested (int depth)
 {
@@ -38,15 +37,6 @@ juce::String repeatedLayers (int count, const juce::File& sample)
     return text + "</ThudcraftPreset>";
 }
 
-/** Seconds a call takes. */
-template <typename Call>
-double secondsFor (Call&& call)
-{
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    call();
-    return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-}
-
 /** A library folder holding what a careless download or a hostile share could put in it. */
 struct HostileLibrary
 {
@@ -55,8 +45,7 @@ struct HostileLibrary
         sample = test::writeWav (folder.file ("k.wav"), test::sine (90.0, 0.2, 44100.0), 44100.0);
         secret = folder.file ("secret.txt");
         EXPECT_TRUE (secret.replaceWithText ("password=hunter2"));
-        fifoSample = folder.file ("x.wav");
-        EXPECT_EQ (::mkfifo (fifoSample.getFullPathName().toRawUTF8(), 0600), 0);
+        fifoSample = test::makeFifo (folder.file ("x.wav"));
     }
 
     juce::File write (const juce::String& name, const juce::String& text) const
@@ -80,15 +69,13 @@ struct Case
     int cliStatus; // the command line's exit status
 };
 
-TEST (HostileLibrary, EveryHostilePresetAnswersQuicklyInTheAppAndFromTheCommandLine)
+TEST (HostilePresets, EveryHostilePresetAnswersQuicklyInTheAppAndFromTheCommandLine)
 {
     HostileLibrary library;
     const auto defaultGain = ThudcraftAudioProcessor().layer (1).params.gainDb.get();
 
-    const auto fifoPreset = library.folder.file ("fifo.tcpreset");
-    ASSERT_EQ (::mkfifo (fifoPreset.getFullPathName().toRawUTF8(), 0600), 0);
-    const auto zeroPreset = library.folder.file ("zero.tcpreset");
-    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zeroPreset, true));
+    const auto fifoPreset = test::makeFifo (library.folder.file ("fifo.tcpreset"));
+    const auto zeroPreset = test::makeLink (library.folder.file ("zero.tcpreset"), "/dev/zero");
     const auto layer = juce::String ("<Layer index=\"1\" gainDb=\"-4\"/>");
 
     const Case cases[] = {
@@ -128,20 +115,18 @@ TEST (HostileLibrary, EveryHostilePresetAnswersQuicklyInTheAppAndFromTheCommandL
         SCOPED_TRACE (c.name);
         ThudcraftAudioProcessor processor;
         PresetFiles presets (processor);
-        bool loaded = false;
+        const juce::Array<juce::File> fifos{ fifoPreset, library.fifoSample };
 
-        EXPECT_LT (secondsFor ([&] { loaded = presets.loadPreset (c.preset); }), answerSeconds);
-        EXPECT_EQ (loaded, c.appLoads);
+        EXPECT_EQ (test::returnsWithin (answerMs, fifos, [&] { return presets.loadPreset (c.preset); }), c.appLoads);
         EXPECT_EQ (processor.layer (1).params.gainDb.get(), c.gainDb);
 
         juce::MemoryOutputStream out, err;
         const auto wav = library.folder.file ("out.wav");
-        int status = -1;
-        EXPECT_LT (secondsFor (
-                       [&] {
-                           status = runRenderCommand ({ c.preset.getFullPathName(), "--out", wav.getFullPathName() }, out, err);
-                       }),
-                   answerSeconds);
+        const auto status = test::returnsWithin (
+            answerMs, fifos,
+            [&] {
+                return runRenderCommand ({ c.preset.getFullPathName(), "--out", wav.getFullPathName() }, out, err);
+            });
         EXPECT_EQ (status, c.cliStatus) << err.toString();
         EXPECT_EQ (wav.existsAsFile(), c.cliStatus == 0);
         EXPECT_FALSE (err.toString().contains ("hunter2"));
@@ -149,7 +134,7 @@ TEST (HostileLibrary, EveryHostilePresetAnswersQuicklyInTheAppAndFromTheCommandL
     }
 }
 
-TEST (HostileLibrary, ARealKickIsWellInsideTheParsersLimits)
+TEST (HostilePresets, ARealKickIsWellInsideTheParsersLimits)
 {
     ThudcraftAudioProcessor processor;
 
