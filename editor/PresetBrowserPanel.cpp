@@ -82,6 +82,13 @@ PresetBrowserPanel::PresetBrowserPanel (ThudcraftAudioProcessor& owner) :
         addAndMakeVisible (child);
 
     presetWriter.onPresetsChanged = [this] { rebuildCategories(); };
+    presetWriter.onPreviewFailed = [this] (const juce::File& preset)
+    {
+        showProblem ("\"" + PresetFiles::displayName (preset.getFullPathName())
+                     + "\" was saved, but its preview could not be written. Is the disk full?");
+    };
+    showProblem = [] (const juce::String& message)
+    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, saveDialogTitle, message); };
 }
 
 PresetBrowserPanel::~PresetBrowserPanel()
@@ -260,7 +267,7 @@ void PresetBrowserPanel::saveTo (const juce::File& chosen)
 
     if (replaced == juce::File())
     {
-        presetWriter.savePresetAs (file);
+        save (file);
         return;
     }
 
@@ -269,8 +276,15 @@ void PresetBrowserPanel::saveTo (const juce::File& chosen)
                   [safeThis, replaced]
                   {
                       if (safeThis != nullptr)
-                          safeThis->presetWriter.savePresetAs (replaced);
+                          safeThis->save (replaced);
                   });
+}
+
+void PresetBrowserPanel::save (const juce::File& file)
+{
+    if (!presetWriter.savePresetAs (file))
+        showProblem ("\"" + PresetFiles::displayName (file.getFullPathName())
+                     + "\" could not be saved: the disk may be full or the folder read-only. Nothing was changed.");
 }
 
 void PresetBrowserPanel::askWithAlert (const juce::String& presetName, std::function<void()> replace)

@@ -42,6 +42,9 @@ public:
         asynchronous alert unless replaced (tests answer for the user). */
     std::function<void (const juce::String& presetName, std::function<void()> replace)> askToReplace;
 
+    /** Tells the user that a save failed; an asynchronous alert unless replaced. */
+    std::function<void (const juce::String& message)> showProblem;
+
     /** Loads the preset the editor is given; the editor hides the panel. */
     std::function<void (const juce::File&)> onLoadPreset;
 
@@ -78,6 +81,7 @@ private:
     void stopPreviewMarker();
     void repaintRow (int row);
     void askWithAlert (const juce::String& presetName, std::function<void()> replace);
+    void save (const juce::File& file);
     [[nodiscard]] juce::File currentCategoryFolder() const;
     [[nodiscard]] juce::File previewFileFor (const juce::File& preset) const;
     [[nodiscard]] juce::File libraryFolder() const;

@@ -44,7 +44,10 @@ bool PresetFiles::savePresetAs (const juce::File& chosen)
         {
             if (auto* presets = self.get())
             {
-                presets->renderPreview (file);
+                const auto linked = presets->processor.linkedLibrary() != juce::File();
+
+                if (!presets->renderPreview (file) && linked && presets->onPreviewFailed)
+                    presets->onPreviewFailed (file);
 
                 if (presets->onPresetsChanged)
                     presets->onPresetsChanged();

@@ -80,6 +80,10 @@ public:
     /** Called after a save's preview has been rendered, for the browser to rebuild its list. */
     std::function<void()> onPresetsChanged;
 
+    /** Called when a saved preset's preview could not be written (a full disk, a read-only
+        previews folder); the preset itself was saved. */
+    std::function<void (const juce::File& presetFile)> onPreviewFailed;
+
     /** Called after a preset was loaded, for the editor to refresh its rows and name. */
     std::function<void()> onPresetLoaded;
 

@@ -3,6 +3,7 @@
 #include "editor/PresetBrowserPanel.h"
 #include "files/LibraryFolder.h"
 #include "library/LibraryTestSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/MessageLoop.h"
 #include "support/TestAudio.h"
 
@@ -263,6 +264,44 @@ TEST_F (PresetBrowserPanelTest, SavingOverAnExistingPresetAsksFirstWhateverCaseO
     }
 
     EXPECT_TRUE (presets().getChildFile ("Hard/Slam 2.tcpreset").existsAsFile());
+}
+
+TEST_F (PresetBrowserPanelTest, AFullDiskIsReportedAndKeepsTheOldPresetAndPreview)
+{
+    const auto slam = writePreset ("Slam.tcpreset");
+    const auto preview = writePreview ("Slam");
+    const auto previewBefore = preview.loadFileAsString();
+    panel.open();
+    juce::StringArray problems;
+    panel.showProblem = [&] (const juce::String& message) { problems.add (message); };
+    panel.askToReplace = [] (const juce::String&, std::function<void()> replace) { replace(); };
+
+    {
+        test::FileSizeLimit fullDisk (16);
+        panel.saveTo (presets().getChildFile ("Slam"));
+        panel.saveTo (presets().getChildFile ("New"));
+        test::runMessageLoop (asyncDeliveryMs);
+    }
+
+    ASSERT_EQ (problems.size(), 2);
+    EXPECT_TRUE (problems[0].contains ("\"Slam\" could not be saved"));
+    EXPECT_TRUE (problems[1].contains ("\"New\" could not be saved"));
+    EXPECT_EQ (slam.loadFileAsString(), "<placeholder/>");
+    EXPECT_EQ (preview.loadFileAsString(), previewBefore);
+    EXPECT_FALSE (presets().getChildFile ("New.tcpreset").exists());
+
+    // Room for the preset but not for its preview.
+    problems.clear();
+    {
+        test::FileSizeLimit nearlyFull (40000);
+        panel.saveTo (presets().getChildFile ("Slam"));
+        test::runMessageLoop (asyncDeliveryMs);
+    }
+
+    EXPECT_TRUE (slam.loadFileAsString().contains ("<ThudcraftPreset"));
+    EXPECT_EQ (preview.loadFileAsString(), previewBefore) << "the old preview, not part of a new one";
+    ASSERT_EQ (problems.size(), 1);
+    EXPECT_TRUE (problems[0].contains ("its preview could not be written"));
 }
 
 TEST_F (PresetBrowserPanelTest, SavingWithoutALibraryWritesTheFileButNoPreview)
