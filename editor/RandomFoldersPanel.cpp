@@ -136,17 +136,6 @@ void RandomFoldersPanel::addEntry (const juce::String& name, const juce::StringA
     checked.add (selection.contains (name, false));
 }
 
-void RandomFoldersPanel::writeSelection() const
-{
-    juce::StringArray selection;
-
-    for (int row = 0; row < entries.size(); ++row)
-        if (checked[row])
-            selection.add (entries[row]);
-
-    SettingsFiles::writeRandomFolders (currentLayer, selection);
-}
-
 juce::Colour RandomFoldersPanel::layerColour() const
 {
     return Palette::layer[(size_t) juce::jlimit (0, numLayers - 1, currentLayer)];
@@ -182,9 +171,27 @@ void RandomFoldersPanel::listBoxItemClicked (int row, const juce::MouseEvent&)
     if (!juce::isPositiveAndBelow (row, entries.size()))
         return;
 
-    checked.set (row, !checked[row]);
-    writeSelection();
-    folderList.repaintRow (row);
+    // Only the clicked entry changes: the others keep what the file holds now, under the list's
+    // lock, so a tick another instance made meanwhile is kept and shown.
+    const auto clicked = entries[row];
+    SettingsFiles::editRandomFolders (currentLayer,
+                                      [this, &clicked] (const juce::StringArray& stored)
+                                      {
+                                          juce::StringArray selection;
+
+                                          for (const auto& entry : entries)
+                                              if (stored.contains (entry) != (entry == clicked))
+                                                  selection.add (entry);
+
+                                          return selection;
+                                      });
+
+    const auto selection = SettingsFiles::readRandomFolders (currentLayer);
+
+    for (int i = 0; i < entries.size(); ++i)
+        checked.set (i, selection.contains (entries[i]));
+
+    folderList.repaint();
 }
 
 juce::Rectangle<int> RandomFoldersPanel::boxBounds() const

@@ -10,8 +10,10 @@
     layer folder), each category sub-folder of the layer folder and "(USER)" (the layer's linked
     user folder), each with a check box.
 
-    A click writes the layer's checked folders at once; nothing waits for "Close". Entries of the
-    stored selection that are no longer offered are dropped at that write.
+    A click writes the layer's checked folders at once; nothing waits for "Close". Only the clicked
+    folder changes: the others keep what the file holds at that moment (another instance may have
+    ticked one), under the list's lock. Entries of the stored selection that are no longer offered
+    are dropped at that write.
 */
 class RandomFoldersPanel final : public juce::Component, public juce::ListBoxModel
 {
@@ -46,7 +48,6 @@ private:
     void setUpTab (int layer);
     void rebuildList();
     void addEntry (const juce::String& name, const juce::StringArray& selection);
-    void writeSelection() const;
     [[nodiscard]] juce::Colour layerColour() const;
     [[nodiscard]] juce::Rectangle<int> boxBounds() const;
     void layOutTabs (juce::Rectangle<int> row);

@@ -124,4 +124,30 @@ bool writeRandomFolders (int layer, const juce::StringArray& entries)
     const ScopedFileLock lock (file);
     return lock.isLocked() && TextFiles::replaceWithEntries (file, entries);
 }
+
+bool editRandomFolders (int layer, const std::function<juce::StringArray (const juce::StringArray&)>& edit)
+{
+    const auto file = getRandomFoldersFile (layer);
+
+    if (file == juce::File() || file.getParentDirectory().createDirectory().failed())
+        return false;
+
+    const ScopedFileLock lock (file);
+
+    if (!lock.isLocked())
+        return false;
+
+    const auto current = file.existsAsFile() ? TextFiles::readEntries (file) : std::optional<juce::StringArray> (basicEntry);
+
+    if (!current.has_value())
+        return false;
+
+    const auto edited = edit (*current);
+
+    for (const auto& entry : edited)
+        if (TextFiles::holdsLineEnd (entry))
+            return false;
+
+    return TextFiles::replaceWithEntries (file, edited);
+}
 } // namespace SettingsFiles

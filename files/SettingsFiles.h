@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <juce_core/juce_core.h>
 
 /** The per-user settings folder "Thudcraft" in the user's application-data folder, and its small
@@ -71,4 +73,11 @@ bool writeUserLibrary (int layer, const juce::String& folder);
     processes. Returns false, writing nothing, when an entry holds a line end (it would read back
     as several entries) or the lock is not free within a few seconds. */
 bool writeRandomFolders (int layer, const juce::StringArray& entries);
+
+/** Replaces the layer's random-folder entries with what edit makes of the entries the file holds
+    now ("Basic" when it does not exist, as readRandomFolders gives), the whole read-modify-write
+    under the list's lock: two instances ticking folders at once lose neither tick. False, writing
+    nothing, when the list cannot be read, the lock cannot be had or an edited entry holds a line
+    end. */
+bool editRandomFolders (int layer, const std::function<juce::StringArray (const juce::StringArray&)>& edit);
 } // namespace SettingsFiles

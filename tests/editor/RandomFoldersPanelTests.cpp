@@ -182,6 +182,19 @@ TEST_F (RandomFoldersPanelTest, EachClickWritesTheCheckedFoldersInListOrderAtOnc
     EXPECT_FALSE (selectionFile (1).exists());
 }
 
+TEST_F (RandomFoldersPanelTest, AClickKeepsATickAnotherInstanceMadeMeanwhile)
+{
+    makeSubFolders (0, { "Kick 2", "Kick 10" });
+    panel.open();
+    ASSERT_EQ (checkedEntries(), juce::StringArray ({ "Basic" }));
+
+    storeSelection (0, "Basic\r\nKick 2"); // another window of the program ticks "Kick 2"
+    clickRow ("Kick 10");
+
+    EXPECT_EQ (test::readBytes (selectionFile (0)), "Basic\r\nKick 2\r\nKick 10");
+    EXPECT_EQ (checkedEntries(), juce::StringArray ({ "Basic", "Kick 2", "Kick 10" }));
+}
+
 TEST_F (RandomFoldersPanelTest, UncheckingEveryFolderLeavesAnEmptySelectionThatStaysEmpty)
 {
     panel.open();

@@ -142,6 +142,18 @@ struct SharedList
     std::function<juce::StringArray (const juce::File& library)> read;
 };
 
+/** Ticks one more random folder of a layer, the way the folder panel does. */
+bool addRandomFolder (int layer, const juce::String& entry)
+{
+    return SettingsFiles::editRandomFolders (layer,
+                                             [&] (const juce::StringArray& stored)
+                                             {
+                                                 auto edited = stored;
+                                                 edited.addIfNotAlreadyThere (entry);
+                                                 return edited;
+                                             });
+}
+
 std::vector<SharedList> sharedLists()
 {
     return {
@@ -151,7 +163,7 @@ std::vector<SharedList> sharedLists()
         { "recent", [] (const juce::File& library) { return library.getChildFile (LibraryFolder::recentFileName); },
           LibraryFolder::addRecent, LibraryFolder::readRecent },
         { "random folders", [] (const juce::File&) { return SettingsFiles::getRandomFoldersFile (1); },
-          [] (const juce::File&, const juce::String& entry) { return SettingsFiles::writeRandomFolders (1, { entry }); },
+          [] (const juce::File&, const juce::String& entry) { return addRandomFolder (1, entry); },
           [] (const juce::File&) { return SettingsFiles::readRandomFolders (1); } },
     };
 }
@@ -235,5 +247,29 @@ TEST (SharedLists, EntriesAddedByManyProcessesAtOnceAreAllKept)
                 EXPECT_TRUE (kept.contains (entry (process, i))) << entry (process, i);
         EXPECT_EQ (test::folderContent (library), juce::StringArray (c.list.file (library).getFileName()));
     }
+}
+TEST (SharedLists, RandomFoldersTickedByManyProcessesAtOnceAreAllKept)
+{
+    constexpr int processes = 4, ticksEach = 10;
+    test::ScopedHome home;
+    home.settingsFolder().createDirectory();
+
+    std::vector<pid_t> children;
+    for (int process = 0; process < processes; ++process)
+        children.push_back (runInChild (
+            [process]
+            {
+                auto allWritten = true;
+                for (int i = 0; i < ticksEach; ++i)
+                    allWritten = addRandomFolder (3, "Folder " + juce::String (process) + "-" + juce::String (i)) && allWritten;
+                return allWritten;
+            }));
+
+    for (const auto child : children)
+        EXPECT_TRUE (succeeded (child)) << "a child process failed a write";
+
+    const auto kept = SettingsFiles::readRandomFolders (3);
+    EXPECT_EQ (kept.size(), 1 + processes * ticksEach);
+    EXPECT_EQ (kept[0], "Basic") << "a missing list starts from Basic";
 }
 } // namespace
