@@ -1,5 +1,7 @@
 #include "RenderCommandFuzz.h"
 
+#include <cstring>
+
 #include "FuzzKick.h"
 #include "cli/RenderCommand.h"
 #include "files/FileReplacement.h"
@@ -77,6 +79,13 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     return bytes;
 }
 
+/** Whether two blocks hold the same bytes. JUCE's own comparison hands an empty block's null
+    data to memcmp. */
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
+}
+
 /** What the run left that it must not have; empty when all is well. */
 juce::String checkResult (int status, const juce::String& err, const Places& places, const juce::MemoryBlock& presetBefore)
 {
@@ -87,7 +96,7 @@ juce::String checkResult (int status, const juce::String& err, const Places& pla
         if (line.isNotEmpty() && !line.startsWith ("thudcraft-render: "))
             return "a message without the program's name: " + line;
 
-    if (bytesOf (places.preset) != presetBefore)
+    if (!sameBytes (bytesOf (places.preset), presetBefore))
         return "the preset changed";
 
     for (const auto& folder : { places.outFolder, places.out.getParentDirectory(), places.confined })
