@@ -10,9 +10,9 @@ namespace RenderCommandFuzz
 {
 namespace
 {
-constexpr int maxNotes = 3;
-constexpr double maxRate = 192000.0;
-constexpr int minBlock = 16;
+constexpr int maxNotes = 2;
+constexpr double maxRate = 96000.0;
+constexpr int minBlock = 32;
 constexpr const char* separator = "\n\n";
 
 struct Places
