@@ -1,3 +1,4 @@
+#include <cmath>
 #include <functional>
 #include <iomanip>
 #include <iostream>
@@ -77,6 +78,7 @@ struct Case
     std::string name;
     int layers;
     std::function<void (ThudcraftAudioProcessor&)> setUp;
+    std::function<void (ThudcraftAudioProcessor&, double seconds)> beforeBlock = {}; // at each block's start
 };
 
 void pitchAllLayers (ThudcraftAudioProcessor& processor, int engine, float semitones)
@@ -118,6 +120,18 @@ void heavyKick (ThudcraftAudioProcessor& processor)
     processor.master.stretchRatio = 1.25f;
 }
 
+/** Every layer's pitch moves a little every block, as while a producer turns the master pitch
+    knob (here on each layer, so every engine follows a new pitch every block). */
+void movePitchKnobs (ThudcraftAudioProcessor& processor, double seconds)
+{
+    constexpr float sweepSemitones = 2.0f;
+    constexpr double sweepSeconds = 0.37; // not a multiple of the kick period: every kick meets other pitches
+    const auto phase = (float) std::fmod (seconds / sweepSeconds, 1.0);
+
+    for (auto& layer : processor.layers)
+        layer->params.pitch = 3.0f + sweepSemitones * std::sin (juce::MathConstants<float>::twoPi * phase);
+}
+
 std::vector<Case> cases()
 {
     std::vector<Case> list{ { "1 layer, passthrough", 1, [] (auto&) {} } };
@@ -145,6 +159,7 @@ std::vector<Case> cases()
 
     list.push_back ({ "1 layer, master stretch 1.5", 1, [] (auto& p) { p.master.stretchRatio = 1.5f; } });
     list.push_back ({ "heavy kick", Layer::numLayers, heavyKick });
+    list.push_back ({ "heavy kick, pitch knob moving", Layer::numLayers, heavyKick, movePitchKnobs });
     return list;
 }
 
@@ -182,6 +197,9 @@ Timing measure (const Case& kase, const LayerSamples& samples, int blockSize)
         midi.clear();
         if (block % blocksPerKick == 0)
             midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 120), 0);
+
+        if (kase.beforeBlock)
+            kase.beforeBlock (processor, block * blockSize / rate);
 
         const auto begin = bench::threadCpuSeconds();
         processor.processBlock (audio, midi);
