@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "files/FileReplacement.h"
+#include "library/LibraryTestSupport.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestAudio.h"
 
@@ -27,18 +28,6 @@ juce::MemoryBlock pattern (size_t size)
         static_cast<char*> (block.getData())[i] = (char) (i * 7 + 3);
 
     return block;
-}
-
-/** The names in a folder, sorted. */
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-
-    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-        names.add (file.getFileName());
-
-    names.sort (false);
-    return names;
 }
 
 /** A process id that was in use a moment ago and is not any more. */
@@ -77,7 +66,7 @@ TEST (FileReplacement, ReplacesTheWholeFileKeepsItsPermissionsAndLeavesNothingBe
     struct stat info;
     ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0640u);
-    EXPECT_EQ (namesIn (folder.file ({})), juce::StringArray ("Kick.tcpreset"));
+    EXPECT_EQ (test::folderContent (folder.file ({})), juce::StringArray ("Kick.tcpreset"));
 
     const auto nested = folder.file ("New/Folder/k.wav");
     EXPECT_TRUE (FileReplacement::replaceWithData (nested, content)) << "the target's folder is created";
@@ -119,7 +108,7 @@ TEST (FileReplacement, AFailedReplacementLeavesTheOldFileByteIdenticalAndSaysSo)
 
         EXPECT_FALSE (replaced);
         EXPECT_TRUE (bytesOf (target) == old);
-        EXPECT_EQ (namesIn (folder.file ({})), juce::StringArray ({ "Folder", "Kick.wav" })) << "no partial file left";
+        EXPECT_EQ (test::folderContent (folder.file ({})), juce::StringArray ({ "Folder", "Kick.wav" })) << "no partial file left";
         EXPECT_EQ (aFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     }
 }
