@@ -24,10 +24,11 @@ timed() {
 CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTHUDCRAFT_BUILD_APP=OFF \
     -DTHUDCRAFT_BUILD_BENCH=OFF -DTHUDCRAFT_SANITIZE_ADDRESS=ON -DTHUDCRAFT_BUILD_FUZZERS=ON > /dev/null
 timed "ASan+UBSan build" cmake --build build/asan
-# Ten minutes of silent stretching test the same few lines over and over: the plain Debug run of
-# scripts/test.sh covers them; under ASan they alone would take six minutes.
+# Left to the plain Debug run of scripts/test.sh, which covers the same lines: ten minutes of silent
+# stretching (six minutes under ASan), and the starter kit's inspections, each of which writes the
+# whole kit again (a minute each under ASan); the kit's writing and repair still run here.
 timed "ASan+UBSan tests" ctest --test-dir build/asan --output-on-failure --no-tests=error -j 2 \
-    -E '^MasterSection\.StretchQueueStaysBoundedWithoutNotes$'
+    -E '^(MasterSection\.StretchQueueStaysBoundedWithoutNotes|StarterKitTest\.(EveryLayerHasEightSamples|SamplesAre24Bit|EveryPresetLoadsAndRenders|PresetsLieInPresets|TheSameSeedGivesTheSameFiles).*)$'
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTHUDCRAFT_BUILD_APP=OFF -DTHUDCRAFT_BUILD_BENCH=OFF \
     -DTHUDCRAFT_SANITIZE_THREAD=ON > /dev/null

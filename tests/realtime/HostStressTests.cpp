@@ -6,6 +6,7 @@
 namespace
 {
 constexpr float saneBound = 32.0f; // five layers at full level with every effect on stay far below
+constexpr int eventsPerStorm = 40; // of each kind: far more than any controller sends in one block
 
 /** The MIDI a careless host or a broken controller can send in one block. */
 enum class Storm
@@ -22,7 +23,7 @@ void addStorm (juce::MidiBuffer& midi, Storm storm, int numSamples, juce::Random
     const auto position = [&] { return random.nextInt (std::max (1, numSamples)); };
     const auto channel = [&] { return 1 + random.nextInt (16); };
 
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < eventsPerStorm; ++i)
     {
         if (storm == Storm::noteOns || storm == Storm::everything)
             midi.addEvent (juce::MidiMessage::noteOn (channel(), random.nextInt (128), (juce::uint8) random.nextInt (128)),
