@@ -3,5 +3,7 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new ThudcraftAudioProcessor (&ThudcraftAudioProcessorEditor::create, ProcessorState::codec());
+    auto processor = std::make_unique<ThudcraftAudioProcessor> (&ThudcraftAudioProcessorEditor::create, ProcessorState::codec());
+    processor->setRenderingAhead (true); // played live: a note-on must cost no more than any block
+    return processor.release();
 }

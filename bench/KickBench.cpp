@@ -14,8 +14,9 @@
     second) and the worst single block as a fraction of that block's duration, for a set of kicks
     from the lightest to the heaviest, at three host block sizes; then the cost of each effect in a
     stereo slot and of a full 25-note export. CPU time is the rendering thread's own, so other
-    programs on the machine do not inflate the figures. The worst block's position is counted
-    from the block holding the note-on (0). */
+    programs on the machine do not inflate the figures; the background thread that renders the
+    layers ahead is not counted, as it is not the audio thread's. The worst block's position is
+    counted from the block holding the note-on (0). */
 namespace
 {
 constexpr double rate = 44100.0;
@@ -183,6 +184,8 @@ Timing measure (const Case& kase, const LayerSamples& samples, int blockSize)
     prepare (processor, blockSize);
     samples.load (processor, kase.layers);
     kase.setUp (processor);
+    processor.setRenderingAhead (true); // as the plug-in plays: notes come from memory once ready
+    processor.waitUntilRenderedAhead (60000);
 
     juce::AudioBuffer<float> audio (2, blockSize);
     juce::MidiBuffer midi;

@@ -12,20 +12,8 @@ namespace
 {
 constexpr double fallbackRate = 44100.0;
 constexpr float silenceDb = -100.0f;
-constexpr float pogoThreshold = 0.000001f;
 
 const char* const layerNames[] = { "Transient", "Punch", "Top Kick", "Crunch/Bass", "Sub" };
-
-float interpolate (const float* data, int length, double position) noexcept
-{
-    const auto k = (int) position;
-
-    if (k < 0 || k > length - 2)
-        return 0.0f;
-
-    const auto fraction = (float) (position - k);
-    return data[k] + (data[k + 1] - data[k]) * fraction;
-}
 } // namespace
 
 juce::String Layer::nameForIndex (int index)
@@ -40,7 +28,8 @@ Layer::Layer (int index) : name (nameForIndex (index))
 
 double Layer::playbackRate() const noexcept
 {
-    return hostRate > 0.0 ? hostRate : fallbackRate;
+    const double rate = hostRate;
+    return rate > 0.0 ? rate : fallbackRate;
 }
 
 void Layer::prepare (double sampleRate, int blockSize)
@@ -53,10 +42,7 @@ void Layer::prepare (double sampleRate, int blockSize)
 
     prepareScratch (std::max (1, blockSize));
     chain.prepare (sampleRate, std::max (1, blockSize));
-
-    prerollCapacity = (size_t) flushBaseFrames + (size_t) (prerollSeconds * playbackRate());
-    prerollLeft.reserve (prerollCapacity);
-    prerollRight.reserve (prerollCapacity);
+    driver.prepare (playbackRate());
 }
 
 void Layer::prepareScratch (int numFrames)
@@ -83,15 +69,29 @@ bool Layer::loadSample (const juce::File& file, juce::AudioFormatManager& format
 
     params.sustainMarkerMs = Envelope::fitToSample (params.envelope, sample->audio, sample->fileRate, params.sampleStartMs);
 
-    samples.publish (std::move (sample));
+    sample->id = LayerSample::makeId();
+    publishSample (std::move (sample));
     missingSample.clear();
     return true;
+}
+
+void Layer::publishSample (SampleHandover::SharedSample sample)
+{
+    samples.publish (sample);
+    const std::lock_guard<std::mutex> lock (aheadSampleLock);
+    aheadSample = std::move (sample);
+}
+
+SampleHandover::SharedSample Layer::sampleToRenderAhead() const
+{
+    const std::lock_guard<std::mutex> lock (aheadSampleLock);
+    return aheadSample;
 }
 
 void Layer::clearSample()
 {
     // An empty sample also stops the voices when the audio thread takes it up.
-    samples.publish (std::make_unique<LayerSample>());
+    publishSample (std::make_shared<LayerSample>());
     params.sampleStartMs = 0.0f;
     params.sampleEndMs = -1.0f;
     params.sustainMarkerMs = -1.0f;
@@ -135,9 +135,45 @@ float Layer::sustainEndMs() const noexcept
     return ::sustainEndMs (params.envelope, params.sampleStartMs, params.sustainMarkerMs, samples.latest().lengthMs());
 }
 
-float Layer::totalPitch (const LayerVoice& voice) const noexcept
+float Layer::totalPitch (float keyTrackSemitones, float masterPitchNow) const noexcept
 {
-    return params.fine / 100.0f + params.pitch + voice.keyTrackSemitones + masterPitch;
+    return params.fine / 100.0f + params.pitch + keyTrackSemitones + masterPitchNow;
+}
+
+float Layer::keyTrackFor (int note) const noexcept
+{
+    return params.keyTrack ? (float) (note - params.rootNote) : 0.0f;
+}
+
+AheadRenderKey Layer::keyFor (const LayerSample& sample, float keyTrackSemitones, float masterPitchNow,
+                              float pogoNow) const noexcept
+{
+    AheadRenderKey key;
+    key.sampleId = sample.id;
+    key.startMs = params.sampleStartMs;
+    key.endMs = effectiveEndMs (sample);
+    key.engineType = juce::jlimit (0, numPitchEngineTypes - 1, params.pitchEngine.get());
+    key.semitones = totalPitch (keyTrackSemitones, masterPitchNow);
+    key.pogo = pogoNow;
+    key.rate = playbackRate();
+    return key;
+}
+
+AheadRenderKey Layer::keyForNote (int note, const LayerSample& sample, float masterPitchNow, float pogoNow) const noexcept
+{
+    return keyFor (sample, keyTrackFor (note), masterPitchNow, pogoNow);
+}
+
+double Layer::startPosition (const LayerSample& sample, float startMs) noexcept
+{
+    const auto start = startMs / 1000.0 * sample.fileRate;
+    return start < 0.0 ? 0.0 : std::min (start, (double) std::max (0, sample.length() - 2));
+}
+
+SourceReader Layer::liveSource() const noexcept
+{
+    const auto& sample = samples.current();
+    return { sample, effectiveEndMs (sample), playbackRate(), pogo };
 }
 
 void Layer::trigger (int note, bool anySolo) noexcept
@@ -156,24 +192,25 @@ void Layer::trigger (int note, bool anySolo) noexcept
         voiceB.fadePosition = 0;
     }
 
+    voiceA.leaveAhead();
     voiceA.active = true;
+    voiceA.keyTrackSemitones = keyTrackFor (note);
 
-    const float startMs = params.sampleStartMs;
-    auto start = startMs / 1000.0 * sample.fileRate;
-    start = start < 0.0 ? 0.0 : std::min (start, (double) std::max (0, sample.length() - 2));
-    voiceA.position = start;
-    voiceA.sourceEnded = false;
-    voiceA.startPosition = start;
-    voiceA.progress = 0.0;
-
-    voiceA.keyTrackSemitones = params.keyTrack ? (float) (note - params.rootNote) : 0.0f;
-    voiceA.engines.startNote (params.pitchEngine, totalPitch (voiceA));
-    voiceA.prerollPending = true;
-    voiceA.flushRemaining = flushBaseFrames + (int) (flushSeconds * playbackRate());
+    const auto key = keyFor (sample, voiceA.keyTrackSemitones, masterPitch, pogo);
+    voiceA.rewind (startPosition (sample, key.startMs), EngineDriver::flushFrames (playbackRate()));
     voiceA.delayRemaining = (int) std::lround (params.delayMs / 1000.0 * playbackRate());
 
-    const auto sustainEnd = ::sustainEndMs (params.envelope, startMs, params.sustainMarkerMs, sample.lengthMs());
-    envelope.start (sustainEnd, effectiveEndMs (sample), startMs);
+    if (playAhead)
+        voiceA.ahead = aheadStore.acquire (key, ++notesPlayed);
+
+    if (voiceA.ahead == nullptr)
+    {
+        voiceA.engines.startNote (key.engineType, key.semitones);
+        voiceA.prerollPending = true;
+    }
+
+    const auto sustainEnd = ::sustainEndMs (params.envelope, key.startMs, params.sustainMarkerMs, sample.lengthMs());
+    envelope.start (sustainEnd, key.endMs, key.startMs);
 
     triggerFlag = true;
 }
@@ -194,113 +231,91 @@ void Layer::resetVoices() noexcept
     envelope.reset();
 }
 
-void Layer::readSource (LayerVoice& voice, float* left, float* right, int count) noexcept
+void Layer::followChanges (LayerVoice& voice) noexcept
 {
-    const auto& sample = samples.current();
-    const auto fileRate = sample.fileRate;
-    const auto end = effectiveEndMs (sample) / 1000.0 * fileRate;
-    const auto span = end - voice.startPosition;
-    const auto step = fileRate / playbackRate();
-    const auto warp = std::abs (pogo) > pogoThreshold && span > 1.0;
-    const auto power = warp ? std::pow (4.0, (double) -pogo) : 1.0;
+    if (voice.ahead != nullptr && voice.handoverRemaining == 0
+        && voice.ahead->key.differsWhileSounding (keyFor (samples.current(), voice.keyTrackSemitones, masterPitch, pogo)))
+        handOverToEngine (voice);
 
-    if (voice.sourceEnded)
-    {
-        std::fill (left, left + count, 0.0f);
-        std::fill (right, right + count, 0.0f);
+    if (voice.ahead == nullptr || voice.handoverRemaining > 0)
+        if (auto* engine = voice.engines.active())
+            engine->setPitchSemitones (totalPitch (voice.keyTrackSemitones, masterPitch));
+}
 
-        if (voice.flushRemaining > 0)
-            voice.flushRemaining -= count;
+void Layer::handOverToEngine (LayerVoice& voice) noexcept
+{
+    // The engine starts on the sample where the sound rendered ahead stands and lines its output
+    // up with it; past the sample's end there is nothing left for it to follow.
+    const auto source = liveSource();
+    const auto progress = voice.aheadFrame * source.step();
+    const auto position = source.positionAt (voice.startPosition, progress);
 
+    if (source.isPastEnd (position))
         return;
-    }
 
-    const auto length = sample.length();
-    const auto numChannels = sample.audio.getNumChannels();
-    const float* leftData = numChannels > 0 ? sample.audio.getReadPointer (0) : nullptr;
-    const float* rightData = numChannels > 1 ? sample.audio.getReadPointer (1) : nullptr;
-    double position = voice.position;
-
-    for (int i = 0; i < count; ++i)
-    {
-        if (position >= end - 1.0 || position >= length - 1)
-        {
-            voice.sourceEnded = true;
-            std::fill (left + i, left + count, 0.0f);
-            std::fill (right + i, right + count, 0.0f);
-            break;
-        }
-
-        left[i] = leftData != nullptr ? interpolate (leftData, length, position) : 0.0f;
-        right[i] = rightData != nullptr ? interpolate (rightData, length, position) : left[i];
-
-        voice.progress += step;
-        position =
-            warp ? voice.startPosition + span * std::pow (std::clamp (voice.progress / span, 0.0, 1.0), power) : position + step;
-    }
-
+    voice.progress = progress;
     voice.position = position;
+    voice.sourceEnded = false;
+    voice.flushRemaining = EngineDriver::flushFrames (playbackRate());
+    voice.engines.startNote (voice.ahead->key.engineType, totalPitch (voice.keyTrackSemitones, masterPitch));
+    voice.prerollPending = true;
+    voice.handoverRemaining = handoverFrames;
 }
 
-void Layer::feedEngine (LayerVoice& voice, int numFrames) noexcept
+int Layer::fetchAhead (LayerVoice& voice, float* const* output, int maxFrames) noexcept
 {
-    auto* engine = voice.engines.active();
+    const auto& sound = *voice.ahead;
+    const auto count = std::min (maxFrames, sound.frames - voice.aheadFrame);
 
-    if (engine == nullptr)
-        return;
+    for (int c = 0; c < 2; ++c)
+        std::copy_n (sound.audio.getReadPointer (c, voice.aheadFrame), count, output[c]);
 
-    if (voice.prerollPending)
+    voice.aheadFrame += count;
+
+    // The play head follows the sound.
+    const auto source = liveSource();
+    voice.position = source.positionAt (voice.startPosition, voice.aheadFrame * source.step());
+    return count;
+}
+
+void Layer::fadeOutOfAhead (LayerVoice& voice, float* const* output, int numFrames) noexcept
+{
+    const auto& sound = *voice.ahead;
+
+    for (int i = 0; i < numFrames && voice.handoverRemaining > 0; ++i)
     {
-        voice.prerollPending = false;
-        const auto latency = std::min ((size_t) std::max (0, engine->getLatencySamples()), prerollCapacity);
+        const auto engineGain = 1.0f - (float) voice.handoverRemaining / (float) handoverFrames;
+        const auto frame = voice.aheadFrame++;
 
-        if (latency > 0)
+        for (int c = 0; c < 2; ++c)
         {
-            prerollLeft.resize (latency);
-            prerollRight.resize (latency);
-            readSource (voice, prerollLeft.data(), prerollRight.data(), (int) latency);
-            const float* const channels[] = { prerollLeft.data(), prerollRight.data() };
-            engine->preroll (channels, (int) latency);
+            const auto ahead = frame < sound.frames ? sound.audio.getSample (c, frame) : 0.0f;
+            output[c][i] = output[c][i] * engineGain + ahead * (1.0f - engineGain);
         }
+
+        --voice.handoverRemaining;
     }
 
-    if (engine->available() >= numFrames)
-        return;
-
-    const auto maxChunks = numFrames / chunkFrames + 32;
-    float left[chunkFrames], right[chunkFrames];
-    const float* const chunk[] = { left, right };
-
-    for (int i = 0; i < maxChunks && (!voice.sourceEnded || voice.flushRemaining > 0); ++i)
-    {
-        readSource (voice, left, right, chunkFrames);
-        engine->push (chunk, chunkFrames);
-
-        if (engine->available() >= numFrames)
-            break;
-    }
+    if (voice.handoverRemaining == 0)
+        voice.leaveAhead();
 }
 
-int Layer::fetchFromEngine (LayerVoice& voice, float* const* output, int maxFrames) noexcept
+int Layer::fetch (LayerVoice& voice, float* const* output, int maxFrames) noexcept
 {
-    auto* engine = voice.engines.active();
+    if (voice.ahead != nullptr && voice.handoverRemaining == 0)
+        return fetchAhead (voice, output, maxFrames);
 
-    if (engine == nullptr)
-        return 0;
+    const auto got = driver.fetch (voice, liveSource(), output, maxFrames);
 
-    // The engine is fed only when the voice needs its next frame, never ahead for the rest of the
-    // block: a library whose reset keeps traces of how much it was fed then sounds the same at
-    // every block size.
-    feedEngine (voice, 1);
-    return engine->retrieve (output, std::min (maxFrames, engine->available()));
+    if (voice.ahead != nullptr)
+        fadeOutOfAhead (voice, output, got);
+
+    return got;
 }
 
 void Layer::renderVoice (LayerVoice& voice, bool fading, int n, const float* duckGains) noexcept
 {
-    auto* engine = voice.engines.active();
-
-    if (engine != nullptr)
-        engine->setPitchSemitones (totalPitch (voice));
+    followChanges (voice);
 
     const float gainDb = params.gainDb;
     const float pan = params.pan;
@@ -326,16 +341,16 @@ void Layer::renderVoice (LayerVoice& voice, bool fading, int n, const float* duc
 
         if (!finished && j >= got)
         {
-            got = fetchFromEngine (voice, engineOut, n - i);
+            got = fetch (voice, engineOut, n - i);
             j = 0;
         }
 
         if (finished || j >= got)
         {
             voice.active = false;
+            voice.leaveAhead();
             break;
         }
-
         const auto l = engineOut[0][j];
         const auto r = engineOut[1][j];
         ++j;

@@ -1,14 +1,19 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "../effects/FxChain.h"
+#include "AheadRenderKey.h"
+#include "AheadRenderStore.h"
+#include "EngineDriver.h"
 #include "Envelope.h"
 #include "LayerParams.h"
 #include "LayerVoice.h"
 #include "SampleHandover.h"
+#include "SourceReader.h"
 
 /** One of the five sample layers of a kick.
 
@@ -18,16 +23,19 @@
     the host rate, with the master "Pogo" warp), feeds its pitch engine and takes the engine's
     output through the envelope, gain, pan and phase into the layer's work buffer.
 
+    When the background renderer has rendered the engine output for a note ahead (aheadStore),
+    the voice plays that instead of running its engine. If the pitch, the Pogo warp, the end
+    marker or the sample changes while it sounds, the voice starts its engine where the sound
+    stands and cross-fades to it within handoverFrames.
+
     Samples are loaded on the message thread and reach the audio thread whole, between blocks.
 */
 class Layer
 {
 public:
     static constexpr int numLayers = 5;
-    static constexpr int chunkFrames = 256;
-    static constexpr int flushBaseFrames = 256;
-    static constexpr double flushSeconds = 0.15;
-    static constexpr double prerollSeconds = 0.5;
+    static constexpr int chunkFrames = EngineDriver::chunkFrames;
+    static constexpr int handoverFrames = 256;
 
     /** The display name of a layer index, 0..4. */
     [[nodiscard]] static juce::String nameForIndex (int index);
@@ -59,8 +67,16 @@ public:
         start. duckGains, when given, holds the bass duck's gain for each of the n samples. */
     void render (juce::AudioBuffer<float>& output, int start, int n, const float* duckGains = nullptr) noexcept;
 
-    /** The source reader: reads count frames of the sample at the host rate for a voice. */
-    void readSource (LayerVoice& voice, float* left, float* right, int count) noexcept;
+    /** The key of the sound a note would give now, for a sample, a master pitch offset and a Pogo
+        amount (background renderer). */
+    [[nodiscard]] AheadRenderKey keyForNote (int note, const LayerSample& sample, float masterPitchNow,
+                                             float pogoNow) const noexcept;
+
+    /** Where a voice starts reading a sample for a start marker, in file samples. */
+    [[nodiscard]] static double startPosition (const LayerSample& sample, float startMs) noexcept;
+
+    /** Background renderer: a share of the newest sample (empty when none). */
+    [[nodiscard]] SampleHandover::SharedSample sampleToRenderAhead() const;
 
     /** Whether either voice sounds. */
     [[nodiscard]] bool isSounding() const noexcept;
@@ -93,31 +109,44 @@ public:
         Empty while the layer holds the sample it names. */
     juce::String missingSample;
 
-    float fadeMs = 150.0f;    // interrupt and release fade, set by the processor every block
-    float masterPitch = 0.0f; // master pitch offset in semitones, set every block
-    float pogo = 0.0f;        // warp amount, -0.2..+0.2, set every block
+    float fadeMs = 150.0f;                  // interrupt and release fade, set by the processor every block
+    float masterPitch = 0.0f;               // master pitch offset in semitones, set every block
+    float pogo = 0.0f;                      // warp amount, -0.2..+0.2, set every block
+    RelaxedAtomic<bool> playAhead{ false }; // whether notes take sounds rendered ahead
     std::atomic<bool> triggerFlag{ false };
 
     LayerVoice voiceA, voiceB;
     FxChain chain;
+    AheadRenderStore aheadStore;
 
 private:
     [[nodiscard]] float effectiveEndMs (const LayerSample& sample) const noexcept;
-    [[nodiscard]] float totalPitch (const LayerVoice& voice) const noexcept;
+    [[nodiscard]] float totalPitch (float keyTrackSemitones, float masterPitchNow) const noexcept;
+    [[nodiscard]] float keyTrackFor (int note) const noexcept;
+    [[nodiscard]] AheadRenderKey keyFor (const LayerSample& sample, float keyTrackSemitones, float masterPitchNow,
+                                         float pogoNow) const noexcept;
     [[nodiscard]] double playbackRate() const noexcept;
+    [[nodiscard]] SourceReader liveSource() const noexcept;
 
+    void publishSample (SampleHandover::SharedSample sample);
     void stopVoices() noexcept;
-    void feedEngine (LayerVoice& voice, int numFrames) noexcept;
-    int fetchFromEngine (LayerVoice& voice, float* const* output, int maxFrames) noexcept;
+    void followChanges (LayerVoice& voice) noexcept;
+    void handOverToEngine (LayerVoice& voice) noexcept;
+    int fetch (LayerVoice& voice, float* const* output, int maxFrames) noexcept;
+    int fetchAhead (LayerVoice& voice, float* const* output, int maxFrames) noexcept;
+    void fadeOutOfAhead (LayerVoice& voice, float* const* output, int numFrames) noexcept;
     void renderVoice (LayerVoice& voice, bool fading, int n, const float* duckGains) noexcept;
     void prepareScratch (int numFrames);
 
-    double hostRate = 44100.0;
+    RelaxedAtomic<double> hostRate{ 44100.0 };
     SampleHandover samples;
+    EngineDriver driver;
     juce::AudioBuffer<float> work{ 2, 1 };
     juce::AudioBuffer<float> retrieved{ 2, 1 };
-    std::vector<float> prerollLeft, prerollRight;
-    size_t prerollCapacity = 0;
+    std::uint64_t notesPlayed = 0;
+
+    mutable std::mutex aheadSampleLock; // message thread and background renderer only
+    SampleHandover::SharedSample aheadSample;
 
     JUCE_DECLARE_NON_COPYABLE (Layer)
 };

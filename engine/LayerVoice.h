@@ -1,11 +1,13 @@
 #pragma once
 
+#include "AheadRenderStore.h"
 #include "pitch/PitchEngineSet.h"
 #include "RelaxedAtomic.h"
 
 /** One voice of a layer: where it reads in the sample, how far its start delay, flush and fade
-    have run, and the pitch engines it plays through. The two voices of a layer are exchanged
-    as whole records when a note interrupts a sounding one. */
+    have run, and the pitch engines it plays through, or the sound rendered ahead that it plays
+    instead. The two voices of a layer are exchanged as whole records when a note interrupts a
+    sounding one. */
 struct LayerVoice
 {
     RelaxedAtomic<bool> active{ false };   // read by the editor for its play head
@@ -22,9 +24,35 @@ struct LayerVoice
     int fadeLength = 1;
     int fadePosition = 0;
 
+    const AheadRenderStore::Slot* ahead = nullptr; // the sound rendered ahead it plays, if any
+    int aheadFrame = 0;                            // the next frame of that sound
+    int handoverRemaining = 0;                     // frames left of the cross-fade to the engine
+
+    /** Stops playing the sound rendered ahead, if it did. */
+    void leaveAhead() noexcept
+    {
+        if (ahead != nullptr)
+            AheadRenderStore::release (*ahead);
+
+        ahead = nullptr;
+        handoverRemaining = 0;
+    }
+
+    /** Sets the voice to read from start for a new sound, with a flush of flushFrames after it. */
+    void rewind (double start, int flushFrames) noexcept
+    {
+        position = start;
+        startPosition = start;
+        sourceEnded = false;
+        progress = 0.0;
+        flushRemaining = flushFrames;
+        aheadFrame = 0;
+    }
+
     /** Stops the voice and rewinds it, leaving its engines as they are. */
     void stop() noexcept
     {
+        leaveAhead();
         active = false;
         position = 0.0;
         sourceEnded = false;

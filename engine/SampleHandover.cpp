@@ -1,6 +1,6 @@
 #include "SampleHandover.h"
 
-SampleHandover::SampleHandover() : playing (new LayerSample()), newest (playing) {}
+SampleHandover::SampleHandover() : playing (new SharedSample (std::make_shared<LayerSample>())), newest (playing) {}
 
 SampleHandover::~SampleHandover()
 {
@@ -9,17 +9,18 @@ SampleHandover::~SampleHandover()
     delete playing;
 }
 
-void SampleHandover::publish (std::unique_ptr<LayerSample> sample)
+void SampleHandover::publish (SharedSample sample)
 {
     jassert (sample != nullptr);
     collectRetired();
 
-    newest = sample.get();
+    auto* holder = new SharedSample (std::move (sample));
+    newest = holder;
     ++published;
-    std::unique_ptr<LayerSample> unseen (pending.exchange (sample.release(), std::memory_order_acq_rel));
+    std::unique_ptr<SharedSample> unseen (pending.exchange (holder, std::memory_order_acq_rel));
 
-    // The audio thread may have retired its sample while we published: free it now, so that it
-    // never has to wait for a slot.
+    // The audio thread may have retired its sample while we published: let go of it now, so that
+    // it never has to wait for a slot.
     collectRetired();
 }
 
@@ -42,5 +43,5 @@ bool SampleHandover::acceptPending() noexcept
 
 void SampleHandover::collectRetired() noexcept
 {
-    std::unique_ptr<LayerSample> done (retired.exchange (nullptr, std::memory_order_acq_rel));
+    std::unique_ptr<SharedSample> done (retired.exchange (nullptr, std::memory_order_acq_rel));
 }

@@ -31,6 +31,7 @@ ThudcraftAudioProcessor::ThudcraftAudioProcessor (EditorFactory editorFactory, S
 
 ThudcraftAudioProcessor::~ThudcraftAudioProcessor()
 {
+    aheadRenderer.stop(); // it reads the layers and the master section
     previewTransport.setSource (nullptr);
 }
 
@@ -168,6 +169,8 @@ void ThudcraftAudioProcessor::handleEvent (const juce::MidiMessage& message, int
         for (auto& layer : layers)
             layer->trigger (message.getNoteNumber(), anySolo);
 
+        aheadRenderer.notePlayed (message.getNoteNumber());
+
         duck.start();
     }
     else if (message.isNoteOff())
@@ -218,16 +221,20 @@ void ThudcraftAudioProcessor::renderSpan (juce::AudioBuffer<float>& buffer, int 
     }
 }
 
+AheadRenderer::MasterShift ThudcraftAudioProcessor::masterShift() const noexcept
+{
+    return { masterSection.pitchOffset(), getKickParamInfo (MasterParamId::pogoAmount).clamp (master.pogoAmount.get()) };
+}
+
 void ThudcraftAudioProcessor::distributeToLayers() noexcept
 {
-    const auto pitchOffset = masterSection.pitchOffset();
-    const auto pogo = getKickParamInfo (MasterParamId::pogoAmount).clamp (master.pogoAmount.get());
+    const auto shift = masterShift();
     const auto fadeMs = juce::jlimit (0.0f, maxInterruptFadeMs, interruptFadeMs.get());
 
     for (auto& layer : layers)
     {
-        layer->masterPitch = pitchOffset;
-        layer->pogo = pogo;
+        layer->masterPitch = shift.pitch;
+        layer->pogo = shift.pogo;
         layer->fadeMs = fadeMs;
     }
 }
@@ -305,17 +312,36 @@ void ThudcraftAudioProcessor::beginOfflineRender (bool keepLoopOnHold)
     loop.stopHold();
 
     for (auto& layer : layers)
+    {
         layer->resetVoices();
+        layer->playAhead = false;
+    }
 }
 
 void ThudcraftAudioProcessor::endOfflineRender()
 {
     for (auto& layer : layers)
+    {
         layer->resetVoices();
+        layer->playAhead = renderingAhead;
+    }
 
     loop.loopOnHold = loopOnHoldBeforeRender;
     loop.stopHold();
     suspendProcessing (false);
+}
+
+void ThudcraftAudioProcessor::setRenderingAhead (bool shouldRenderAhead)
+{
+    renderingAhead = shouldRenderAhead;
+
+    for (auto& layer : layers)
+        layer->playAhead = shouldRenderAhead;
+
+    if (shouldRenderAhead)
+        aheadRenderer.start();
+    else
+        aheadRenderer.stop();
 }
 
 bool ThudcraftAudioProcessor::isSilent() const noexcept

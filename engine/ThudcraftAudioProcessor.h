@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "../effects/FxChain.h"
+#include "AheadRenderer.h"
 #include "BassDuck.h"
 #include "HostParameters.h"
 #include "Layer.h"
@@ -97,6 +98,14 @@ public:
         processing. */
     void endOfflineRender();
 
+    /** Message thread: whether notes play the layers' engine output rendered ahead on a
+        background thread (AheadRenderer) when it is ready, instead of starting the engines in the
+        audio thread. Off until switched on; offline renders never take it. */
+    void setRenderingAhead (bool shouldRenderAhead);
+
+    /** Waits until the sounds wanted ahead are ready; for tests and measurements. */
+    bool waitUntilRenderedAhead (int timeoutMs) const { return aheadRenderer.waitUntilReady (timeoutMs); }
+
     /** Whether no voice of any layer sounds. */
     [[nodiscard]] bool isSilent() const noexcept;
 
@@ -129,6 +138,7 @@ public:
 
     BassDuck duck;
     std::array<std::unique_ptr<Layer>, Layer::numLayers> layers;
+    AheadRenderer aheadRenderer{ layers, [this] { return masterShift(); } };
     double currentSampleRate = 44100.0;
     juce::AudioFormatManager formatManager;
     FxChain masterChain;
@@ -149,6 +159,7 @@ public:
 private:
     static BusesProperties busLayout();
 
+    [[nodiscard]] AheadRenderer::MasterShift masterShift() const noexcept;
     void distributeToLayers() noexcept;
     void handleEvent (const juce::MidiMessage& message, int position, MasterSection::NoteOns& noteOns) noexcept;
     void renderWithRetriggers (juce::AudioBuffer<float>& buffer, int start, int end, MasterSection::NoteOns& noteOns) noexcept;
@@ -164,6 +175,7 @@ private:
     std::atomic<std::uint32_t> kickReplacedCount{ 0 };
     juce::String libraryPath;
     bool loopOnHoldBeforeRender = false;
+    bool renderingAhead = false;
     juce::AudioTransportSource previewTransport;
     std::unique_ptr<juce::AudioFormatReaderSource> previewSource;
     juce::AudioBuffer<float> previewBuffer;

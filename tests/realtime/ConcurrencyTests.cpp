@@ -168,7 +168,7 @@ TEST (Concurrency, MessageThreadEditsWhileTheAudioThreadRenders)
     const auto elapsedMs = [start] { return juce::Time::getMillisecondCounter() - start; };
 
     // Several seconds and enough edits of every kind, however slow a sanitizer makes each one.
-    while ((elapsedMs() < 4000 || operations < minOperations) && elapsedMs() < 120000)
+    while ((elapsedMs() < 4000 || operations < minOperations) && elapsedMs() < 300000)
     {
         auto& layer = *processor.layers[(size_t) random.nextInt (Layer::numLayers)];
 

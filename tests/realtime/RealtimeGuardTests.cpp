@@ -209,6 +209,63 @@ TEST_F (RealtimeGuard, AudioThreadNeitherAllocatesNorLocks)
             EXPECT_GT (audit.blocksWithVoice[(size_t) i], audit.blocks / 2) << "layer " << i;
     }
 }
+
+TEST_F (RealtimeGuard, NotesPlayedFromMemoryAndHandedOverToTheEnginesNeitherAllocateNorLock)
+{
+    ASSERT_TRUE (ScopedLockProbe::isActive());
+
+    AudioThreadAudit warmUp;
+    fillChains (0);
+
+    for (int type = 0; type < numPitchEngineTypes; ++type)
+    {
+        setEngine (type);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+        run (30, warmUp);
+    }
+
+    processor().setRenderingAhead (true);
+    juce::AudioBuffer<float> block (2, preparedBlock);
+
+    for (int type = 0; type < numPitchEngineTypes; ++type)
+    {
+        SCOPED_TRACE (pitchEngineName (type).toStdString());
+        setEngine (type);
+
+        for (int i = 0; i < Layer::numLayers; ++i)
+            rig.layer (i).params.pitch = 1.0f + (float) i;
+
+        processor().master.pitchSemi = 0.0f;
+        ASSERT_TRUE (processor().waitUntilRenderedAhead (120000));
+
+        AudioThreadAudit audit;
+        int blocksFromMemory = 0; // over all layers
+
+        // Loop on Hold retriggers the held note from memory; halfway the pitch moves and every
+        // voice hands over to its engine.
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+
+        for (int b = 0; b < 60; ++b)
+        {
+            if (b == 30)
+                processor().master.pitchSemi = 0.5f;
+
+            block.setSize (2, b % 5 == 0 ? preparedBlock : 64 + b, false, false, true);
+            audit.process (processor(), block, midi);
+            midi.clear();
+
+            for (int i = 0; i < Layer::numLayers; ++i)
+                blocksFromMemory += rig.layer (i).voiceA.ahead != nullptr ? 1 : 0;
+        }
+
+        EXPECT_GT (blocksFromMemory, 20) << "the audit must see notes played from memory";
+        EXPECT_EQ (audit.allocations, 0);
+        EXPECT_EQ (audit.frees, 0);
+        EXPECT_EQ (audit.locks, 0);
+        EXPECT_TRUE (audit.allFinite);
+        EXPECT_GT (audit.loudest, 0.01f);
+    }
+}
 } // namespace
 
 namespace

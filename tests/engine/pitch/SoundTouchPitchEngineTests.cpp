@@ -432,8 +432,7 @@ TEST (SoundTouchPitchEngine, TheVoicesFlushDrainsTheWholeSound)
             for (int start = 0; start < soundFrames; start += chunk)
                 pushAndTake (sound.data() + start);
 
-            for (auto countdown = Layer::flushBaseFrames + (int) (Layer::flushSeconds * hostRate); countdown > 0;
-                 countdown -= chunk)
+            for (auto countdown = EngineDriver::flushFrames (hostRate); countdown > 0; countdown -= chunk)
                 pushAndTake (silence.data());
 
             ASSERT_GE (written, soundFrames);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+/** Everything that shapes what a layer's pitch engine gives for one note: the sample, its markers,
+    the engine, the total pitch shift, the Pogo warp and the rate. Two notes with equal keys give
+    the same engine output, sample for sample. Compared exactly: the audio thread and the
+    background renderer compute the values the same way. */
+struct AheadRenderKey
+{
+    std::uint64_t sampleId = 0;
+    float startMs = 0.0f;
+    float endMs = 0.0f;
+    int engineType = 0;
+    float semitones = 0.0f;
+    float pogo = 0.0f;
+    double rate = 0.0;
+
+    /** Whether a sounding note rendered for this key must change course for the other: a
+        sounding note follows its sample, end marker, pitch and Pogo, but keeps the engine and the
+        start it began with. */
+    [[nodiscard]] bool differsWhileSounding (const AheadRenderKey& other) const noexcept
+    {
+        return sampleId != other.sampleId || endMs != other.endMs || semitones != other.semitones || pogo != other.pogo
+               || rate != other.rate;
+    }
+
+    [[nodiscard]] bool operator== (const AheadRenderKey& other) const noexcept
+    {
+        return !differsWhileSounding (other) && startMs == other.startMs && engineType == other.engineType;
+    }
+
+    [[nodiscard]] bool operator!= (const AheadRenderKey& other) const noexcept { return !(*this == other); }
+};

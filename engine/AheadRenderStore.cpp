@@ -1,0 +1,144 @@
+#include "AheadRenderStore.h"
+
+namespace
+{
+constexpr int owned = -1;
+constexpr int numChannels = 2;
+
+void freeSound (AheadRenderStore::Slot& slot)
+{
+    slot.audio = juce::AudioBuffer<float>();
+    slot.frames = 0;
+}
+} // namespace
+
+size_t AheadRenderStore::Slot::bytes() const noexcept
+{
+    return (size_t) audio.getNumChannels() * (size_t) audio.getNumSamples() * sizeof (float);
+}
+
+const AheadRenderStore::Slot* AheadRenderStore::acquire (const AheadRenderKey& key, std::uint64_t now) noexcept
+{
+    for (auto& slot : slots)
+    {
+        auto count = slot.readers.load (std::memory_order_acquire);
+
+        // One try per slot: a failed exchange means the renderer took it or another voice joined.
+        if (count == owned || !slot.readers.compare_exchange_strong (count, count + 1, std::memory_order_acq_rel))
+            continue;
+
+        if (slot.key == key)
+        {
+            slot.lastPlayed.store (now, std::memory_order_relaxed);
+            return &slot;
+        }
+
+        release (slot);
+    }
+
+    return nullptr;
+}
+
+void AheadRenderStore::release (const Slot& slot) noexcept
+{
+    const_cast<Slot&> (slot).readers.fetch_sub (1, std::memory_order_acq_rel);
+}
+
+bool AheadRenderStore::holds (const AheadRenderKey& key) const noexcept
+{
+    for (const auto& slot : slots)
+        if (slot.readers.load (std::memory_order_acquire) != owned && slot.key == key)
+            return true;
+
+    return false;
+}
+
+size_t AheadRenderStore::bytesInUse() const noexcept
+{
+    size_t total = 0;
+
+    for (const auto& slot : slots)
+        total += slot.bytes();
+
+    return total;
+}
+
+AheadRenderStore::Slot* AheadRenderStore::emptySlot() noexcept
+{
+    for (auto& slot : slots)
+        if (slot.readers.load (std::memory_order_acquire) == owned && slot.frames == 0)
+            return &slot;
+
+    return nullptr;
+}
+
+AheadRenderStore::Slot* AheadRenderStore::evictLeastWanted (int newRank, const Rank& rankOf) noexcept
+{
+    Slot* victim = nullptr;
+    int victimRank = newRank;
+
+    for (auto& slot : slots)
+    {
+        if (slot.readers.load (std::memory_order_acquire) != 0)
+            continue;
+
+        const auto rank = rankOf (slot.key);
+
+        if (rank > victimRank || (victim != nullptr && rank == victimRank && slot.lastPlayed.load() < victim->lastPlayed.load()))
+        {
+            victim = &slot;
+            victimRank = rank;
+        }
+    }
+
+    auto idle = 0;
+
+    if (victim == nullptr || !victim->readers.compare_exchange_strong (idle, owned, std::memory_order_acq_rel))
+        return nullptr;
+
+    freeSound (*victim);
+    return victim;
+}
+
+AheadRenderStore::Slot* AheadRenderStore::claim (int frames, int newRank, const Rank& rankOf)
+{
+    auto* slot = emptySlot();
+
+    if (slot == nullptr)
+        slot = evictLeastWanted (newRank, rankOf);
+
+    if (slot == nullptr)
+        return nullptr;
+
+    const auto needed = (size_t) numChannels * (size_t) frames * sizeof (float);
+
+    while (bytesInUse() + needed > memoryLimit.load())
+        if (evictLeastWanted (newRank, rankOf) == nullptr)
+            return nullptr;
+
+    slot->audio.setSize (numChannels, frames);
+    slot->frames = 0;
+    slot->lastPlayed.store (0);
+    return slot;
+}
+
+void AheadRenderStore::abandon (Slot& slot)
+{
+    freeSound (slot);
+}
+
+void AheadRenderStore::publish (Slot& slot, const AheadRenderKey& key, int frames) noexcept
+{
+    slot.key = key;
+    slot.frames = frames;
+    slot.readers.store (0, std::memory_order_release);
+}
+
+void AheadRenderStore::clear()
+{
+    for (auto& slot : slots)
+    {
+        slot.readers.store (owned);
+        freeSound (slot);
+    }
+}

@@ -1,0 +1,199 @@
+#include "AheadRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace
+{
+constexpr size_t maxRefused = 32;
+constexpr int stalenessCheckFetches = 16;
+constexpr int fetchFrames = 4096;
+
+bool isBypassed (const AheadRenderKey& key) noexcept
+{
+    return std::abs (key.semitones) < PitchEngineSet::bypassSemitones;
+}
+} // namespace
+
+AheadRenderer::AheadRenderer (Layers& l, std::function<MasterShift()> masterShiftNow) :
+    juce::Thread ("Thudcraft render-ahead"), layers (l), masterShift (std::move (masterShiftNow))
+{
+}
+
+AheadRenderKey AheadRenderer::keyNow (const Layer& layer, int note, const LayerSample& sample) const
+{
+    const auto shift = masterShift();
+    return layer.keyForNote (note, sample, shift.pitch, shift.pogo);
+}
+
+AheadRenderer::~AheadRenderer()
+{
+    stop();
+}
+
+void AheadRenderer::start()
+{
+    if (!isThreadRunning())
+        startThread (juce::Thread::Priority::low);
+}
+
+void AheadRenderer::stop()
+{
+    stopThread (10000);
+}
+
+bool AheadRenderer::waitUntilReady (int timeoutMs) const
+{
+    // Two idle passes after the call: the second began after anything the caller changed.
+    const auto target = idlePasses.load() + 2;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (isThreadRunning() && idlePasses.load() < target)
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        juce::Thread::sleep (2);
+    }
+
+    return isThreadRunning();
+}
+
+void AheadRenderer::run()
+{
+    while (!threadShouldExit())
+    {
+        if (!renderMostWanted())
+        {
+            ++idlePasses;
+            wait (pollMs);
+        }
+    }
+}
+
+std::vector<int> AheadRenderer::wantedNotes() const
+{
+    std::vector<int> notes{ firstNote };
+
+    for (auto note : recent.mostRecentFirst())
+        if ((int) notes.size() < maxNotes && std::find (notes.begin(), notes.end(), note) == notes.end())
+            notes.push_back (note);
+
+    return notes;
+}
+
+bool AheadRenderer::renderMostWanted()
+{
+    const auto notes = wantedNotes();
+
+    for (auto note : notes)
+        for (auto& layer : layers)
+        {
+            const auto sample = layer->sampleToRenderAhead();
+
+            if (sample == nullptr || sample->isEmpty())
+                continue;
+
+            const auto key = keyNow (*layer, note, *sample);
+
+            if (!isBypassed (key) && !layer->aheadStore.holds (key) && !isRefused (key) && render (*layer, *sample, key, note))
+                return true;
+        }
+
+    return false;
+}
+
+bool AheadRenderer::isRefused (const AheadRenderKey& key) const
+{
+    return std::find (refused.begin(), refused.end(), key) != refused.end();
+}
+
+int AheadRenderer::framesToHold (const LayerSample& sample, const AheadRenderKey& key) const
+{
+    const auto start = Layer::startPosition (sample, key.startMs);
+    const auto end = std::min ((double) sample.length(), key.endMs / 1000.0 * sample.fileRate);
+    const auto sourceFrames = std::max (0.0, end - start) * key.rate / sample.fileRate;
+    const auto latency = (double) EngineDriver::flushBaseFrames + EngineDriver::prerollSeconds * key.rate;
+    return (int) std::ceil (sourceFrames + EngineDriver::flushFrames (key.rate) + latency + 2 * EngineDriver::chunkFrames);
+}
+
+void AheadRenderer::refuse (const AheadRenderKey& key)
+{
+    if (refused.size() >= maxRefused)
+        refused.erase (refused.begin());
+
+    refused.push_back (key);
+}
+
+void AheadRenderer::prepareFor (double rate)
+{
+    if (rate == preparedRate)
+        return;
+
+    voice.engines.prepare (rate, 2);
+    driver.prepare (rate);
+    preparedRate = rate;
+}
+
+bool AheadRenderer::render (Layer& layer, const LayerSample& sample, const AheadRenderKey& key, int note)
+{
+    const auto capacity = framesToHold (sample, key);
+    const auto notes = wantedNotes();
+    const auto rankOf = [&] (const AheadRenderKey& other)
+    {
+        for (size_t rank = 0; rank < notes.size(); ++rank)
+            if (keyNow (layer, notes[rank], sample) == other)
+                return (int) rank;
+
+        return AheadRenderStore::unwantedRank;
+    };
+
+    if ((size_t) capacity * 2 * sizeof (float) > layer.aheadStore.getMemoryLimit() / 2)
+    {
+        refuse (key);
+        return false;
+    }
+
+    auto* slot = layer.aheadStore.claim (capacity, rankOf (key), rankOf);
+
+    if (slot == nullptr)
+        return false;
+
+    prepareFor (key.rate);
+
+    // Rubber Band keeps traces of earlier sounds through a reset: a freshly prepared engine gives
+    // every sound as a voice's engine gives its first.
+    voice.engines.engines[(size_t) key.engineType]->prepare (key.rate, 2);
+    voice.rewind (Layer::startPosition (sample, key.startMs), EngineDriver::flushFrames (key.rate));
+    voice.engines.startNote (key.engineType, key.semitones);
+    voice.prerollPending = true;
+
+    const SourceReader source (sample, key.endMs, key.rate, key.pogo);
+    int written = 0;
+
+    for (int fetches = 1;; ++fetches)
+    {
+        float* const output[] = { slot->audio.getWritePointer (0, written), slot->audio.getWritePointer (1, written) };
+        const auto got = driver.fetch (voice, source, output, std::min (fetchFrames, capacity - written));
+        written += got;
+
+        const auto stale = fetches % stalenessCheckFetches == 0 && keyNow (layer, note, sample) != key;
+
+        if (got == 0 || written == capacity || stale || threadShouldExit())
+            break;
+    }
+
+    if (written == capacity || written == 0 || keyNow (layer, note, sample) != key || threadShouldExit())
+    {
+        AheadRenderStore::abandon (*slot);
+
+        if (written == capacity || written == 0)
+            refuse (key);
+
+        return true;
+    }
+
+    AheadRenderStore::publish (*slot, key, written);
+    return true;
+}

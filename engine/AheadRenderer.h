@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <juce_core/juce_core.h>
+
+#include "EngineDriver.h"
+#include "Layer.h"
+#include "LayerVoice.h"
+#include "RecentNotes.h"
+
+/** Renders the layers' engine output ahead, on a thread of its own, so that a note plays from
+    memory instead of starting a pitch engine in the audio thread.
+
+    A layer's engine output for a note depends only on its key (AheadRenderKey), so the renderer
+    looks every pollMs at what each layer would play for C3 and the notes played last, with the
+    parameters of the moment, and renders each sound it does not hold yet, C3 first, then the
+    most recent notes. Each layer keeps what it renders in its AheadRenderStore, bounded in
+    memory; a sound whose key no longer matches is never played and is the first to go. */
+class AheadRenderer : private juce::Thread
+{
+public:
+    using Layers = std::array<std::unique_ptr<Layer>, Layer::numLayers>;
+
+    /** What the master section does to every layer's pitch engine: its pitch offset in semitones
+        and its Pogo amount, as the audio thread will hand them to the layers. */
+    struct MasterShift
+    {
+        float pitch = 0.0f;
+        float pogo = 0.0f;
+    };
+
+    static constexpr int pollMs = 20;
+    static constexpr int firstNote = 60; // C3
+    static constexpr int maxNotes = 8;   // C3 and the notes played last
+
+    AheadRenderer (Layers& layers, std::function<MasterShift()> masterShiftNow);
+    ~AheadRenderer() override;
+
+    /** Message thread: starts or stops rendering ahead. */
+    void start();
+    void stop();
+
+    /** Audio thread: a note was played, so it is wanted ready next time. */
+    void notePlayed (int note) noexcept { recent.played (note); }
+
+    /** Waits until every wanted sound is ready, up to a timeout; for tests and measurements.
+        Returns false on timeout or when not running. */
+    bool waitUntilReady (int timeoutMs) const;
+
+private:
+    void run() override;
+    [[nodiscard]] std::vector<int> wantedNotes() const;
+    bool renderMostWanted();
+    bool render (Layer& layer, const LayerSample& sample, const AheadRenderKey& key, int note);
+    [[nodiscard]] AheadRenderKey keyNow (const Layer& layer, int note, const LayerSample& sample) const;
+    [[nodiscard]] int framesToHold (const LayerSample& sample, const AheadRenderKey& key) const;
+    [[nodiscard]] bool isRefused (const AheadRenderKey& key) const;
+    void refuse (const AheadRenderKey& key);
+    void prepareFor (double rate);
+
+    Layers& layers;
+    const std::function<MasterShift()> masterShift;
+    RecentNotes recent;
+    LayerVoice voice; // the renderer's own voice and engines
+    EngineDriver driver;
+    double preparedRate = 0.0;
+    std::vector<AheadRenderKey> refused; // sounds too long to hold, not tried again
+    std::atomic<std::uint64_t> idlePasses{ 0 };
+};

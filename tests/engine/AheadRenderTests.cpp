@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/TestAudio.h"
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int block = 64;
+constexpr int readyTimeoutMs = 120000; // Debug and sanitizer builds render slowly
+constexpr double kickSeconds = 0.5;
+
+/** A falling tone with a click on top, different for each layer. */
+juce::AudioBuffer<float> kickSample (int layerIndex, double seconds = kickSeconds)
+{
+    auto audio = test::sine (70.0 + 35.0 * layerIndex, seconds, rate, 0.6f, 2);
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            audio.setSample (c, i, audio.getSample (c, i) * std::exp (-(float) i / 9000.0f) + (i == 3 ? 0.4f : 0.0f));
+
+    return audio;
+}
+
+/** A kick of `layers` layers on one engine, every layer seven semitones up at C3 and following
+    the keyboard from there. */
+void buildKick (test::Rig& rig, int engine, int layers)
+{
+    for (int i = 0; i < layers; ++i)
+    {
+        rig.load (i, kickSample (i), rate);
+        auto& params = rig.layer (i).params;
+        params.pitchEngine = engine;
+        params.pitch = 7.0f;
+        params.keyTrack = true;
+        params.rootNote = 60;
+    }
+}
+
+/** A note played on a rig, and whether every loaded layer took it from memory. */
+struct PlayedNote
+{
+    juce::AudioBuffer<float> audio;
+    bool fromMemory = true;
+};
+
+PlayedNote playNote (test::Rig& rig, int note, int layers, double seconds = kickSeconds + 0.3)
+{
+    PlayedNote played;
+    rig.noteOn (note);
+    const auto first = rig.render (block);
+
+    for (int i = 0; i < layers; ++i)
+        played.fromMemory = played.fromMemory && rig.layer (i).voiceA.ahead != nullptr;
+
+    const auto rest = rig.render ((int) (seconds * rate) - block);
+    played.audio.setSize (2, block + rest.getNumSamples());
+
+    for (int c = 0; c < 2; ++c)
+    {
+        played.audio.copyFrom (c, 0, first, c, 0, block);
+        played.audio.copyFrom (c, block, rest, c, 0, rest.getNumSamples());
+    }
+
+    return played;
+}
+
+/** The note as a processor that has never played plays it with its own engines. */
+juce::AudioBuffer<float> freshEngineRender (int engine, int layers, int note, const std::function<void (test::Rig&)>& change = {})
+{
+    test::Rig rig (rate, block);
+    buildKick (rig, engine, layers);
+
+    if (change)
+        change (rig);
+
+    return playNote (rig, note, layers).audio;
+}
+
+int samplesDiffering (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    int differing = std::abs (a.getNumSamples() - b.getNumSamples());
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
+            differing += a.getSample (c, i) != b.getSample (c, i) ? 1 : 0;
+
+    return differing;
+}
+
+/** A rig whose kick renders ahead, ready before the first note. */
+struct AheadRig : test::Rig
+{
+    AheadRig (int engine, int layers) : test::Rig (rate, block)
+    {
+        buildKick (*this, engine, layers);
+        processor.setRenderingAhead (true);
+        EXPECT_TRUE (processor.waitUntilRenderedAhead (readyTimeoutMs));
+    }
+};
+
+TEST (AheadRender, NotesPlayFromMemoryExactlyAsFreshEnginesPlayThem)
+{
+    constexpr int layers = 2;
+
+    for (int engine = 0; engine < numPitchEngineTypes; ++engine)
+    {
+        SCOPED_TRACE (pitchEngineName (engine).toStdString());
+        AheadRig rig (engine, layers);
+
+        // C3 is ready before any note.
+        const auto c3 = playNote (rig, 60, layers);
+        EXPECT_TRUE (c3.fromMemory);
+        EXPECT_EQ (samplesDiffering (c3.audio, freshEngineRender (engine, layers, 60)), 0);
+
+        // A note is ready once it has been played, and sounds as if the engines had never played.
+        EXPECT_FALSE (playNote (rig, 67, layers).fromMemory);
+        ASSERT_TRUE (rig.processor.waitUntilRenderedAhead (readyTimeoutMs));
+        const auto g3 = playNote (rig, 67, layers);
+        EXPECT_TRUE (g3.fromMemory);
+        EXPECT_EQ (samplesDiffering (g3.audio, freshEngineRender (engine, layers, 67)), 0);
+    }
+}
+
+/** What a change does to the first note after it: never the sound rendered for the old
+    settings, always the sound fresh engines give with the new ones. */
+struct Change
+{
+    const char* name;
+    std::function<void (test::Rig&)> apply;
+};
+
+TEST (AheadRender, AChangeThatShapesTheSoundIsHeardAtTheNextNote)
+{
+    const Change changes[] = {
+        { "layer pitch", [] (test::Rig& r) { r.layer (0).params.pitch = 8.0f; } },
+        { "fine tune", [] (test::Rig& r) { r.layer (0).params.fine = 30.0f; } },
+        { "master pitch", [] (test::Rig& r) { r.processor.master.pitchSemi = 2.0f; } },
+        { "master fine", [] (test::Rig& r) { r.processor.master.fineCents = -20.0f; } },
+        { "Pogo", [] (test::Rig& r) { r.processor.master.pogoAmount = 0.1f; } },
+        { "start marker", [] (test::Rig& r) { r.layer (0).params.sampleStartMs = 20.0f; } },
+        { "end marker", [] (test::Rig& r) { r.layer (0).params.sampleEndMs = 300.0f; } },
+        { "engine", [] (test::Rig& r) { r.layer (0).params.pitchEngine = rubberBandEngine; } },
+        { "key tracking",
+          [] (test::Rig& r)
+          {
+              r.layer (0).params.keyTrack = true;
+              r.layer (0).params.rootNote = 55;
+          } },
+        { "sample", [] (test::Rig& r) { r.load (0, kickSample (3), rate); } },
+    };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        AheadRig rig (signalsmithEngine, 1);
+        change.apply (rig);
+        const auto played = playNote (rig, 60, 1);
+        EXPECT_EQ (samplesDiffering (played.audio, freshEngineRender (signalsmithEngine, 1, 60, change.apply)), 0);
+    }
+}
+
+/** The largest step between two neighbouring samples in a range of the left channel. */
+float largestStep (const juce::AudioBuffer<float>& audio, int start, int length)
+{
+    float largest = 0.0f;
+
+    for (int i = start + 1; i < start + length; ++i)
+        largest = std::max (largest, std::abs (audio.getSample (0, i) - audio.getSample (0, i - 1)));
+
+    return largest;
+}
+
+TEST (AheadRender, APitchChangeWhileANoteSoundsIsFollowedAtOnceWithoutAClick)
+{
+    constexpr double toneHz = 220.0;
+    const auto changeAt = (int) (0.3 * rate) / block * block;
+    const auto after = (int) (0.4 * rate);
+
+    for (int engine = 0; engine < numPitchEngineTypes; ++engine)
+    {
+        SCOPED_TRACE (pitchEngineName (engine).toStdString());
+        test::Rig rig (rate, block);
+        rig.load (0, test::sine (toneHz, 1.0, rate, 0.5f, 2), rate);
+        rig.layer (0).params.pitchEngine = engine;
+        rig.layer (0).params.pitch = 7.0f;
+        rig.processor.setRenderingAhead (true);
+        ASSERT_TRUE (rig.processor.waitUntilRenderedAhead (readyTimeoutMs));
+
+        rig.noteOn (60);
+        auto before = rig.render (changeAt);
+        ASSERT_NE (rig.layer (0).voiceA.ahead, nullptr);
+
+        rig.layer (0).params.pitch = 12.0f;
+        const auto next = rig.render (block);
+        EXPECT_GT (rig.layer (0).voiceA.handoverRemaining, 0) << "the engine takes over within the block";
+        const auto rest = rig.render (after - block);
+        EXPECT_EQ (rig.layer (0).voiceA.ahead, nullptr);
+
+        juce::AudioBuffer<float> audio (2, changeAt + after);
+        audio.copyFrom (0, 0, before, 0, 0, changeAt);
+        audio.copyFrom (0, changeAt, next, 0, 0, block);
+        audio.copyFrom (0, changeAt + block, rest, 0, 0, rest.getNumSamples());
+
+        // The tone an engine gives at the new pitch; Rubber Band's own detuning of low tones is
+        // not what is tested here, so it is measured against the engine run live.
+        test::Rig live (rate, block);
+        live.load (0, test::sine (toneHz, 1.0, rate, 0.5f, 2), rate);
+        live.layer (0).params.pitchEngine = engine;
+        live.layer (0).params.pitch = 12.0f;
+        live.noteOn (60);
+        const auto reference = live.render ((int) (0.5 * rate));
+
+        const auto settled = changeAt + (int) (0.1 * rate);
+        const auto window = (int) (0.2 * rate);
+        const auto measured = test::zeroCrossingFrequency (audio, 0, settled, window, rate);
+        const auto expected = test::zeroCrossingFrequency (reference, 0, (int) (0.25 * rate), window, rate);
+        EXPECT_NEAR (test::cents (measured, expected), 0.0, 15.0) << measured << " Hz against " << expected << " Hz";
+
+        // A click is a step far larger than the tone's own before or after the change: a jump
+        // between the two sounds would reach their amplitude, about ten times the tone's step.
+        const auto steady = std::max (largestStep (audio, changeAt - 4000, 3000), largestStep (audio, settled, 4000));
+        EXPECT_LT (largestStep (audio, changeAt - 64, 1000), 2.0f * steady);
+    }
+}
+
+TEST (AheadRender, MemoryStaysBoundedAndTheLeastRecentlyPlayedNotesGoFirst)
+{
+    AheadRig rig (soundTouchEngine, 1);
+    auto& store = rig.layer (0).aheadStore;
+    const auto oneSound = store.bytesInUse();
+    ASSERT_GT (oneSound, 0u);
+    store.setMemoryLimit (oneSound * 5 + oneSound / 2); // C3 and four more
+
+    for (int note = 48; note < 58; ++note)
+    {
+        playNote (rig, note, 1, 0.05);
+        ASSERT_TRUE (rig.processor.waitUntilRenderedAhead (readyTimeoutMs));
+        EXPECT_LE (store.bytesInUse(), store.getMemoryLimit());
+    }
+
+    const auto sample = rig.layer (0).sampleToRenderAhead();
+    const auto holds = [&] (int note) { return store.holds (rig.layer (0).keyForNote (note, *sample, 0.0f, 0.0f)); };
+
+    EXPECT_TRUE (holds (60));
+
+    for (int note = 54; note < 58; ++note)
+        EXPECT_TRUE (holds (note)) << note;
+
+    for (int note = 48; note < 53; ++note)
+        EXPECT_FALSE (holds (note)) << note;
+}
+} // namespace
