@@ -88,6 +88,12 @@ bool Layer::loadSample (const juce::File& file, juce::AudioFormatManager& format
     return true;
 }
 
+void Layer::copySampleFrom (const Layer& other)
+{
+    samples.publish (std::make_unique<LayerSample> (other.getSample()));
+    missingSample = other.missingSample;
+}
+
 void Layer::clearSample()
 {
     // An empty sample also stops the voices when the audio thread takes it up.

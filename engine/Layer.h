@@ -43,6 +43,10 @@ public:
         no audio. */
     bool loadSample (const juce::File& file, juce::AudioFormatManager& formatManager);
 
+    /** Message thread: takes a copy of another layer's loaded sample, or its missing sample, as
+        it stands, without reading any file (the markers and envelope travel with the params). */
+    void copySampleFrom (const Layer& other);
+
     /** Message thread: removes the sample and stops both voices. */
     void clearSample();
 
