@@ -47,7 +47,7 @@ void setUpWholeKick (Rig& rig)
     }
 
     rig.layer (0).chain.setSlotType (0, delayEffect);
-    rig.layer (0).chain.setSlotParameter (0, 0, 400.0f); // the echo comes after a silence
+    rig.layer (0).chain.setSlotParameter (0, 0, 40.0f);
     rig.layer (1).chain.setSlotType (0, distortionEffect);
     rig.layer (2).chain.setSlotType (0, filterEffect);
     rig.layer (3).chain.setSlotType (0, compressorEffect);
