@@ -15,8 +15,9 @@
     from the lightest to the heaviest, at three host block sizes; then the cost of each effect in a
     stereo slot and of a full 25-note export. CPU time is the rendering thread's own, so other
     programs on the machine do not inflate the figures; the background thread that renders the
-    layers ahead is not counted, as it is not the audio thread's. The worst block's position is
-    counted from the block holding the note-on (0). */
+    layers ahead is not counted, as it is not the audio thread's. The export, which runs on worker
+    threads, is timed by the wall clock, once on one worker and once on one worker per core. The
+    worst block's position is counted from the block holding the note-on (0). */
 namespace
 {
 constexpr double rate = 44100.0;
@@ -289,21 +290,35 @@ double audioSecondsIn (const juce::File& folder)
     return seconds;
 }
 
-void printExport (const LayerSamples& samples)
+/** The full export on a number of worker threads, timed by the wall clock: what the user waits. */
+void printExport (const LayerSamples& samples, int workers)
 {
     ThudcraftAudioProcessor processor;
     prepare (processor, 512);
     samples.load (processor, Layer::numLayers);
     heavyKick (processor);
-    const auto folder = samples.getFolder().getChildFile ("export");
+    const auto folder = samples.getFolder().getChildFile ("export-" + juce::String (workers));
 
-    const auto begin = bench::threadCpuSeconds();
-    const auto result = KickExport::exportToFolder (processor, folder, false);
-    const auto spent = bench::threadCpuSeconds() - begin;
+    const auto begin = juce::Time::getMillisecondCounterHiRes();
+    const auto result = KickExport::exportToFolder (processor, folder, false, workers);
+    const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - begin) / 1000.0;
     const auto seconds = audioSecondsIn (folder);
 
-    std::cout << "\nFull export (25 notes, A2-A4) of the heavy kick: " << std::fixed << std::setprecision (1) << seconds
-              << " s of audio, " << seconds / spent << " audio s per CPU s" << (result.failures > 0 ? " (FAILED)" : "") << "\n";
+    std::cout << "| " << workers << " | " << std::fixed << std::setprecision (1) << seconds << " | " << std::setprecision (2)
+              << wallSeconds << " | " << std::setprecision (1) << seconds / wallSeconds
+              << (result.failures > 0 ? " (FAILED)" : "") << " |\n"
+              << std::flush;
+}
+
+void printExports (const LayerSamples& samples)
+{
+    std::cout << "\nFull export (25 notes, A2-A4) of the heavy kick, " << ExportWorkers::defaultCount()
+              << " core(s): audio s per wall-clock s\n\n";
+    std::cout << "| worker threads | audio s | wall s | audio s per wall s |\n|---:|---:|---:|---:|\n";
+    printExport (samples, 1);
+
+    if (ExportWorkers::defaultCount() > 1)
+        printExport (samples, ExportWorkers::defaultCount());
 }
 } // namespace
 
@@ -316,7 +331,7 @@ int main (int argc, char** argv)
     const std::string only = argc > 1 ? argv[1] : "";
     if (only == "export")
     {
-        printExport (samples);
+        printExports (samples);
         return 0;
     }
 
@@ -325,7 +340,7 @@ int main (int argc, char** argv)
     if (only.empty())
     {
         printEffectTable();
-        printExport (samples);
+        printExports (samples);
     }
     return 0;
 }

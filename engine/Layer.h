@@ -51,6 +51,10 @@ public:
         no audio. */
     bool loadSample (const juce::File& file, juce::AudioFormatManager& formatManager);
 
+    /** Message thread: shares another layer's loaded sample, or takes its missing sample, as it
+        stands, without reading any file (the markers and envelope travel with the params). */
+    void copySampleFrom (const Layer& other);
+
     /** Message thread: removes the sample and stops both voices. */
     void clearSample();
 

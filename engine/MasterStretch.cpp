@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <juce_core/juce_core.h>
 #include <rubberband/RubberBandStretcher.h>
 
 namespace
@@ -13,6 +14,29 @@ constexpr RubberBand::RubberBandStretcher::Options stretchOptions = RubberBand::
 static_assert (stretchOptions == 0x30000001);
 
 constexpr float halfPi = 1.57079632679489661923f;
+
+/** Whether every sample is +0.0 exactly, the value that stands in for the idle stretcher. */
+bool isPositiveZero (const float* samples, int numSamples) noexcept
+{
+    return std::all_of (samples, samples + numSamples, [] (float x) { return x == 0.0f && !std::signbit (x); });
+}
+
+/** Frames at the end of a stereo piece that are +0.0 in both channels. */
+int64_t trailingZeros (const float* left, const float* right, int numFrames) noexcept
+{
+    int frames = 0;
+
+    while (frames < numFrames && isPositiveZero (left + numFrames - 1 - frames, 1)
+           && isPositiveZero (right + numFrames - 1 - frames, 1))
+        ++frames;
+
+    return frames;
+}
+
+double stretcherRatio (float ratio) noexcept
+{
+    return std::abs (ratio - 1.0f) >= MasterStretch::offTolerance ? (double) ratio : 1.0;
+}
 } // namespace
 
 MasterStretch::MasterStretch() = default;
@@ -53,6 +77,11 @@ void MasterStretch::restart() noexcept
     stretchStart = 0;
     skipRemaining = 0;
     staged = 0;
+    zeroInput = 0;
+    zeroOutput = 0;
+    idle = false;
+    idleFrames = 0;
+    standingIn = 0;
     dry.clear();
     stretched.clear();
 }
@@ -86,7 +115,7 @@ int64_t MasterStretch::leadFrames (float ratio, float splitMs) const noexcept
 
 void MasterStretch::render (float* left, float* right, int numFrames, float ratio, float splitMs, Source& source) noexcept
 {
-    stretcher->setTimeRatio (isOn (ratio) ? (double) ratio : 1.0);
+    stretcher->setTimeRatio (stretcherRatio (ratio));
 
     for (int i = 0; i < numFrames; ++i)
     {
@@ -186,7 +215,7 @@ void MasterStretch::pullChunk (float ratio, float splitMs, Source& source) noexc
     else if (started)
     {
         unstretched = 0;
-        feedStretcher (left, right, sourceChunkFrames);
+        stretchChunk (left, right, ratio, source.isSourceAtRest());
     }
 
     if (unstretched > 0)
@@ -245,6 +274,58 @@ void MasterStretch::settle (float ratio) noexcept
     stretcher->setTimeRatio (isOn (ratio) ? (double) ratio : 1.0);
 }
 
+void MasterStretch::stretchChunk (const float* left, const float* right, float ratio, bool sourceAtRest) noexcept
+{
+    const auto silent = isPositiveZero (left, sourceChunkFrames) && isPositiveZero (right, sourceChunkFrames);
+
+    if (idle && silent)
+    {
+        idleFrames += sourceChunkFrames;
+        standInWhileIdle (ratio);
+        return;
+    }
+
+    if (idle)
+        catchUp();
+
+    feedStretcher (left, right, sourceChunkFrames);
+    zeroInput = silent ? zeroInput + sourceChunkFrames : 0;
+
+    const auto quietFrames = idleAfterStartDelays * (int64_t) stretcher->getStartDelay();
+    idle = sourceAtRest && zeroInput >= quietFrames && zeroOutput >= quietFrames;
+    jassert (!idle || standingIn == 0); // the zeros just taken replaced any that stood in
+}
+
+void MasterStretch::standInWhileIdle (float ratio) noexcept
+{
+    static constexpr std::array<float, sourceChunkFrames> silence{};
+    const auto owed = (int64_t) ((double) idleFrames * stretcherRatio (ratio)) - idleLagFrames;
+
+    while (standingIn < owed)
+    {
+        const auto count = (int) std::min<int64_t> (owed - standingIn, sourceChunkFrames);
+        stretched.append (0, silence.data(), count);
+        stretched.append (1, silence.data(), count);
+        standingIn += count;
+    }
+}
+
+void MasterStretch::catchUp() noexcept
+{
+    static constexpr std::array<float, sourceChunkFrames> silence{};
+    idle = false;
+
+    // After a long silence the stretcher goes on from where it idled, rather than spend more
+    // than a short piece of work in one block; its stretched sound then starts that much later.
+    if (idleFrames <= (int64_t) (maxCatchUpSeconds * rate))
+        for (; idleFrames > 0; idleFrames -= sourceChunkFrames)
+            feedStretcher (silence.data(), silence.data(), sourceChunkFrames);
+    else
+        standingIn = 0;
+
+    idleFrames = 0;
+}
+
 void MasterStretch::feedStretcher (const float* left, const float* right, int numFrames) noexcept
 {
     // Always whole chunks, so the stretcher sees the same calls at every host block size.
@@ -281,7 +362,17 @@ void MasterStretch::drainStretcher() noexcept
 
         const auto skip = std::min (got, skipRemaining);
         skipRemaining -= skip;
-        stretched.append (0, output[0] + skip, got - skip);
-        stretched.append (1, output[1] + skip, got - skip);
+
+        // Frames that zeros already stood in for, while the stretcher idled: zeros themselves.
+        const auto replaced = (int) std::min<int64_t> (got - skip, standingIn);
+        jassert (isPositiveZero (output[0] + skip, replaced) && isPositiveZero (output[1] + skip, replaced));
+        standingIn -= replaced;
+
+        const auto first = skip + replaced;
+        const auto fresh = got - first;
+        const auto zeros = trailingZeros (output[0] + first, output[1] + first, fresh);
+        zeroOutput = zeros == fresh ? zeroOutput + zeros : zeros;
+        stretched.append (0, output[0] + first, fresh);
+        stretched.append (1, output[1] + first, fresh);
     }
 }

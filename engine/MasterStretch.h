@@ -22,7 +22,15 @@ class RubberBandStretcher;
     there without one long render. After the split the layers run behind the output (ratio above
     1) or further ahead (below 1) until the next note-on brings them back in step. Events reach the
     layers at the point the source has reached, so before the split a note-off or a pitch
-    controller is heard up to that lead late; the result is the same at every host block size. */
+    controller is heard up to that lead late; the result is the same at every host block size.
+
+    Once the kick has died away (no voice sounds, and the stretcher has taken and given only exact
+    zeros for a while) the stretcher idles: it would only turn silence into silence, so the
+    silent chunks are counted instead of stretched and zeros stand in for its output, a little
+    fewer than it would give. Should sound come back before the next note-on (an echo of a
+    layer's delay), the counted silence is fed to the stretcher first and its output for it
+    replaces the zeros that stood in, so the stretched sound is the same as if it had never
+    idled. */
 class MasterStretch
 {
 public:
@@ -32,6 +40,10 @@ public:
     public:
         virtual ~Source() = default;
         virtual void renderSource (float* left, float* right, int numFrames) noexcept = 0;
+
+        /** Whether nothing sounds that a note-off or a controller could still change, so that
+            the source can only give silence or the tails of its effects. */
+        [[nodiscard]] virtual bool isSourceAtRest() const noexcept { return false; }
     };
 
     static constexpr int sourceChunkFrames = 256;
@@ -41,6 +53,19 @@ public:
     /** Source chunks one output frame may pull before the stretcher counts as stuck: far more
         than its lead of some 5000 frames needs. */
     static constexpr int maxPullsPerFrame = 64;
+
+    /** Exact zeros the stretcher must have taken and given, in start delays, before it idles:
+        twice its analysis window, so no sound it took earlier can still come out. */
+    static constexpr int idleAfterStartDelays = 4;
+
+    /** How far the zeros that stand in for the idle stretcher's output stay behind its time
+        ratio: more than its output ever lags that ratio, so it always owes at least as much as
+        stood in. */
+    static constexpr int idleLagFrames = 2048;
+
+    /** The longest silence an idle stretcher catches up on when sound comes back, so that doing
+        so stays a short piece of work on the audio thread. */
+    static constexpr double maxCatchUpSeconds = 1.0;
 
     MasterStretch();
     ~MasterStretch();
@@ -76,6 +101,9 @@ private:
     void pullChunk (float ratio, float splitMs, Source& source) noexcept;
     void startStretching (int64_t at, float ratio) noexcept;
     void settle (float ratio) noexcept;
+    void stretchChunk (const float* left, const float* right, float ratio, bool sourceAtRest) noexcept;
+    void standInWhileIdle (float ratio) noexcept;
+    void catchUp() noexcept;
     void feedStretcher (const float* left, const float* right, int numFrames) noexcept;
     void drainStretcher() noexcept;
     /** Takes the next frame of the untouched or the stretched sound, pulling the kick until one is
@@ -92,6 +120,12 @@ private:
     int64_t stretchStart = 0; // where the stretched sound begins, in source and in output frames
     int skipRemaining = 0;
     int64_t fadeFrames = 1;
+
+    int64_t zeroInput = 0;  // exact zeros fed to the stretcher since its last sound
+    int64_t zeroOutput = 0; // exact zeros taken from it since its last sound
+    bool idle = false;
+    int64_t idleFrames = 0; // silent source frames not stretched while idle
+    int64_t standingIn = 0; // zeros queued for the idle stretcher's output, not yet replaced
 
     ChannelFifo dry;       // source frames pulled ahead that the fade still plays untouched
     ChannelFifo stretched; // the stretcher's output, waiting to be played

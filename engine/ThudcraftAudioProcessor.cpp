@@ -349,6 +349,36 @@ bool ThudcraftAudioProcessor::isSilent() const noexcept
     return std::none_of (layers.begin(), layers.end(), [] (const auto& layer) { return layer->isSounding(); });
 }
 
+std::unique_ptr<ThudcraftAudioProcessor> ThudcraftAudioProcessor::cloneKick() const
+{
+    auto clone = std::make_unique<ThudcraftAudioProcessor>();
+
+    for (size_t i = 0; i < layers.size(); ++i)
+    {
+        auto& layer = *clone->layers[i];
+        layer.params = layers[i]->params;
+        layer.copySampleFrom (*layers[i]);
+        layer.chain.load (layers[i]->chain.getStaging());
+    }
+
+    clone->master = master;
+    clone->masterChain.load (masterChain.getStaging());
+    clone->duck.duckEnabled = duck.duckEnabled;
+    clone->duck.duckDepth = duck.duckDepth;
+    clone->duck.duckAttackMs = duck.duckAttackMs;
+    clone->duck.duckReleaseMs = duck.duckReleaseMs;
+    clone->loop.loopOnHold = loop.loopOnHold;
+    clone->loop.loopBpm = loop.loopBpm;
+    clone->interruptFadeMs = interruptFadeMs;
+    clone->sidechain.sidechainEnabled = sidechain.sidechainEnabled;
+    clone->sidechain.sidechainChannel = sidechain.sidechainChannel;
+    clone->sidechain.sidechainNote = sidechain.sidechainNote;
+    clone->presetPath = presetPath;
+    clone->lockedLayers = lockedLayers;
+    clone->libraryPath = libraryPath;
+    return clone;
+}
+
 juce::File ThudcraftAudioProcessor::linkedLibrary() const
 {
     return LibraryFolder::linkedLibrary (libraryPath);

@@ -109,6 +109,12 @@ public:
     /** Whether no voice of any layer sounds. */
     [[nodiscard]] bool isSilent() const noexcept;
 
+    /** Message thread: a new processor holding the same kick, for rendering it on another thread:
+        every layer's parameters, sample (copied in memory; no file is read) and effect chain, the
+        master knobs and chain, the bass duck, Loop on Hold, the interrupt fade and the sidechain
+        trigger. It has no editor and no state codec, and must be prepared before it renders. */
+    [[nodiscard]] std::unique_ptr<ThudcraftAudioProcessor> cloneKick() const;
+
     /** Message thread: the linked library folder, or the empty path when the stored path is not
         an absolute path to an existing directory. */
     [[nodiscard]] juce::File linkedLibrary() const;
@@ -167,6 +173,7 @@ private:
     /** Adds the layers' sum over a span into the buffer: the kick before the master section. */
     void renderKick (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
     void renderSource (float* left, float* right, int numFrames) noexcept override;
+    [[nodiscard]] bool isSourceAtRest() const noexcept override { return isSilent(); }
     void mixPreview (juce::AudioBuffer<float>& buffer, int start, int numSamples);
 
     EditorFactory makeEditor;

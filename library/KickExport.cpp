@@ -1,7 +1,5 @@
 #include "KickExport.h"
 
-#include "../engine/KickRenderer.h"
-
 namespace KickExport
 {
 juce::String exportNoteName (int note)
@@ -26,14 +24,16 @@ juce::Array<int> exportNotes (bool twoNotes)
     return notes;
 }
 
-ExportResult exportToFolder (ThudcraftAudioProcessor& processor, const juce::File& folder, bool twoNotes)
+ExportResult exportToFolder (ThudcraftAudioProcessor& processor, const juce::File& folder, bool twoNotes, int workers)
 {
-    ExportResult result;
-    KickRenderer renderer (processor);
+    const auto notes = exportNotes (twoNotes);
+    juce::Array<juce::File> files;
 
-    for (auto note : exportNotes (twoNotes))
-        if (!renderer.renderNoteToFile (folder.getChildFile (exportFileName (note)), note))
-            ++result.failures;
+    for (auto note : notes)
+        files.add (folder.getChildFile (exportFileName (note)));
+
+    ExportResult result;
+    result.failures = ExportWorkers::renderNotes (processor, notes, files, workers);
 
     if (result.failures > 0)
         result.text = juce::String (result.failures) + " file(s) could not be written - remaining notes were exported anyway.";

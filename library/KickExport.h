@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "ExportWorkers.h"
+
 class ThudcraftAudioProcessor;
 
 /** The WAV export of the kick: the notes of an export, their file names, and the rendering of
@@ -26,6 +28,8 @@ struct ExportResult
     [[nodiscard]] bool succeeded() const noexcept { return failures == 0; }
 };
 
-/** Renders every note of an export into a folder; a failed note does not stop the others. */
-ExportResult exportToFolder (ThudcraftAudioProcessor& processor, const juce::File& folder, bool twoNotes);
+/** Renders every note of an export into a folder, on `workers` threads (ExportWorkers), each note
+    from a fresh clone of the kick; a failed note does not stop the others. */
+ExportResult exportToFolder (ThudcraftAudioProcessor& processor, const juce::File& folder, bool twoNotes,
+                             int workers = ExportWorkers::defaultCount());
 } // namespace KickExport

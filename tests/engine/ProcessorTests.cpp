@@ -4,7 +4,9 @@
 
 #include "engine/KickRenderer.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioAssertions.h"
 #include "support/TestAudio.h"
+#include "support/WholeKick.h"
 
 namespace
 {
@@ -348,5 +350,36 @@ TEST (Processor, LoadingWhilePlayingHandsOverWholeSamples)
     loader.join();
     EXPECT_FALSE (failed);
     EXPECT_GT (changes, 0);
+}
+TEST (Processor, AClonePlaysTheKickAsTheOriginalDoesFromRest)
+{
+    struct Case
+    {
+        const char* name;
+        int note;
+        bool filesGone; // the clone copies the samples in memory and reads no file
+    };
+
+    const Case cases[] = { { "whole kick", 60, false }, { "whole kick, its sample files deleted", 45, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        test::Rig rig (rate, KickRenderer::defaultBlockSamples);
+        test::setUpWholeKick (rig);
+
+        if (c.filesGone)
+            for (auto& layer : rig.processor.layers)
+                juce::File (layer->getFile()).deleteFile();
+
+        const auto clone = rig.processor.cloneKick();
+        clone->setPlayConfigDetails (0, 2, rate, KickRenderer::defaultBlockSamples);
+        clone->prepareToPlay (rate, KickRenderer::defaultBlockSamples);
+
+        const auto original = KickRenderer (rig.processor).renderNote (c.note);
+        const auto cloned = KickRenderer (*clone).renderNote (c.note);
+        EXPECT_GT (test::peak (original, 0), 0.05f);
+        EXPECT_TRUE (test::identical (cloned, original));
+    }
 }
 } // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/KickRenderer.h"
 #include "library/KickExport.h"
 #include "support/TestAudio.h"
+#include "support/WholeKick.h"
 
 namespace
 {
@@ -53,5 +55,33 @@ TEST (KickExport, AnUnwritableFolderCountsEveryNoteAsFailed)
     EXPECT_EQ (result.failures, 25);
     EXPECT_EQ (result.text, "25 file(s) could not be written - remaining notes were exported anyway.");
     EXPECT_FALSE (result.succeeded());
+}
+TEST (KickExport, EveryWorkerCountWritesTheFilesOfNotesRenderedAlone)
+{
+    test::TempFolder folder;
+    test::Rig rig (rate, KickRenderer::defaultBlockSamples);
+    test::setUpWholeKick (rig);
+
+    // Each note rendered alone, from rest, on a processor of its own.
+    juce::Array<juce::File> alone;
+    for (auto note : KickExport::exportNotes (true))
+    {
+        const auto kick = rig.processor.cloneKick();
+        kick->setPlayConfigDetails (0, 2, rate, KickRenderer::defaultBlockSamples);
+        kick->prepareToPlay (rate, KickRenderer::defaultBlockSamples);
+        alone.add (folder.file ("alone").getChildFile (KickExport::exportFileName (note)));
+        ASSERT_TRUE (alone.getLast().getParentDirectory().createDirectory());
+        ASSERT_TRUE (KickRenderer (*kick).renderNoteToFile (alone.getLast(), note));
+    }
+
+    for (const auto workers : { 1, 2, 3 })
+    {
+        SCOPED_TRACE (juce::String (workers) + " worker(s)");
+        const auto target = folder.file ("workers" + juce::String (workers));
+        EXPECT_TRUE (KickExport::exportToFolder (rig.processor, target, true, workers).succeeded());
+
+        for (const auto& file : alone)
+            EXPECT_TRUE (target.getChildFile (file.getFileName()).hasIdenticalContentTo (file)) << file.getFileName();
+    }
 }
 } // namespace
