@@ -18,6 +18,7 @@ if (THUDCRAFT_SANITIZE_THREAD)
         support/AllocationCounter.cpp
         support/TestAudio.cpp
         effects/FxChainTests.cpp
+        engine/AheadRenderTests.cpp
         realtime/ConcurrencyTests.cpp)
 
     target_include_directories (thudcraft_concurrency_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
