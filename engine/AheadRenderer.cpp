@@ -1,8 +1,11 @@
 #include "AheadRenderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
+
+#include <juce_core/juce_core.h>
 
 namespace
 {
@@ -17,7 +20,7 @@ bool isBypassed (const AheadRenderKey& key) noexcept
 } // namespace
 
 AheadRenderer::AheadRenderer (Layers& l, std::function<MasterShift()> masterShiftNow) :
-    juce::Thread ("Thudcraft render-ahead"), layers (l), masterShift (std::move (masterShiftNow))
+    layers (l), masterShift (std::move (masterShiftNow))
 {
 }
 
@@ -34,13 +37,25 @@ AheadRenderer::~AheadRenderer()
 
 void AheadRenderer::start()
 {
-    if (!isThreadRunning())
-        startThread (juce::Thread::Priority::low);
+    if (worker.joinable())
+        return;
+
+    exitRequested = false;
+    worker = std::thread ([this] { run(); });
 }
 
 void AheadRenderer::stop()
 {
-    stopThread (10000);
+    if (!worker.joinable())
+        return;
+
+    {
+        const std::lock_guard<std::mutex> lock (wakeLock);
+        exitRequested = true;
+    }
+
+    wake.notify_all();
+    worker.join();
 }
 
 bool AheadRenderer::waitUntilReady (int timeoutMs) const
@@ -49,7 +64,7 @@ bool AheadRenderer::waitUntilReady (int timeoutMs) const
     const auto target = idlePasses.load() + 2;
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
-    while (isThreadRunning() && idlePasses.load() < target)
+    while (worker.joinable() && idlePasses.load() < target)
     {
         if (juce::Time::getMillisecondCounter() > deadline)
             return false;
@@ -57,17 +72,20 @@ bool AheadRenderer::waitUntilReady (int timeoutMs) const
         juce::Thread::sleep (2);
     }
 
-    return isThreadRunning();
+    return worker.joinable();
 }
 
 void AheadRenderer::run()
 {
-    while (!threadShouldExit())
+    juce::Thread::setCurrentThreadName ("Thudcraft render-ahead");
+
+    while (!shouldExit())
     {
         if (!renderMostWanted())
         {
             ++idlePasses;
-            wait (pollMs);
+            std::unique_lock<std::mutex> lock (wakeLock);
+            wake.wait_for (lock, std::chrono::milliseconds (pollMs), [this] { return shouldExit(); });
         }
     }
 }
@@ -180,11 +198,11 @@ bool AheadRenderer::render (Layer& layer, const LayerSample& sample, const Ahead
 
         const auto stale = fetches % stalenessCheckFetches == 0 && keyNow (layer, note, sample) != key;
 
-        if (got == 0 || written == capacity || stale || threadShouldExit())
+        if (got == 0 || written == capacity || stale || shouldExit())
             break;
     }
 
-    if (written == capacity || written == 0 || keyNow (layer, note, sample) != key || threadShouldExit())
+    if (written == capacity || written == 0 || keyNow (layer, note, sample) != key || shouldExit())
     {
         AheadRenderStore::abandon (*slot);
 

@@ -2,11 +2,12 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
-
-#include <juce_core/juce_core.h>
 
 #include "EngineDriver.h"
 #include "Layer.h"
@@ -21,7 +22,7 @@
     parameters of the moment, and renders each sound it does not hold yet, C3 first, then the
     most recent notes. Each layer keeps what it renders in its AheadRenderStore, bounded in
     memory; a sound whose key no longer matches is never played and is the first to go. */
-class AheadRenderer : private juce::Thread
+class AheadRenderer
 {
 public:
     using Layers = std::array<std::unique_ptr<Layer>, Layer::numLayers>;
@@ -39,7 +40,7 @@ public:
     static constexpr int maxNotes = 8;   // C3 and the notes played last
 
     AheadRenderer (Layers& layers, std::function<MasterShift()> masterShiftNow);
-    ~AheadRenderer() override;
+    ~AheadRenderer();
 
     /** Message thread: starts or stops rendering ahead. */
     void start();
@@ -53,7 +54,8 @@ public:
     bool waitUntilReady (int timeoutMs) const;
 
 private:
-    void run() override;
+    void run();
+    [[nodiscard]] bool shouldExit() const noexcept { return exitRequested.load(); }
     [[nodiscard]] std::vector<int> wantedNotes() const;
     bool renderMostWanted();
     bool render (Layer& layer, const LayerSample& sample, const AheadRenderKey& key, int note);
@@ -71,4 +73,10 @@ private:
     double preparedRate = 0.0;
     std::vector<AheadRenderKey> refused; // sounds too long to hold, not tried again
     std::atomic<std::uint64_t> idlePasses{ 0 };
+
+    // A standard thread, joined on stop, so that nothing of it runs once stop has returned.
+    std::thread worker;
+    std::atomic<bool> exitRequested{ false };
+    std::mutex wakeLock;
+    std::condition_variable wake;
 };
