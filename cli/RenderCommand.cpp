@@ -218,10 +218,30 @@ juce::File resolve (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
+/** The text with its control characters written as "\xNN", so that a name from a preset or the
+    command line (a line break in a stored sample path, say) can neither split a message nor
+    forge another. */
+juce::String withVisibleControls (const juce::String& text)
+{
+    juce::String visible;
+
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (c < 0x20 || c == 0x7f)
+            visible << "\\x" << juce::String::toHexString ((int) c).paddedLeft ('0', 2);
+        else
+            visible << juce::String::charToString (c);
+    }
+
+    return visible;
+}
+
 /** Writes one line to a stream. */
 void say (juce::OutputStream& stream, const juce::String& text)
 {
-    stream << "thudcraft-render: " << text << "\n";
+    stream << "thudcraft-render: " << withVisibleControls (text) << "\n";
     stream.flush();
 }
 

@@ -155,6 +155,7 @@ TEST (RenderCommand, BadInputFailsWithOneLineAndWritesNothing)
 
     const Case cases[] = {
         { "missing preset", { rig.folder.file ("none.tcpreset").getFullPathName(), "--out", outFile }, true },
+        { "preset named across two lines", { rig.folder.file ("no\nsuch.tcpreset").getFullPathName(), "--out", outFile }, true },
         { "preset not XML", { notXml, "--out", outFile }, true },
         { "preset of another kind", { otherXml, "--out", outFile }, true },
         { "no preset", { "--out", outFile }, true },
