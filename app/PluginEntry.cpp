@@ -3,5 +3,7 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new ThudcraftAudioProcessor (&ThudcraftAudioProcessorEditor::create, ProcessorState::codec());
+    auto* processor = new ThudcraftAudioProcessor (&ThudcraftAudioProcessorEditor::create, ProcessorState::codec());
+    processor->setRenderingAhead (true); // note-ons as cheap as any block: see AheadRenderer
+    return processor;
 }

@@ -35,16 +35,19 @@ constexpr uint64_t countOf (uint64_t word) noexcept
 FxChain::FxChain() = default;
 FxChain::~FxChain() = default;
 
-void FxChain::prepare (double newSampleRate, int newMaxBlockSize)
+void FxChain::prepare (double newSampleRate, int newMaxBlockSize, bool onlyTypesInUse)
 {
     sampleRate = newSampleRate;
     maxBlockSize = std::max (1, newMaxBlockSize);
 
-    for (auto& slot : instances)
+    for (size_t i = 0; i < instances.size(); ++i)
     {
+        auto& slot = instances[i];
+
         for (int type = 0; type < numEffectTypes; ++type)
         {
-            slot[(size_t) type] = createEffect (type);
+            const auto wanted = !onlyTypesInUse || staging.types[i] == type;
+            slot[(size_t) type] = wanted ? createEffect (type) : nullptr;
 
             if (auto* effect = slot[(size_t) type].get())
                 effect->prepare (sampleRate, maxBlockSize);

@@ -27,8 +27,10 @@ public:
     ~FxChain();
 
     /** Creates every instance for a sample rate and block size and gives them the chain's
-        settings, which stay as they were. Only while no audio runs. */
-    void prepare (double sampleRate, int maxBlockSize);
+        settings, which stay as they were. Only while no audio runs. With onlyTypesInUse, only
+        the instances the settings use now are made: for a chain that renders offline with
+        settings that no longer change (a slot switched to another type afterwards is silent). */
+    void prepare (double sampleRate, int maxBlockSize, bool onlyTypesInUse = false);
 
     /** Audio thread: runs the enabled slots in order over the channels, in place. Blocks longer
         than the prepared size are processed in pieces. */

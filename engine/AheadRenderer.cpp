@@ -149,7 +149,6 @@ void AheadRenderer::prepareFor (double rate)
     if (rate == preparedRate)
         return;
 
-    voice.engines.prepare (rate, 2);
     driver.prepare (rate);
     preparedRate = rate;
 }
@@ -181,8 +180,8 @@ bool AheadRenderer::render (Layer& layer, const LayerSample& sample, const Ahead
     prepareFor (key.rate);
 
     // Rubber Band keeps traces of earlier sounds through a reset: a freshly prepared engine gives
-    // every sound as a voice's engine gives its first.
-    voice.engines.engines[(size_t) key.engineType]->prepare (key.rate, 2);
+    // every sound as a voice's engine gives its first. Only the engine the sound takes is prepared.
+    voice.engines.prepare (key.rate, 2, true);
     voice.rewind (Layer::startPosition (sample, key.startMs), EngineDriver::flushFrames (key.rate));
     voice.engines.startNote (key.engineType, key.semitones);
     voice.prerollPending = true;

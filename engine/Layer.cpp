@@ -32,16 +32,16 @@ double Layer::playbackRate() const noexcept
     return rate > 0.0 ? rate : fallbackRate;
 }
 
-void Layer::prepare (double sampleRate, int blockSize)
+void Layer::prepare (double sampleRate, int blockSize, bool offlineOnly)
 {
     hostRate = sampleRate;
     envelope.prepare (sampleRate);
 
-    voiceA.engines.prepare (playbackRate(), 2);
-    voiceB.engines.prepare (playbackRate(), 2);
+    voiceA.engines.prepare (playbackRate(), 2, offlineOnly);
+    voiceB.engines.prepare (playbackRate(), 2, offlineOnly);
 
     prepareScratch (std::max (1, blockSize));
-    chain.prepare (sampleRate, std::max (1, blockSize));
+    chain.prepare (sampleRate, std::max (1, blockSize), offlineOnly);
     driver.prepare (playbackRate());
 }
 

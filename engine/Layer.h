@@ -43,7 +43,10 @@ public:
     /** A layer with the defaults of its index; the two bass layers track the keyboard. */
     explicit Layer (int index);
 
-    void prepare (double sampleRate, int blockSize);
+    /** For layers that only ever render offline (offlineOnly), a voice prepares each pitch
+        engine only when a note first takes it, allocating then, and the chain only the effects
+        it holds now. */
+    void prepare (double sampleRate, int blockSize, bool offlineOnly = false);
 
     /** Message thread: reads a sample file whole (SampleFileReader), detects its root and fits
         the envelope to it.
@@ -113,10 +116,10 @@ public:
         Empty while the layer holds the sample it names. */
     juce::String missingSample;
 
-    float fadeMs = 150.0f;                  // interrupt and release fade, set by the processor every block
-    float masterPitch = 0.0f;               // master pitch offset in semitones, set every block
-    float pogo = 0.0f;                      // warp amount, -0.2..+0.2, set every block
-    RelaxedAtomic<bool> playAhead{ false }; // whether notes take sounds rendered ahead
+    float fadeMs = 150.0f;    // interrupt and release fade, set by the processor every block
+    float masterPitch = 0.0f; // master pitch offset in semitones, set every block
+    float pogo = 0.0f;        // warp amount, -0.2..+0.2, set every block
+    bool playAhead = false;   // whether notes take sounds rendered ahead, set every block
     std::atomic<bool> triggerFlag{ false };
 
     LayerVoice voiceA, voiceB;

@@ -96,9 +96,9 @@ void ThudcraftAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     juce::ignoreUnused (maximumExpectedSamplesPerBlock); // blocks are rendered in chunks of at most maxChunkSamples
 
     for (auto& layer : layers)
-        layer->prepare (sampleRate, maxChunkSamples);
+        layer->prepare (sampleRate, maxChunkSamples, offlineOnly);
 
-    masterChain.prepare (sampleRate, maxChunkSamples);
+    masterChain.prepare (sampleRate, maxChunkSamples, offlineOnly);
     masterStretch.prepare (sampleRate);
     sourceBuffer.setSize (2, std::max (maxChunkSamples, MasterStretch::sourceChunkFrames));
 
@@ -124,8 +124,13 @@ void ThudcraftAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     buffer.clear();
     screenNotes.drainInto (midi);
 
+    const auto playAhead = renderingAhead && !renderingOffline && !isNonRealtime();
+
     for (auto& layer : layers)
+    {
+        layer->playAhead = playAhead;
         layer->beginBlock();
+    }
 
     loop.beginBlock (numSamples, getSampleRate(), getPlayHead());
 
@@ -310,22 +315,18 @@ void ThudcraftAudioProcessor::beginOfflineRender (bool keepLoopOnHold)
     loopOnHoldBeforeRender = loop.loopOnHold;
     loop.loopOnHold = keepLoopOnHold && loopOnHoldBeforeRender;
     loop.stopHold();
+    renderingOffline = true;
 
     for (auto& layer : layers)
-    {
         layer->resetVoices();
-        layer->playAhead = false;
-    }
 }
 
 void ThudcraftAudioProcessor::endOfflineRender()
 {
     for (auto& layer : layers)
-    {
         layer->resetVoices();
-        layer->playAhead = renderingAhead;
-    }
 
+    renderingOffline = false;
     loop.loopOnHold = loopOnHoldBeforeRender;
     loop.stopHold();
     suspendProcessing (false);
@@ -334,9 +335,6 @@ void ThudcraftAudioProcessor::endOfflineRender()
 void ThudcraftAudioProcessor::setRenderingAhead (bool shouldRenderAhead)
 {
     renderingAhead = shouldRenderAhead;
-
-    for (auto& layer : layers)
-        layer->playAhead = shouldRenderAhead;
 
     if (shouldRenderAhead)
         aheadRenderer.start();
@@ -352,6 +350,7 @@ bool ThudcraftAudioProcessor::isSilent() const noexcept
 std::unique_ptr<ThudcraftAudioProcessor> ThudcraftAudioProcessor::cloneKick() const
 {
     auto clone = std::make_unique<ThudcraftAudioProcessor>();
+    clone->offlineOnly = true;
 
     for (size_t i = 0; i < layers.size(); ++i)
     {

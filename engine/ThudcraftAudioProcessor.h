@@ -100,7 +100,9 @@ public:
 
     /** Message thread: whether notes play the layers' engine output rendered ahead on a
         background thread (AheadRenderer) when it is ready, instead of starting the engines in the
-        audio thread. Off until switched on; offline renders never take it. */
+        audio thread. Off until switched on. Offline renders and a host rendering offline
+        (isNonRealtime) never take it: there the live engines play every note, so a bounce is the
+        same whatever the thread has rendered by then. */
     void setRenderingAhead (bool shouldRenderAhead);
 
     /** Waits until the sounds wanted ahead are ready; for tests and measurements. */
@@ -112,7 +114,10 @@ public:
     /** Message thread: a new processor holding the same kick, for rendering it on another thread:
         every layer's parameters, sample (copied in memory; no file is read) and effect chain, the
         master knobs and chain, the bass duck, Loop on Hold, the interrupt fade and the sidechain
-        trigger. It has no editor and no state codec, and must be prepared before it renders. */
+        trigger. It has no editor and no state codec, and must be prepared before it renders.
+        It renders offline only: its layers prepare a pitch engine when a note first takes it,
+        which allocates, and its chains only the effects they hold, so that a clone rendering one
+        note prepares little more than it plays. */
     [[nodiscard]] std::unique_ptr<ThudcraftAudioProcessor> cloneKick() const;
 
     /** Message thread: the linked library folder, or the empty path when the stored path is not
@@ -182,7 +187,9 @@ private:
     std::atomic<std::uint32_t> kickReplacedCount{ 0 };
     juce::String libraryPath;
     bool loopOnHoldBeforeRender = false;
-    bool renderingAhead = false;
+    RelaxedAtomic<bool> renderingAhead{ false };
+    RelaxedAtomic<bool> renderingOffline{ false };
+    bool offlineOnly = false; // a clone: engines and effects prepared as cloneKick says
     juce::AudioTransportSource previewTransport;
     std::unique_ptr<juce::AudioFormatReaderSource> previewSource;
     juce::AudioBuffer<float> previewBuffer;

@@ -15,20 +15,32 @@ PitchEngineSet::PitchEngineSet() : passthrough (std::make_unique<PassthroughPitc
     engines[bungeeEngine] = std::make_unique<BungeePitchEngine>();
 }
 
-void PitchEngineSet::prepare (double sampleRate, int numChannels)
+void PitchEngineSet::prepare (double sampleRate, int numChannels, bool onDemand)
 {
-    for (auto& engine : engines)
-        if (engine != nullptr)
-            engine->prepare (sampleRate, numChannels);
+    preparedRate = sampleRate;
+    preparedChannels = numChannels;
+    prepared.fill (false);
+
+    if (!onDemand)
+        for (int type = 0; type < numPitchEngineTypes; ++type)
+            prepareEngine (type);
 
     passthrough->prepare (sampleRate, numChannels);
 }
 
+void PitchEngineSet::prepareEngine (int engineType)
+{
+    if (auto& engine = engines[(size_t) engineType]; engine != nullptr)
+        engine->prepare (preparedRate, preparedChannels);
+
+    prepared[(size_t) engineType] = true;
+}
+
 void PitchEngineSet::resetAll()
 {
-    for (auto& engine : engines)
-        if (engine != nullptr)
-            engine->reset();
+    for (int type = 0; type < numPitchEngineTypes; ++type)
+        if (engines[(size_t) type] != nullptr && prepared[(size_t) type])
+            engines[(size_t) type]->reset();
 
     passthrough->reset();
 }
@@ -37,6 +49,9 @@ void PitchEngineSet::startNote (int engineType, float totalSemitones)
 {
     bypass = std::abs (totalSemitones) < bypassSemitones;
     engineType = juce::jlimit (0, numPitchEngineTypes - 1, engineType);
+
+    if (!prepared[(size_t) engineType] && preparedRate > 0.0)
+        prepareEngine (engineType);
 
     if (engineType != currentType)
     {

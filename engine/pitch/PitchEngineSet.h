@@ -17,12 +17,16 @@ struct PitchEngineSet
 
     PitchEngineSet();
 
-    void prepare (double sampleRate, int numChannels);
+    /** Prepares every engine at once, so that no note start allocates; or, on demand, each
+        engine only when a note first chooses it, for a voice that renders offline and so need
+        not pay for engines it never plays. */
+    void prepare (double sampleRate, int numChannels, bool onDemand = false);
 
-    /** Resets every engine of the set. */
+    /** Resets every prepared engine of the set. */
     void resetAll();
 
-    /** Chooses the engine for a note, resets it and sets its pitch. */
+    /** Chooses the engine for a note, resets it and sets its pitch (preparing it first when it
+        is prepared on demand and has not been yet). */
     void startNote (int engineType, float totalSemitones);
 
     /** The engine the voice plays through, or nullptr when that engine does not exist. */
@@ -32,4 +36,11 @@ struct PitchEngineSet
     std::unique_ptr<PassthroughPitchEngine> passthrough;
     int currentType = defaultPitchEngineType;
     bool bypass = false;
+
+private:
+    void prepareEngine (int engineType);
+
+    std::array<bool, numPitchEngineTypes> prepared{};
+    double preparedRate = 0.0;
+    int preparedChannels = 0;
 };

@@ -123,6 +123,38 @@ TEST (AheadRender, NotesPlayFromMemoryExactlyAsFreshEnginesPlayThem)
     }
 }
 
+TEST (AheadRender, AHostRenderingOfflinePlaysEveryNoteOnTheLiveEngines)
+{
+    // Rubber Band after a reset keeps a trace of the notes before, so a note it plays live after
+    // others differs slightly from one rendered fresh: a bounce taking notes from memory would
+    // depend on how far the thread had got. Offline, the result must not depend on it at all.
+    constexpr int layers = 2;
+    constexpr int notes[] = { 60, 67, 60, 55 };
+    juce::AudioBuffer<float> liveOnly[std::size (notes)];
+
+    {
+        test::Rig rig (rate, block);
+        buildKick (rig, rubberBandEngine, layers);
+
+        for (size_t n = 0; n < std::size (notes); ++n)
+            liveOnly[n] = playNote (rig, notes[n], layers).audio;
+    }
+
+    AheadRig rig (rubberBandEngine, layers);
+    rig.processor.setNonRealtime (true);
+
+    for (size_t n = 0; n < std::size (notes); ++n)
+    {
+        const auto played = playNote (rig, notes[n], layers);
+        EXPECT_FALSE (played.fromMemory) << "note " << notes[n];
+        EXPECT_EQ (samplesDiffering (played.audio, liveOnly[n]), 0) << "note " << notes[n];
+        ASSERT_TRUE (rig.processor.waitUntilRenderedAhead (readyTimeoutMs));
+    }
+
+    rig.processor.setNonRealtime (false);
+    EXPECT_TRUE (playNote (rig, 67, layers).fromMemory) << "back in real time, notes come from memory again";
+}
+
 /** What a change does to the first note after it: never the sound rendered for the old
     settings, always the sound fresh engines give with the new ones. */
 struct Change
