@@ -17,4 +17,7 @@ juce::AudioBuffer<float> tone (double rate, double frequency, double seconds, in
 
 /** CPU time consumed by the calling thread: what the work cost, whatever else the machine ran. */
 double threadCpuSeconds() noexcept;
+
+/** CPU time consumed by every thread of the program: the work of helper threads included. */
+double processCpuSeconds() noexcept;
 } // namespace bench

@@ -168,8 +168,9 @@ std::vector<Case> cases()
 struct Timing
 {
     double realTimeFactor = 0.0;
-    double worstBlock = 0.0;  // CPU time of the slowest block over the block's duration
-    int worstBlockInKick = 0; // where it fell: 0 is the block holding the note-on
+    double allThreadsRealTimeFactor = 0.0; // with the render-ahead and stretch threads' work
+    double worstBlock = 0.0;               // CPU time of the slowest block over the block's duration
+    int worstBlockInKick = 0;              // where it fell: 0 is the block holding the note-on
 };
 
 void prepare (ThudcraftAudioProcessor& processor, int blockSize)
@@ -193,7 +194,7 @@ Timing measure (const Case& kase, const LayerSamples& samples, int blockSize)
     const auto blocksPerKick = std::max (1, (int) (kickPeriodSeconds * rate) / blockSize);
     const auto warmUpBlocks = 2 * blocksPerKick;
     const auto timedBlocks = std::max (minBlocks, (int) (minAudioSeconds * rate) / blockSize);
-    double total = 0.0, worst = 0.0;
+    double total = 0.0, worst = 0.0, allThreadsBegin = 0.0;
     int worstAt = 0;
 
     for (int block = 0; block < warmUpBlocks + timedBlocks; ++block)
@@ -205,9 +206,16 @@ Timing measure (const Case& kase, const LayerSamples& samples, int blockSize)
         if (kase.beforeBlock)
             kase.beforeBlock (processor, block * blockSize / rate);
 
+        if (block == warmUpBlocks)
+            allThreadsBegin = bench::processCpuSeconds();
+
         const auto begin = bench::threadCpuSeconds();
         processor.processBlock (audio, midi);
         const auto spent = bench::threadCpuSeconds() - begin;
+
+        // Blocks come here far faster than in real time: the stretch's thread is given the time
+        // it would have had, outside the measured block.
+        processor.waitUntilStretchCaughtUp (1000);
 
         if (block >= warmUpBlocks)
         {
@@ -221,15 +229,17 @@ Timing measure (const Case& kase, const LayerSamples& samples, int blockSize)
     }
 
     const auto blockSeconds = blockSize / rate;
-    return { timedBlocks * blockSeconds / total, worst / blockSeconds, worstAt };
+    const auto allThreads = bench::processCpuSeconds() - allThreadsBegin;
+    return { timedBlocks * blockSeconds / total, timedBlocks * blockSeconds / allThreads, worst / blockSeconds, worstAt };
 }
 
 void printKickTable (const LayerSamples& samples, const std::string& only)
 {
     std::cout << "Real-time factor (audio s per CPU s) and worst block (CPU time / block duration), 44.1 kHz, a kick every "
               << kickPeriodSeconds << " s, at least " << minBlocks << " blocks\n\n";
-    std::cout << "| case | RTF 64 | RTF 128 | RTF 512 | worst 64 | worst 128 | worst 512 | worst 512 at block |\n"
-                 "|---|---:|---:|---:|---:|---:|---:|---:|\n";
+    std::cout << "| case | RTF 64 | RTF 128 | RTF 512 | RTF 512 all threads | worst 64 | worst 128 | worst 512 | worst 512 at "
+                 "block |\n"
+                 "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
 
     for (const auto& kase : cases())
     {
@@ -243,6 +253,7 @@ void printKickTable (const LayerSamples& samples, const std::string& only)
         std::cout << "| " << kase.name << " |" << std::fixed;
         for (const auto& t : timings)
             std::cout << " " << std::setprecision (1) << t.realTimeFactor << " |";
+        std::cout << " " << timings.back().allThreadsRealTimeFactor << " |";
         for (const auto& t : timings)
             std::cout << " " << std::setprecision (3) << t.worstBlock << " |";
         std::cout << " " << timings.back().worstBlockInKick << " |\n" << std::flush;

@@ -4,15 +4,9 @@
 #include <cmath>
 
 #include <juce_core/juce_core.h>
-#include <rubberband/RubberBandStretcher.h>
 
 namespace
 {
-constexpr RubberBand::RubberBandStretcher::Options stretchOptions = RubberBand::RubberBandStretcher::OptionProcessRealTime
-                                                                    | RubberBand::RubberBandStretcher::OptionEngineFiner
-                                                                    | RubberBand::RubberBandStretcher::OptionChannelsTogether;
-static_assert (stretchOptions == 0x30000001);
-
 constexpr float halfPi = 1.57079632679489661923f;
 
 /** Whether every sample is +0.0 exactly, the value that stands in for the idle stretcher. */
@@ -42,20 +36,19 @@ double stretcherRatio (float ratio) noexcept
 MasterStretch::MasterStretch() = default;
 MasterStretch::~MasterStretch() = default;
 
-void MasterStretch::prepare (double sampleRate)
+void MasterStretch::prepare (double sampleRate, bool threaded)
 {
     rate = sampleRate;
     fadeFrames = std::max<int64_t> (1, (int64_t) (crossfadeSeconds * rate));
 
-    stretcher = std::make_unique<RubberBand::RubberBandStretcher> ((size_t) sampleRate, 2, stretchOptions, 1.0, 1.0);
-    stretcher->setMaxProcessSize (sourceChunkFrames);
+    worker.prepare (sampleRate, threaded);
 
     for (auto& channel : history)
-        channel.assign (stretcher->getPreferredStartPad(), 0.0f);
+        channel.assign ((size_t) worker.getPreferredStartPad(), 0.0f);
 
     historyWrite = 0;
 
-    const auto reserved = (int) (4 * ChannelFifo::compactThreshold + crossfadeSeconds * rate);
+    const auto reserved = (int) (4 * ChannelFifo::compactThreshold + crossfadeSeconds * rate) + 4 * threadLeadFrames;
 
     for (auto* fifo : { &dry, &stretched })
     {
@@ -66,10 +59,9 @@ void MasterStretch::prepare (double sampleRate)
     restart();
 }
 
-void MasterStretch::restart() noexcept
+void MasterStretch::restart (bool onThread) noexcept
 {
-    if (stretcher != nullptr)
-        stretcher->reset();
+    worker.restart (onThread);
 
     started = false;
     outputPosition = 0;
@@ -82,6 +74,7 @@ void MasterStretch::restart() noexcept
     idle = false;
     idleFrames = 0;
     standingIn = 0;
+    missed = 0;
     dry.clear();
     stretched.clear();
 }
@@ -98,7 +91,7 @@ int64_t MasterStretch::splitFrames (float splitMs) const noexcept
 
 bool MasterStretch::isNeeded (float ratio) const noexcept
 {
-    return stretcher != nullptr && (started || isOn (ratio) || dry.framesAvailableInAllChannels() > 0);
+    return worker.isPrepared() && (started || isOn (ratio) || dry.framesAvailableInAllChannels() > 0);
 }
 
 int64_t MasterStretch::leadFrames (float ratio, float splitMs) const noexcept
@@ -108,14 +101,26 @@ int64_t MasterStretch::leadFrames (float ratio, float splitMs) const noexcept
     if (!isOn (ratio) || (started && outputPosition >= stretchStart))
         return 0;
 
-    const auto atSplit = (double) stretcher->getStartDelay() * (1.0 + 1.0 / (double) ratio) + sourceChunkFrames;
+    const auto threadLead = worker.isOnThread() ? threadLeadFrames : 0;
+    const auto atSplit = (double) worker.getStartDelay() * (1.0 + 1.0 / (double) ratio) + sourceChunkFrames + threadLead;
     const auto split = std::max<int64_t> (1, splitFrames (splitMs));
     return (int64_t) (atSplit * (double) std::min<int64_t> (outputPosition + 1, split) / (double) split);
 }
 
+bool MasterStretch::needsSourceForThread() const noexcept
+{
+    // As at the split (leadFrames), in output frames: the stretcher gives a frame once it has
+    // taken its start delay twice over, once in output frames, and the thread's lead on top.
+    const auto delay = (double) worker.getStartDelay();
+    const auto taken = (double) (sourcePosition - stretchStart) * stretcherRatioNow;
+    const auto needed = (double) (outputPosition + 1 - stretchStart) + delay * (1.0 + stretcherRatioNow)
+                        + (sourceChunkFrames + threadLeadFrames) * stretcherRatioNow;
+    return taken < needed;
+}
+
 void MasterStretch::render (float* left, float* right, int numFrames, float ratio, float splitMs, Source& source) noexcept
 {
-    stretcher->setTimeRatio (stretcherRatio (ratio));
+    stretcherRatioNow = stretcherRatio (ratio);
 
     for (int i = 0; i < numFrames; ++i)
     {
@@ -126,6 +131,9 @@ void MasterStretch::render (float* left, float* right, int numFrames, float rati
         for (int pulls = 0;
              beforeStretch && sourcePosition < outputPosition + 1 + leadFrames (ratio, splitMs) && pulls < maxPullsPerFrame;
              ++pulls)
+            pullChunk (ratio, splitMs, source);
+
+        for (int pulls = 0; !beforeStretch && worker.isOnThread() && needsSourceForThread() && pulls < maxPullsPerFrame; ++pulls)
             pullChunk (ratio, splitMs, source);
 
         float dryLeft = 0.0f, dryRight = 0.0f;
@@ -144,7 +152,7 @@ void MasterStretch::render (float* left, float* right, int numFrames, float rati
 
         float wetLeft = 0.0f, wetRight = 0.0f;
 
-        if (!takeFrame (stretched, wetLeft, wetRight, ratio, splitMs, source))
+        if (!takeStretchedFrame (wetLeft, wetRight, ratio, splitMs, source))
             wetLeft = wetRight = 0.0f;
 
         // The stretched sound starts lined up with the untouched one, so the two add in phase: gains
@@ -191,6 +199,24 @@ bool MasterStretch::takeFrame (ChannelFifo& fifo, float& left, float& right, flo
     return fifo.retrieve (frame, 1) == 1;
 }
 
+bool MasterStretch::takeStretchedFrame (float& left, float& right, float ratio, float splitMs, Source& source) noexcept
+{
+    if (!worker.isOnThread())
+        return takeFrame (stretched, left, right, ratio, splitMs, source);
+
+    if (stretched.framesAvailableInAllChannels() == 0)
+        drainStretcher();
+
+    if (stretched.framesAvailableInAllChannels() == 0)
+    {
+        ++missed; // the thread is late: silence now, and its frame dropped when it comes
+        return false;
+    }
+
+    float* frame[] = { &left, &right };
+    return stretched.retrieve (frame, 1) == 1;
+}
+
 void MasterStretch::pullChunk (float ratio, float splitMs, Source& source) noexcept
 {
     auto* left = chunk[0].data();
@@ -233,8 +259,8 @@ void MasterStretch::startStretching (int64_t at, float ratio) noexcept
 {
     started = true;
     stretchStart = at;
-    settle (ratio);
-    skipRemaining = (int) stretcher->getStartDelay();
+    worker.settle (stretcherRatio (ratio));
+    skipRemaining = worker.getStartDelay();
 
     // The stretcher asks for some input before the first frame it is to line up with the split:
     // the kick just before the split gives it that without the fade-in that silence would.
@@ -244,34 +270,11 @@ void MasterStretch::startStretching (int64_t at, float ratio) noexcept
     {
         const auto count = std::min ({ sourceChunkFrames, length - done, length - (historyWrite + done) % length });
         const auto from = (size_t) ((historyWrite + done) % length);
-        const float* input[] = { history[0].data() + from, history[1].data() + from };
-        stretcher->process (input, (size_t) count, false);
+        worker.process (history[0].data() + from, history[1].data() + from, count, stretcherRatio (ratio));
         done += count;
     }
 
     drainStretcher();
-}
-
-void MasterStretch::settle (float ratio) noexcept
-{
-    // A reset keeps the ratio the stretcher last ran at, and its first output frames depend on
-    // it. One silent piece at ratio 1 between two resets makes every start alike, whatever ran
-    // before, so a kick in a live session matches its offline render; and from ratio 1 the
-    // stretcher eases into the new ratio instead of starting with a swell.
-    const std::array<float, sourceChunkFrames> silence{};
-    const float* input[] = { silence.data(), silence.data() };
-    float* output[] = { retrieved[0].data(), retrieved[1].data() };
-
-    stretcher->setTimeRatio (1.0);
-    stretcher->reset();
-    stretcher->process (input, silence.size(), false);
-
-    for (auto ready = stretcher->available(); ready > 0; ready = stretcher->available())
-        if (stretcher->retrieve (output, (size_t) std::min (ready, retrieveFrames)) == 0)
-            break;
-
-    stretcher->reset();
-    stretcher->setTimeRatio (isOn (ratio) ? (double) ratio : 1.0);
 }
 
 void MasterStretch::stretchChunk (const float* left, const float* right, float ratio, bool sourceAtRest) noexcept
@@ -291,7 +294,7 @@ void MasterStretch::stretchChunk (const float* left, const float* right, float r
     feedStretcher (left, right, sourceChunkFrames);
     zeroInput = silent ? zeroInput + sourceChunkFrames : 0;
 
-    const auto quietFrames = idleAfterStartDelays * (int64_t) stretcher->getStartDelay();
+    const auto quietFrames = idleAfterStartDelays * (int64_t) worker.getStartDelay();
     idle = sourceAtRest && zeroInput >= quietFrames && zeroOutput >= quietFrames;
     jassert (!idle || standingIn == 0); // the zeros just taken replaced any that stood in
 }
@@ -299,6 +302,15 @@ void MasterStretch::stretchChunk (const float* left, const float* right, float r
 void MasterStretch::standInWhileIdle (float ratio) noexcept
 {
     static constexpr std::array<float, sourceChunkFrames> silence{};
+
+    // The zeros stand in after everything the thread still owes: they wait until it is done.
+    if (worker.isOnThread())
+    {
+        if (!worker.isCaughtUp())
+            return;
+
+        drainStretcher();
+    }
     const auto owed = (int64_t) ((double) idleFrames * stretcherRatio (ratio)) - idleLagFrames;
 
     while (standingIn < owed)
@@ -341,38 +353,54 @@ void MasterStretch::feedStretcher (const float* left, const float* right, int nu
 
         if (staged == sourceChunkFrames)
         {
-            const float* input[] = { staging[0].data(), staging[1].data() };
-            stretcher->process (input, (size_t) sourceChunkFrames, false);
+            worker.process (staging[0].data(), staging[1].data(), sourceChunkFrames, stretcherRatioNow);
             staged = 0;
             drainStretcher();
         }
     }
 }
 
+bool MasterStretch::waitUntilCaughtUp (int timeoutMs)
+{
+    // Collecting as it waits, so the thread always has room to deliver.
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (!worker.isCaughtUp())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        drainStretcher();
+        juce::Thread::sleep (1);
+    }
+
+    drainStretcher();
+    return true;
+}
+
 void MasterStretch::drainStretcher() noexcept
 {
-    float* output[] = { retrieved[0].data(), retrieved[1].data() };
+    worker.collect ([this] (const float* left, const float* right, int numFrames) { takeStretched (left, right, numFrames); });
+}
 
-    for (auto ready = stretcher->available(); ready > 0; ready = stretcher->available())
-    {
-        const auto got = (int) stretcher->retrieve (output, (size_t) std::min (ready, retrieveFrames));
+void MasterStretch::takeStretched (const float* left, const float* right, int got) noexcept
+{
+    const auto skip = std::min (got, skipRemaining);
+    skipRemaining -= skip;
 
-        if (got == 0)
-            return;
+    // Frames that zeros already stood in for, while the stretcher idled: zeros themselves.
+    const auto replaced = (int) std::min<int64_t> (got - skip, standingIn);
+    jassert (isPositiveZero (left + skip, replaced) && isPositiveZero (right + skip, replaced));
+    standingIn -= replaced;
 
-        const auto skip = std::min (got, skipRemaining);
-        skipRemaining -= skip;
+    // Frames whose time passed while the thread was late.
+    const auto late = (int) std::min<int64_t> (got - skip - replaced, missed);
+    missed -= late;
 
-        // Frames that zeros already stood in for, while the stretcher idled: zeros themselves.
-        const auto replaced = (int) std::min<int64_t> (got - skip, standingIn);
-        jassert (isPositiveZero (output[0] + skip, replaced) && isPositiveZero (output[1] + skip, replaced));
-        standingIn -= replaced;
-
-        const auto first = skip + replaced;
-        const auto fresh = got - first;
-        const auto zeros = trailingZeros (output[0] + first, output[1] + first, fresh);
-        zeroOutput = zeros == fresh ? zeroOutput + zeros : zeros;
-        stretched.append (0, output[0] + first, fresh);
-        stretched.append (1, output[1] + first, fresh);
-    }
+    const auto first = skip + replaced + late;
+    const auto fresh = got - first;
+    const auto zeros = trailingZeros (left + first, right + first, fresh);
+    zeroOutput = zeros == fresh ? zeroOutput + zeros : zeros;
+    stretched.append (0, left + first, fresh);
+    stretched.append (1, right + first, fresh);
 }

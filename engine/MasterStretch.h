@@ -6,11 +6,7 @@
 #include <vector>
 
 #include "ChannelFifo.h"
-
-namespace RubberBand
-{
-class RubberBandStretcher;
-}
+#include "StretcherWorker.h"
 
 /** The time-stretch of the kick after its split point, on Rubber Band's real-time finer engine.
 
@@ -23,6 +19,14 @@ class RubberBandStretcher;
     1) or further ahead (below 1) until the next note-on brings them back in step. Events reach the
     layers at the point the source has reached, so before the split a note-off or a pitch
     controller is heard up to that lead late; the result is the same at every host block size.
+
+    Played in real time, the stretcher runs on a thread of its own (StretcherWorker), since one
+    of its hops takes longer than a block of 64 frames lasts. The kick is then pulled a further
+    threadLeadFrames ahead, before and after the split, and the thread stretches it while the
+    output catches up, so the audio thread only copies. The stretcher sees the same calls, so a
+    kick sounds as it does offline, except that a note-off or controller during the kick reaches
+    the layers up to that much further ahead. Should the thread fall behind, the frames it has
+    not given are played as silence and dropped when they come, so the kick stays in time.
 
     Once the kick has died away (no voice sounds, and the stretcher has taken and given only exact
     zeros for a while) the stretcher idles: it would only turn silence into silence, so the
@@ -67,14 +71,20 @@ public:
         so stays a short piece of work on the audio thread. */
     static constexpr double maxCatchUpSeconds = 1.0;
 
+    /** How much further ahead the kick is pulled while the stretcher runs on its thread: the
+        time the thread has for its work, some 46 ms at 44.1 kHz. */
+    static constexpr int threadLeadFrames = 2048;
+
     MasterStretch();
     ~MasterStretch();
 
-    /** Builds the stretcher for a rate; only while no audio runs. */
-    void prepare (double sampleRate);
+    /** Builds the stretcher for a rate, with its thread when threaded; only while no audio runs. */
+    void prepare (double sampleRate, bool threaded = false);
 
-    /** Audio thread, at a note-on: the kick plays in step from here until its split. */
-    void restart() noexcept;
+    /** Audio thread, at a note-on: the kick plays in step from here until its split; the
+        stretcher runs on its thread for this note when onThread (in real time only: leaving the
+        thread waits for it). */
+    void restart (bool onThread = false) noexcept;
 
     /** Whether the next output goes through render(): else the caller renders the source in
         step, straight into the output, and hands the frames to advance(). */
@@ -93,26 +103,35 @@ public:
     [[nodiscard]] int64_t getOutputPosition() const noexcept { return outputPosition; }
     [[nodiscard]] int64_t getSourcePosition() const noexcept { return sourcePosition; }
 
+    /** For tests and measurements: waits until the stretcher's thread has done what was posted. */
+    bool waitUntilCaughtUp (int timeoutMs);
+
+    /** For tests: holds the stretcher's thread, as a starved thread would stand. */
+    void holdThread (bool shouldHold) noexcept { worker.hold (shouldHold); }
+
 private:
     [[nodiscard]] static bool isOn (float ratio) noexcept;
     [[nodiscard]] int64_t splitFrames (float splitMs) const noexcept;
     [[nodiscard]] int64_t leadFrames (float ratio, float splitMs) const noexcept;
+    [[nodiscard]] bool needsSourceForThread() const noexcept;
     void remember (const float* left, const float* right, int numFrames) noexcept;
     void pullChunk (float ratio, float splitMs, Source& source) noexcept;
     void startStretching (int64_t at, float ratio) noexcept;
-    void settle (float ratio) noexcept;
     void stretchChunk (const float* left, const float* right, float ratio, bool sourceAtRest) noexcept;
     void standInWhileIdle (float ratio) noexcept;
     void catchUp() noexcept;
     void feedStretcher (const float* left, const float* right, int numFrames) noexcept;
     void drainStretcher() noexcept;
+    void takeStretched (const float* left, const float* right, int numFrames) noexcept;
+    [[nodiscard]] bool takeStretchedFrame (float& left, float& right, float ratio, float splitMs, Source& source) noexcept;
     /** Takes the next frame of the untouched or the stretched sound, pulling the kick until one is
         there; false when the source gives none. */
     [[nodiscard]] bool takeFrame (ChannelFifo& fifo, float& left, float& right, float ratio, float splitMs,
                                   Source& source) noexcept;
 
     double rate = 44100.0;
-    std::unique_ptr<RubberBand::RubberBandStretcher> stretcher;
+    StretcherWorker worker;
+    double stretcherRatioNow = 1.0;
 
     bool started = false;
     int64_t outputPosition = 0;
@@ -126,6 +145,7 @@ private:
     bool idle = false;
     int64_t idleFrames = 0; // silent source frames not stretched while idle
     int64_t standingIn = 0; // zeros queued for the idle stretcher's output, not yet replaced
+    int64_t missed = 0;     // frames played as silence because the thread was late, to drop
 
     ChannelFifo dry;       // source frames pulled ahead that the fade still plays untouched
     ChannelFifo stretched; // the stretcher's output, waiting to be played
@@ -136,7 +156,4 @@ private:
     std::array<std::array<float, sourceChunkFrames>, 2> chunk{};
     std::array<std::array<float, sourceChunkFrames>, 2> staging{};
     int staged = 0;
-
-    static constexpr int retrieveFrames = 4096;
-    std::array<std::array<float, retrieveFrames>, 2> retrieved{};
 };

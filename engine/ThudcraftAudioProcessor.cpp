@@ -99,7 +99,7 @@ void ThudcraftAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
         layer->prepare (sampleRate, maxChunkSamples, offlineOnly);
 
     masterChain.prepare (sampleRate, maxChunkSamples, offlineOnly);
-    masterStretch.prepare (sampleRate);
+    masterStretch.prepare (sampleRate, !offlineOnly);
     sourceBuffer.setSize (2, std::max (maxChunkSamples, MasterStretch::sourceChunkFrames));
 
     previewTransport.prepareToPlay (maxChunkSamples, sampleRate);
@@ -109,6 +109,11 @@ void ThudcraftAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 void ThudcraftAudioProcessor::releaseResources()
 {
     previewTransport.releaseResources();
+}
+
+bool ThudcraftAudioProcessor::isPlayingLive() const noexcept
+{
+    return !renderingOffline && !isNonRealtime();
 }
 
 bool ThudcraftAudioProcessor::anyLayerSoloed() const noexcept
@@ -124,7 +129,7 @@ void ThudcraftAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     buffer.clear();
     screenNotes.drainInto (midi);
 
-    const auto playAhead = renderingAhead && !renderingOffline && !isNonRealtime();
+    const auto playAhead = renderingAhead && isPlayingLive();
 
     for (auto& layer : layers)
     {
@@ -166,7 +171,7 @@ void ThudcraftAudioProcessor::handleEvent (const juce::MidiMessage& message, int
     {
         noteOns = { true, position };
         masterSection.startNote (message.getVelocity());
-        masterStretch.restart();
+        masterStretch.restart (renderingAhead && isPlayingLive());
         distributeToLayers(); // a controller just before the note counts for it
 
         const auto anySolo = anyLayerSoloed();

@@ -98,15 +98,20 @@ public:
         processing. */
     void endOfflineRender();
 
-    /** Message thread: whether notes play the layers' engine output rendered ahead on a
-        background thread (AheadRenderer) when it is ready, instead of starting the engines in the
-        audio thread. Off until switched on. Offline renders and a host rendering offline
-        (isNonRealtime) never take it: there the live engines play every note, so a bounce is the
-        same whatever the thread has rendered by then. */
+    /** Message thread: whether the work that would make a small block late runs on background
+        threads: notes play the layers' engine output rendered ahead (AheadRenderer) when it is
+        ready, instead of starting the engines in the audio thread, and the master stretch runs
+        on its own thread (StretcherWorker). Off until switched on. Offline renders and a host
+        rendering offline (isNonRealtime) never take either: there the live engines and an in-line
+        stretcher play every note, so a bounce is the same whatever the threads have done. */
     void setRenderingAhead (bool shouldRenderAhead);
 
     /** Waits until the sounds wanted ahead are ready; for tests and measurements. */
     bool waitUntilRenderedAhead (int timeoutMs) const { return aheadRenderer.waitUntilReady (timeoutMs); }
+
+    /** Waits until the master stretch's thread has done what the audio thread posted; for tests
+        and measurements, which render faster than real time, between blocks. */
+    bool waitUntilStretchCaughtUp (int timeoutMs) { return masterStretch.waitUntilCaughtUp (timeoutMs); }
 
     /** Whether no voice of any layer sounds. */
     [[nodiscard]] bool isSilent() const noexcept;
@@ -133,6 +138,10 @@ public:
 
     /** Whether any layer is soloed. */
     [[nodiscard]] bool anyLayerSoloed() const noexcept;
+
+    /** Audio thread: whether this block plays in real time, so that notes may come from memory
+        and the master stretch run on its thread; not in an offline render or a host's. */
+    [[nodiscard]] bool isPlayingLive() const noexcept;
 
     [[nodiscard]] Layer& layer (int index) noexcept { return *layers[(size_t) index]; }
 

@@ -130,6 +130,7 @@ private:
 
             processor.processBlock (block, midi);
             midi.clear();
+            processor.waitUntilStretchCaughtUp (10000); // the time the stretch's thread has in real time
 
             if (recordingNote)
             {

@@ -210,7 +210,7 @@ TEST_F (RealtimeGuard, AudioThreadNeitherAllocatesNorLocks)
     }
 }
 
-TEST_F (RealtimeGuard, NotesPlayedFromMemoryAndHandedOverToTheEnginesNeitherAllocateNorLock)
+TEST_F (RealtimeGuard, NotesFromMemoryHandOversAndTheStretchThreadNeitherAllocateNorLock)
 {
     ASSERT_TRUE (ScopedLockProbe::isActive());
 
@@ -224,7 +224,9 @@ TEST_F (RealtimeGuard, NotesPlayedFromMemoryAndHandedOverToTheEnginesNeitherAllo
         run (30, warmUp);
     }
 
-    processor().setRenderingAhead (true);
+    processor().setRenderingAhead (true); // the master stretch on its thread too
+    processor().master.stretchRatio = 1.3f;
+    processor().master.stretchSplitMs = 50.0f;
     juce::AudioBuffer<float> block (2, preparedBlock);
 
     for (int type = 0; type < numPitchEngineTypes; ++type)

@@ -16,9 +16,11 @@ if (THUDCRAFT_SANITIZE_THREAD)
     add_executable (thudcraft_concurrency_tests
         TestMain.cpp
         support/AllocationCounter.cpp
+        support/AudioAssertions.cpp
         support/TestAudio.cpp
         effects/FxChainTests.cpp
         engine/AheadRenderTests.cpp
+        engine/MasterStretchTests.cpp
         realtime/ConcurrencyTests.cpp)
 
     target_include_directories (thudcraft_concurrency_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")

@@ -148,6 +148,10 @@ juce::AudioBuffer<float> Rig::render (int numSamples)
         processor.processBlock (block, midi);
         lastMidiOut = midi;
 
+        // Blocks come faster than in real time: the master stretch's thread gets the time it
+        // would have had.
+        processor.waitUntilStretchCaughtUp (10000);
+
         for (int c = 0; c < 2; ++c)
             out.copyFrom (c, start, block, c, 0, n);
     }
