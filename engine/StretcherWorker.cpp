@@ -25,8 +25,8 @@ StretcherWorker::~StretcherWorker()
 void StretcherWorker::prepare (double sampleRate, bool threaded)
 {
     stopThread();
-    posts.reset();
-    packets.reset();
+    posts.clear();
+    packets.clear();
     posted = 0;
     done = 0;
     onThread = false;
@@ -72,7 +72,8 @@ void StretcherWorker::restart (bool useThread) noexcept
 
 void StretcherWorker::dropCollected() noexcept
 {
-    packets.read (packets.getNumReady());
+    while (packets.front() != nullptr)
+        packets.pop();
 }
 
 void StretcherWorker::settle (double ratio) noexcept
@@ -98,13 +99,12 @@ bool StretcherWorker::post (Task task, double ratio, const float* left, const fl
         return true;
     }
 
-    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-    posts.prepareToWrite (1, start1, size1, start2, size2);
+    auto* slot = posts.back();
 
-    if (size1 == 0)
+    if (slot == nullptr)
         return false;
 
-    auto& next = postStore[(size_t) start1];
+    auto& next = *slot;
     next.task = task;
     next.generation = generation;
     next.ratio = ratio;
@@ -116,7 +116,7 @@ bool StretcherWorker::post (Task task, double ratio, const float* left, const fl
         std::copy (right, right + numFrames, next.right.begin());
     }
 
-    posts.finishedWrite (1);
+    posts.push();
     ++posted;
     return true;
 }
@@ -127,17 +127,16 @@ void StretcherWorker::runThread()
 
     while (running.load (std::memory_order_acquire))
     {
-        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-        posts.prepareToRead (1, start1, size1, start2, size2);
+        const auto* next = posts.front();
 
-        if (size1 == 0 || held.load (std::memory_order_relaxed))
+        if (next == nullptr || held.load (std::memory_order_relaxed))
         {
             std::this_thread::sleep_for (idlePoll);
             continue;
         }
 
-        run (postStore[(size_t) start1], true);
-        posts.finishedRead (1);
+        run (*next, true);
+        posts.pop();
         done.fetch_add (1, std::memory_order_release);
     }
 }
@@ -189,11 +188,8 @@ StretcherWorker::Packet* StretcherWorker::nextFreePacket (bool onWorker) noexcep
 {
     for (;;)
     {
-        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-        packets.prepareToWrite (1, start1, size1, start2, size2);
-
-        if (size1 > 0)
-            return &packetStore[(size_t) start1];
+        if (auto* packet = packets.back())
+            return packet;
 
         // In line, the caller collects after every post, so the queue is never full there; the
         // thread waits for the audio thread to collect.
@@ -220,7 +216,7 @@ void StretcherWorker::deliver (std::uint32_t postGeneration, bool onWorker) noex
         {
             packet->generation = postGeneration;
             packet->numFrames = got;
-            packets.finishedWrite (1);
+            packets.push();
         }
     }
 }

@@ -9,6 +9,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "SlotQueue.h"
+
 namespace RubberBand
 {
 class RubberBandStretcher;
@@ -65,15 +67,13 @@ public:
     template <typename Take>
     void collect (Take&& take) noexcept
     {
-        packets.read (packets.getNumReady())
-            .forEach (
-                [&] (int index)
-                {
-                    const auto& packet = packetStore[(size_t) index];
+        for (const auto* packet = packets.front(); packet != nullptr; packet = packets.front())
+        {
+            if (packet->generation == generation)
+                take (packet->left.data(), packet->right.data(), packet->numFrames);
 
-                    if (packet.generation == generation)
-                        take (packet.left.data(), packet.right.data(), packet.numFrames);
-                });
+            packets.pop();
+        }
     }
 
     /** Whether the thread has done everything posted. */
@@ -121,10 +121,8 @@ private:
     int startDelay = 0;
     int startPad = 0;
 
-    std::vector<Post> postStore = std::vector<Post> (queuedPosts);
-    std::vector<Packet> packetStore = std::vector<Packet> (queuedPackets);
-    juce::AbstractFifo posts{ queuedPosts };
-    juce::AbstractFifo packets{ queuedPackets };
+    SlotQueue<Post> posts{ queuedPosts };
+    SlotQueue<Packet> packets{ queuedPackets };
 
     std::uint32_t generation = 0; // the audio thread's
     bool onThread = false;
