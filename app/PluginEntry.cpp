@@ -3,5 +3,8 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new ThudcraftAudioProcessor (&ThudcraftAudioProcessorEditor::create, ProcessorState::codec());
+    auto* processor = new ThudcraftAudioProcessor (&ThudcraftAudioProcessorEditor::create, ProcessorState::codec());
+    processor->setRenderingAhead (true);  // note-ons as cheap as any block: see AheadRenderer
+    processor->setJudgingHostPace (true); // a host may bounce faster than real time without saying so
+    return processor;
 }

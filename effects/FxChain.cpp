@@ -135,6 +135,15 @@ void FxChain::process (float* const* channels, int numChannels, int numSamples) 
     }
 }
 
+void FxChain::reset() noexcept
+{
+    takeLatestSettings();
+
+    for (int slot = 0; slot < numSlots; ++slot)
+        if (auto* effect = instance (slot, active.types[(size_t) slot]))
+            effect->reset();
+}
+
 void FxChain::processPiece (float* const* channels, int numChannels, int numSamples) noexcept
 {
     for (int slot = 0; slot < numSlots; ++slot)

@@ -36,6 +36,10 @@ public:
         than the prepared size are processed in pieces. */
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
+    /** Audio thread: clears the audio state of the effect each slot uses (filter memories,
+        envelopes, delay lines), so that a sound starts as it would on a fresh chain. */
+    void reset() noexcept;
+
     /** Message thread: the settings being edited, as last published. */
     [[nodiscard]] const FxChainParams& getStaging() const noexcept { return staging; }
     [[nodiscard]] FxSlotParams getSlot (int slot) const noexcept { return FxSlotParams::of (staging, slot); }

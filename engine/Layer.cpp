@@ -189,6 +189,11 @@ void Layer::trigger (int note, bool anySolo) noexcept
     if ((anySolo && !params.solo) || sample.isEmpty())
         return;
 
+    // The chain stops with the layer's last voice and keeps what it held then: a new sound
+    // after that silence starts on a clear chain, as the first did.
+    if (!voiceA.active && !voiceB.active)
+        chain.reset();
+
     if (voiceA.active && !envelope.isIdle())
     {
         std::swap (voiceA, voiceB);
@@ -211,7 +216,7 @@ void Layer::trigger (int note, bool anySolo) noexcept
 
     if (voiceA.ahead == nullptr)
     {
-        voiceA.engines.startNote (key.engineType, key.semitones);
+        voiceA.engines.startNote (key.engineType, key.semitones, !playingLive);
         voiceA.prerollPending = true;
     }
 
@@ -355,6 +360,12 @@ void Layer::renderVoice (LayerVoice& voice, bool fading, int n, const float* duc
         {
             voice.active = false;
             voice.leaveAhead();
+
+            // A voice whose engine ran dry before its envelope ended leaves silence behind: the
+            // next note's attack must start from 0, as after any other silence.
+            if (!fading)
+                envelope.reset();
+
             break;
         }
         const auto l = engineOut[0][j];

@@ -120,6 +120,7 @@ public:
     float masterPitch = 0.0f; // master pitch offset in semitones, set every block
     float pogo = 0.0f;        // warp amount, -0.2..+0.2, set every block
     bool playAhead = false;   // whether notes take sounds rendered ahead, set every block
+    bool playingLive = true;  // whether blocks are played in real time (no allocation), set every block
     std::atomic<bool> triggerFlag{ false };
 
     LayerVoice voiceA, voiceB;

@@ -1,13 +1,18 @@
 #include "MasterStretch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include <juce_core/juce_core.h>
 
 namespace
 {
 constexpr float halfPi = 1.57079632679489661923f;
+
+// A thread that has not caught up after this long is stuck: its frames are played as silence.
+constexpr int maxThreadWaitMs = 1000;
 
 /** Whether every sample is +0.0 exactly, the value that stands in for the idle stretcher. */
 bool isPositiveZero (const float* samples, int numSamples) noexcept
@@ -207,6 +212,9 @@ bool MasterStretch::takeStretchedFrame (float& left, float& right, float ratio, 
     if (stretched.framesAvailableInAllChannels() == 0)
         drainStretcher();
 
+    if (stretched.framesAvailableInAllChannels() == 0 && waitingForThread)
+        waitForThread();
+
     if (stretched.framesAvailableInAllChannels() == 0)
     {
         ++missed; // the thread is late: silence now, and its frame dropped when it comes
@@ -376,6 +384,20 @@ bool MasterStretch::waitUntilCaughtUp (int timeoutMs)
 
     drainStretcher();
     return true;
+}
+
+void MasterStretch::waitForThread() noexcept
+{
+    for (int waited = 0; waited < maxThreadWaitMs * 10 && !worker.isCaughtUp(); ++waited)
+    {
+        std::this_thread::sleep_for (std::chrono::microseconds (100));
+        drainStretcher();
+
+        if (stretched.framesAvailableInAllChannels() > 0)
+            return;
+    }
+
+    drainStretcher();
 }
 
 void MasterStretch::drainStretcher() noexcept

@@ -86,6 +86,10 @@ public:
         thread waits for it). */
     void restart (bool onThread = false) noexcept;
 
+    /** Audio thread: whether a late thread is waited for instead of played as silence, for a
+        host that renders faster than real time without saying so (the thread could not keep up). */
+    void setWaitingForThread (bool shouldWait) noexcept { waitingForThread = shouldWait; }
+
     /** Whether the next output goes through render(): else the caller renders the source in
         step, straight into the output, and hands the frames to advance(). */
     [[nodiscard]] bool isNeeded (float ratio) const noexcept;
@@ -122,6 +126,7 @@ private:
     void catchUp() noexcept;
     void feedStretcher (const float* left, const float* right, int numFrames) noexcept;
     void drainStretcher() noexcept;
+    void waitForThread() noexcept;
     void takeStretched (const float* left, const float* right, int numFrames) noexcept;
     [[nodiscard]] bool takeStretchedFrame (float& left, float& right, float ratio, float splitMs, Source& source) noexcept;
     /** Takes the next frame of the untouched or the stretched sound, pulling the kick until one is
@@ -146,6 +151,7 @@ private:
     int64_t idleFrames = 0; // silent source frames not stretched while idle
     int64_t standingIn = 0; // zeros queued for the idle stretcher's output, not yet replaced
     int64_t missed = 0;     // frames played as silence because the thread was late, to drop
+    bool waitingForThread = false;
 
     ChannelFifo dry;       // source frames pulled ahead that the fade still plays untouched
     ChannelFifo stretched; // the stretcher's output, waiting to be played

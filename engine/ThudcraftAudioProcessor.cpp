@@ -100,6 +100,7 @@ void ThudcraftAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 
     masterChain.prepare (sampleRate, maxChunkSamples, offlineOnly);
     masterStretch.prepare (sampleRate, !offlineOnly);
+    hostPace.prepare (sampleRate);
     sourceBuffer.setSize (2, std::max (maxChunkSamples, MasterStretch::sourceChunkFrames));
 
     previewTransport.prepareToPlay (maxChunkSamples, sampleRate);
@@ -113,7 +114,7 @@ void ThudcraftAudioProcessor::releaseResources()
 
 bool ThudcraftAudioProcessor::isPlayingLive() const noexcept
 {
-    return !renderingOffline && !isNonRealtime();
+    return !renderingOffline && !isNonRealtime() && !(judgingHostPace && hostPace.isAheadOfRealTime());
 }
 
 bool ThudcraftAudioProcessor::anyLayerSoloed() const noexcept
@@ -129,10 +130,14 @@ void ThudcraftAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     buffer.clear();
     screenNotes.drainInto (midi);
 
-    const auto playAhead = renderingAhead && isPlayingLive();
+    hostPace.blockStarted (numSamples, juce::Time::getMillisecondCounterHiRes() * 0.001);
+    const auto playingLive = isPlayingLive();
+    const auto playAhead = renderingAhead && playingLive;
+    masterStretch.setWaitingForThread (!playingLive);
 
     for (auto& layer : layers)
     {
+        layer->playingLive = playingLive;
         layer->playAhead = playAhead;
         layer->beginBlock();
     }

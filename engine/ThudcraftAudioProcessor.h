@@ -11,6 +11,7 @@
 #include "../effects/FxChain.h"
 #include "AheadRenderer.h"
 #include "BassDuck.h"
+#include "HostPace.h"
 #include "HostParameters.h"
 #include "Layer.h"
 #include "LoopOnHold.h"
@@ -106,6 +107,12 @@ public:
         stretcher play every note, so a bounce is the same whatever the threads have done. */
     void setRenderingAhead (bool shouldRenderAhead);
 
+    /** Message thread: whether blocks count as played in real time only while the host calls
+        for them at the pace of real time (HostPace), for a host that may bounce faster than real
+        time without saying so. Off until switched on: tests and measurements render faster than
+        real time and play as live. */
+    void setJudgingHostPace (bool shouldJudge) { judgingHostPace = shouldJudge; }
+
     /** Waits until the sounds wanted ahead are ready; for tests and measurements. */
     bool waitUntilRenderedAhead (int timeoutMs) const { return aheadRenderer.waitUntilReady (timeoutMs); }
 
@@ -140,7 +147,8 @@ public:
     [[nodiscard]] bool anyLayerSoloed() const noexcept;
 
     /** Audio thread: whether this block plays in real time, so that notes may come from memory
-        and the master stretch run on its thread; not in an offline render or a host's. */
+        and the master stretch run on its thread; not in an offline render or a host's, nor while
+        the host runs ahead of real time when its pace is judged. */
     [[nodiscard]] bool isPlayingLive() const noexcept;
 
     [[nodiscard]] Layer& layer (int index) noexcept { return *layers[(size_t) index]; }
@@ -198,6 +206,8 @@ private:
     bool loopOnHoldBeforeRender = false;
     RelaxedAtomic<bool> renderingAhead{ false };
     RelaxedAtomic<bool> renderingOffline{ false };
+    RelaxedAtomic<bool> judgingHostPace{ false };
+    HostPace hostPace;
     bool offlineOnly = false; // a clone: engines and effects prepared as cloneKick says
     juce::AudioTransportSource previewTransport;
     std::unique_ptr<juce::AudioFormatReaderSource> previewSource;

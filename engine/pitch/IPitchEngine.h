@@ -17,6 +17,10 @@ public:
     /** Forgets all audio in flight and empties the output queue. */
     virtual void reset() = 0;
 
+    /** Returns to the state of a freshly prepared engine, for an engine whose reset keeps traces
+        of earlier sounds. Unlike reset it may allocate: never on a thread playing in real time. */
+    virtual void renew() { reset(); }
+
     /** The pitch shift, in semitones, for the input that follows. */
     virtual void setPitchSemitones (float semitones) = 0;
 

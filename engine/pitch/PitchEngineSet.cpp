@@ -45,7 +45,7 @@ void PitchEngineSet::resetAll()
     passthrough->reset();
 }
 
-void PitchEngineSet::startNote (int engineType, float totalSemitones)
+void PitchEngineSet::startNote (int engineType, float totalSemitones, bool renew)
 {
     bypass = std::abs (totalSemitones) < bypassSemitones;
     engineType = juce::jlimit (0, numPitchEngineTypes - 1, engineType);
@@ -63,7 +63,11 @@ void PitchEngineSet::startNote (int engineType, float totalSemitones)
 
     if (auto* engine = active())
     {
-        engine->reset();
+        if (renew)
+            engine->renew();
+        else
+            engine->reset();
+
         engine->setPitchSemitones (totalSemitones);
     }
 }

@@ -25,9 +25,10 @@ struct PitchEngineSet
     /** Resets every prepared engine of the set. */
     void resetAll();
 
-    /** Chooses the engine for a note, resets it and sets its pitch (preparing it first when it
-        is prepared on demand and has not been yet). */
-    void startNote (int engineType, float totalSemitones);
+    /** Chooses the engine for a note, resets it (or renews it, off a real-time thread, so that
+        the note sounds exactly as on a fresh engine) and sets its pitch; prepares it first when it
+        is prepared on demand and has not been yet. */
+    void startNote (int engineType, float totalSemitones, bool renew = false);
 
     /** The engine the voice plays through, or nullptr when that engine does not exist. */
     [[nodiscard]] IPitchEngine* active() const noexcept;

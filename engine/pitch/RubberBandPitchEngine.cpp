@@ -80,9 +80,7 @@ RubberBandPitchEngine::~RubberBandPitchEngine() = default;
 void RubberBandPitchEngine::prepare (double sampleRate, int numChannels)
 {
     channelCount = std::max (0, numChannels);
-    stretcher = std::make_unique<RubberBand::RubberBandStretcher> ((size_t) sampleRate, (size_t) channelCount, stretcherOptions,
-                                                                   1.0, 1.0);
-    stretcher->setMaxProcessSize (maxProcessFrames);
+    preparedRate = sampleRate;
 
     queue.setNumChannels (channelCount);
     queue.reserve (reservedQueueFrames);
@@ -93,6 +91,14 @@ void RubberBandPitchEngine::prepare (double sampleRate, int numChannels)
     for (size_t c = 0; c < work.size(); ++c)
         workPointers[c] = work[c].data();
 
+    buildStretcher();
+}
+
+void RubberBandPitchEngine::buildStretcher()
+{
+    stretcher = std::make_unique<RubberBand::RubberBandStretcher> ((size_t) preparedRate, (size_t) channelCount, stretcherOptions,
+                                                                   1.0, 1.0);
+    stretcher->setMaxProcessSize (maxProcessFrames);
     growBuffersToCapacity();
 
     pitchScale = 1.0;
@@ -143,6 +149,14 @@ void RubberBandPitchEngine::reset()
         stretcher->reset();
 
     queue.clear();
+}
+
+void RubberBandPitchEngine::renew()
+{
+    // The library's reset leaves traces of the last sound in the stretcher (a note played again
+    // differs from the first by about -45 dB): only a new one starts exactly as the first did.
+    if (stretcher != nullptr)
+        buildStretcher();
 }
 
 void RubberBandPitchEngine::setPitchSemitones (float semitones)

@@ -27,12 +27,16 @@ public:
 
     void prepare (double sampleRate, int numChannels) override;
     void reset() override;
+    void renew() override;
     void setPitchSemitones (float semitones) override;
     void push (const float* const* input, int numFrames) override;
     [[nodiscard]] int available() override;
     int retrieve (float* const* output, int numFrames) override;
 
 private:
+    /** Builds a new stretcher and runs it through growBuffersToCapacity, leaving it at unity. */
+    void buildStretcher();
+
     /** Takes everything the stretcher has ready into the queue; returns the frame count. */
     int drain();
 
@@ -40,6 +44,7 @@ private:
     void growBuffersToCapacity();
 
     int channelCount = 0;
+    double preparedRate = 0.0;
     std::unique_ptr<RubberBand::RubberBandStretcher> stretcher;
     ChannelFifo queue;
     std::vector<std::vector<float>> work;

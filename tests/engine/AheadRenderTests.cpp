@@ -125,34 +125,80 @@ TEST (AheadRender, NotesPlayFromMemoryExactlyAsFreshEnginesPlayThem)
 
 TEST (AheadRender, AHostRenderingOfflinePlaysEveryNoteOnTheLiveEngines)
 {
-    // Rubber Band after a reset keeps a trace of the notes before, so a note it plays live after
-    // others differs slightly from one rendered fresh: a bounce taking notes from memory would
-    // depend on how far the thread had got. Offline, the result must not depend on it at all.
+    // Offline, the result must not depend on how far the thread rendering ahead has got: the live
+    // engines play every note, each as fresh engines play it (Rubber Band, whose reset keeps a
+    // trace of the notes before, is renewed for every note there).
     constexpr int layers = 2;
     constexpr int notes[] = { 60, 67, 60, 55 };
-    juce::AudioBuffer<float> liveOnly[std::size (notes)];
-
-    {
-        test::Rig rig (rate, block);
-        buildKick (rig, rubberBandEngine, layers);
-
-        for (size_t n = 0; n < std::size (notes); ++n)
-            liveOnly[n] = playNote (rig, notes[n], layers).audio;
-    }
 
     AheadRig rig (rubberBandEngine, layers);
     rig.processor.setNonRealtime (true);
 
-    for (size_t n = 0; n < std::size (notes); ++n)
+    for (const auto note : notes)
     {
-        const auto played = playNote (rig, notes[n], layers);
-        EXPECT_FALSE (played.fromMemory) << "note " << notes[n];
-        EXPECT_EQ (samplesDiffering (played.audio, liveOnly[n]), 0) << "note " << notes[n];
+        const auto played = playNote (rig, note, layers);
+        EXPECT_FALSE (played.fromMemory) << "note " << note;
+        EXPECT_EQ (samplesDiffering (played.audio, freshEngineRender (rubberBandEngine, layers, note)), 0) << "note " << note;
         ASSERT_TRUE (rig.processor.waitUntilRenderedAhead (readyTimeoutMs));
     }
 
     rig.processor.setNonRealtime (false);
     EXPECT_TRUE (playNote (rig, 67, layers).fromMemory) << "back in real time, notes come from memory again";
+}
+
+TEST (AheadRender, AHostBouncingFasterThanRealTimeWithoutSayingSoPlaysTheLiveEngines)
+{
+    // Some hosts bounce a track as fast as they can without telling the plug-in it renders
+    // offline: with its pace judged, the processor plays such a bounce as an offline render.
+    constexpr int layers = 2;
+    constexpr int notes[] = { 60, 67 };
+    const auto stretchKick = [] (test::Rig& rig)
+    {
+        rig.processor.master.stretchRatio = 1.3f;
+        rig.processor.master.stretchSplitMs = 50.0f;
+    };
+
+    test::Rig offline (rate, block);
+    buildKick (offline, rubberBandEngine, layers);
+    stretchKick (offline);
+    offline.processor.setNonRealtime (true);
+    std::vector<juce::AudioBuffer<float>> expected;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    for (const auto note : notes)
+        expected.push_back (playNote (offline, note, layers).audio);
+
+    const auto speed = std::size (notes) * (kickSeconds + 0.3) * 1000.0 / (juce::Time::getMillisecondCounterHiRes() - started);
+
+    if (speed < 2.0 * HostPace::slack)
+        GTEST_SKIP() << "this build renders only " << speed << " times as fast as real time: too slow to bounce";
+
+    // The bounce calls for its blocks back to back: a pause between them would pass for real time.
+    AheadRig bounced (rubberBandEngine, layers);
+    stretchKick (bounced);
+    bounced.processor.setJudgingHostPace (true);
+    std::vector<PlayedNote> played;
+
+    for (const auto note : notes)
+        played.push_back (playNote (bounced, note, layers));
+
+    for (size_t n = 0; n < std::size (notes); ++n)
+    {
+        EXPECT_FALSE (played[n].fromMemory) << "note " << notes[n];
+        EXPECT_EQ (samplesDiffering (played[n].audio, expected[n]), 0) << "note " << notes[n];
+    }
+
+    // Blocks called for in real time again: notes come from memory.
+    for (int i = 0; i < (int) (0.5 * rate) / block; ++i)
+    {
+        bounced.render (block);
+        juce::Thread::sleep (1000 * block / (int) rate + 1);
+    }
+
+    ASSERT_TRUE (bounced.processor.waitUntilRenderedAhead (readyTimeoutMs));
+    bounced.noteOn (60);
+    bounced.render (block);
+    EXPECT_NE (bounced.layer (0).voiceA.ahead, nullptr);
 }
 
 /** What a change does to the first note after it: never the sound rendered for the old

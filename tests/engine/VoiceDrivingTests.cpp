@@ -190,3 +190,92 @@ TEST (VoiceDriving, ResetVoicesStopsEverythingAtOnce)
     EXPECT_EQ (rig.render (64).getSample (0, 0), 0.0f);
 }
 } // namespace
+
+namespace
+{
+/** A falling tone with a click on top: a kick's shape for every engine to chew on. */
+juce::AudioBuffer<float> fallingKick()
+{
+    auto audio = test::sine (80.0, 0.5, rate, 0.6f, 2);
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            audio.setSample (c, i, audio.getSample (c, i) * std::exp (-(float) i / 9000.0f) + (i == 3 ? 0.4f : 0.0f));
+
+    return audio;
+}
+
+TEST (VoiceDriving, TheSameNotePlayedAgainGivesTheSameKick)
+{
+    constexpr int block = 512;
+    const auto kickFrames = (int) (1.5 * rate) / block * block;
+
+    // Live, a note cannot wait for a new Rubber Band stretcher: that engine is only reset there,
+    // which leaves traces of the last note, and plays its notes rendered ahead instead.
+    for (const auto offline : { true, false })
+        for (int engine = 0; engine < numPitchEngineTypes; ++engine)
+            for (const auto semitones : { -12.0f, 7.0f })
+                for (const auto envelopeOutlastsSample : { false, true })
+                {
+                    if (!offline && engine == rubberBandEngine)
+                        continue;
+
+                    SCOPED_TRACE ((pitchEngineName (engine) + ", " + juce::String (semitones) + " st"
+                                   + (envelopeOutlastsSample ? ", the engine runs dry first" : "")
+                                   + (offline ? ", offline" : ", live"))
+                                      .toStdString());
+                    test::Rig rig (rate, block);
+                    rig.processor.setNonRealtime (offline);
+                    rig.load (0, fallingKick(), rate);
+                    rig.layer (0).params.keyTrack = false;
+                    rig.layer (0).params.pitchEngine = engine;
+                    rig.layer (0).params.pitch = semitones;
+
+                    if (envelopeOutlastsSample)
+                        rig.layer (0).params.sampleEndMs = 1200.0f;
+
+                    rig.noteOn (60);
+                    const auto first = rig.render (kickFrames);
+                    rig.noteOn (60);
+                    const auto second = rig.render (kickFrames);
+
+                    float largest = 0.0f;
+                    for (int i = 0; i < kickFrames; ++i)
+                        largest = std::max (largest, std::abs (first.getSample (0, i) - second.getSample (0, i)));
+
+                    EXPECT_LT (juce::Decibels::gainToDecibels (largest / test::peak (first, 0), -400.0f), -90.0f);
+                }
+}
+
+TEST (VoiceDriving, AfterTheLastVoiceEndsTheLayersEffectsStartTheNextNoteClear)
+{
+    // Each effect keeps state (envelopes, filter memories, delay lines) that stops where the
+    // layer's last voice ended: a frozen compressor or transient shaper would meet the next kick
+    // mid-release, a delay would play the last kick's echoes into it.
+    constexpr int block = 512;
+    const auto kickFrames = (int) (1.5 * rate) / block * block;
+
+    for (int type = distortionEffect; type <= limiterEffect; ++type)
+    {
+        SCOPED_TRACE (effectTypeName (type).toStdString());
+        test::Rig rig (rate, block);
+        rig.load (0, fallingKick(), rate);
+        rig.layer (0).params.sampleEndMs = 300.0f; // ends while the effects still hold the kick
+        auto& chain = rig.layer (0).chain;
+        chain.setSlotType (0, type);
+        chain.setSlotEnabled (0, true);
+        chain.setSlotMix (0, 1.0f);
+
+        rig.noteOn (60);
+        const auto first = rig.render (kickFrames);
+        rig.noteOn (60);
+        const auto second = rig.render (kickFrames);
+
+        float largest = 0.0f;
+        for (int i = 0; i < kickFrames; ++i)
+            largest = std::max (largest, std::abs (first.getSample (0, i) - second.getSample (0, i)));
+
+        EXPECT_LT (juce::Decibels::gainToDecibels (largest / test::peak (first, 0), -400.0f), -90.0f);
+    }
+}
+} // namespace
