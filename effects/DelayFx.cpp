@@ -31,9 +31,10 @@ void DelayFx::prepare (double newSampleRate, int)
 
 void DelayFx::reset()
 {
-    std::fill (firstLine.begin(), firstLine.end(), 0.0f);
-    std::fill (otherLine.begin(), otherLine.end(), 0.0f);
+    // Nothing is cleared here: a new note may reset many delays at once, so process reads the
+    // lines as silent wherever nothing was written since.
     writeIndex = 0;
+    wrapped = false;
 }
 
 void DelayFx::process (float* const* channels, int numChannels, int numSamples) noexcept
@@ -61,18 +62,26 @@ void DelayFx::process (float* const* channels, int numChannels, int numSamples) 
             index -= length;
 
         const auto next = index + 1 < length ? index + 1 : 0;
+        const auto written = [this] (int at) { return wrapped || at < writeIndex; };
+        const auto readsIndex = written (index), readsNext = written (next);
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
             auto& line = channel == 0 ? firstLine : otherLine;
             auto& sample = channels[channel][i];
 
-            const auto y = line[(size_t) index] + (line[(size_t) next] - line[(size_t) index]) * fraction;
+            const auto here = readsIndex ? line[(size_t) index] : 0.0f;
+            const auto after = readsNext ? line[(size_t) next] : 0.0f;
+            const auto y = here + (after - here) * fraction;
             line[(size_t) writeIndex] = y * feedback + sample;
             sample = y;
         }
 
-        writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
+        if (++writeIndex == length)
+        {
+            writeIndex = 0;
+            wrapped = true;
+        }
     }
 }
 

@@ -18,7 +18,8 @@ public:
         the current time without a glide. */
     void prepare (double sampleRate, int maxBlockSize) override;
 
-    /** Silences both lines; the delay keeps its current (possibly gliding) value. */
+    /** Silences both lines at once, whatever their length; the delay keeps its current (possibly
+        gliding) value. */
     void reset() override;
 
     /** Replaces each channel with its echoes; leaves the audio unchanged until prepared. */
@@ -42,5 +43,6 @@ private:
     // target, where the increments fall below the spacing of floats at such delays.
     double smoothedDelaySamples = 0.0;
     int writeIndex = 0;
+    bool wrapped = false; // whether every position was written since the last reset
     std::vector<float> firstLine, otherLine;
 };
