@@ -205,10 +205,26 @@ juce::AudioBuffer<float> fallingKick()
     return audio;
 }
 
+/** Plays note 60 twice on a rig of 512-frame blocks, 1.5 s apart, and returns how far the second
+    kick strays from the first: the largest difference against the first's peak, in dB. */
+float secondKickAgainstFirstDb (test::Rig& rig)
+{
+    const auto kickFrames = (int) (1.5 * rate) / rig.blockSize * rig.blockSize;
+    rig.noteOn (60);
+    const auto first = rig.render (kickFrames);
+    rig.noteOn (60);
+    const auto second = rig.render (kickFrames);
+
+    float largest = 0.0f;
+    for (int i = 0; i < kickFrames; ++i)
+        largest = std::max (largest, std::abs (first.getSample (0, i) - second.getSample (0, i)));
+
+    return juce::Decibels::gainToDecibels (largest / test::peak (first, 0), -400.0f);
+}
+
 TEST (VoiceDriving, TheSameNotePlayedAgainGivesTheSameKick)
 {
     constexpr int block = 512;
-    const auto kickFrames = (int) (1.5 * rate) / block * block;
 
     // Live, a note cannot wait for a new Rubber Band stretcher: that engine is only reset there,
     // which leaves traces of the last note, and plays its notes rendered ahead instead.
@@ -234,16 +250,7 @@ TEST (VoiceDriving, TheSameNotePlayedAgainGivesTheSameKick)
                     if (envelopeOutlastsSample)
                         rig.layer (0).params.sampleEndMs = 1200.0f;
 
-                    rig.noteOn (60);
-                    const auto first = rig.render (kickFrames);
-                    rig.noteOn (60);
-                    const auto second = rig.render (kickFrames);
-
-                    float largest = 0.0f;
-                    for (int i = 0; i < kickFrames; ++i)
-                        largest = std::max (largest, std::abs (first.getSample (0, i) - second.getSample (0, i)));
-
-                    EXPECT_LT (juce::Decibels::gainToDecibels (largest / test::peak (first, 0), -400.0f), -90.0f);
+                    EXPECT_LT (secondKickAgainstFirstDb (rig), -90.0f);
                 }
 }
 
@@ -253,7 +260,6 @@ TEST (VoiceDriving, AfterTheLastVoiceEndsTheLayersEffectsStartTheNextNoteClear)
     // layer's last voice ended: a frozen compressor or transient shaper would meet the next kick
     // mid-release, a delay would play the last kick's echoes into it.
     constexpr int block = 512;
-    const auto kickFrames = (int) (1.5 * rate) / block * block;
 
     for (int type = distortionEffect; type <= limiterEffect; ++type)
     {
@@ -266,16 +272,7 @@ TEST (VoiceDriving, AfterTheLastVoiceEndsTheLayersEffectsStartTheNextNoteClear)
         chain.setSlotEnabled (0, true);
         chain.setSlotMix (0, 1.0f);
 
-        rig.noteOn (60);
-        const auto first = rig.render (kickFrames);
-        rig.noteOn (60);
-        const auto second = rig.render (kickFrames);
-
-        float largest = 0.0f;
-        for (int i = 0; i < kickFrames; ++i)
-            largest = std::max (largest, std::abs (first.getSample (0, i) - second.getSample (0, i)));
-
-        EXPECT_LT (juce::Decibels::gainToDecibels (largest / test::peak (first, 0), -400.0f), -90.0f);
+        EXPECT_LT (secondKickAgainstFirstDb (rig), -90.0f);
     }
 }
 } // namespace
