@@ -14,6 +14,10 @@
 class HostPace
 {
 public:
+    /** Seconds on a steady clock; the wall clock in use, another one in tests. */
+    using Clock = double (*)() noexcept;
+    [[nodiscard]] static double wallClockSeconds() noexcept;
+
     static constexpr double aheadSeconds = 0.2; // longer than a device buffer of 8192 frames at 44.1 kHz
     static constexpr double capSeconds = 0.25;
     static constexpr double slack = 1.25;

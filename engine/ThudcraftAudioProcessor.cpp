@@ -130,7 +130,7 @@ void ThudcraftAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     buffer.clear();
     screenNotes.drainInto (midi);
 
-    hostPace.blockStarted (numSamples, juce::Time::getMillisecondCounterHiRes() * 0.001);
+    hostPace.blockStarted (numSamples, paceClock.load (std::memory_order_relaxed)());
     const auto playingLive = isPlayingLive();
     const auto playAhead = renderingAhead && playingLive;
     masterStretch.setWaitingForThread (!playingLive);

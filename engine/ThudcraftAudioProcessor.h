@@ -109,9 +109,13 @@ public:
 
     /** Message thread: whether blocks count as played in real time only while the host calls
         for them at the pace of real time (HostPace), for a host that may bounce faster than real
-        time without saying so. Off until switched on: tests and measurements render faster than
-        real time and play as live. */
-    void setJudgingHostPace (bool shouldJudge) { judgingHostPace = shouldJudge; }
+        time without saying so; tests may give a clock of their own. Off until switched on:
+        tests and measurements render faster than real time and play as live. */
+    void setJudgingHostPace (bool shouldJudge, HostPace::Clock clock = &HostPace::wallClockSeconds)
+    {
+        paceClock = clock;
+        judgingHostPace = shouldJudge;
+    }
 
     /** Waits until the sounds wanted ahead are ready; for tests and measurements. */
     bool waitUntilRenderedAhead (int timeoutMs) const { return aheadRenderer.waitUntilReady (timeoutMs); }
@@ -207,6 +211,7 @@ private:
     RelaxedAtomic<bool> renderingAhead{ false };
     RelaxedAtomic<bool> renderingOffline{ false };
     RelaxedAtomic<bool> judgingHostPace{ false };
+    std::atomic<HostPace::Clock> paceClock{ &HostPace::wallClockSeconds };
     HostPace hostPace;
     bool offlineOnly = false; // a clone: engines and effects prepared as cloneKick says
     juce::AudioTransportSource previewTransport;

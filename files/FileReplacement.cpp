@@ -134,11 +134,22 @@ bool isLeftover (const juce::File& file)
 
     return isJuceTemporary (name) && isOld (file);
 }
+
+/** Creates a folder and its parents. JUCE's createDirectory fails when another thread or process
+    makes one of them between its check and its mkdir: that one is there, so try again. */
+bool folderExistsOrIsCreated (const juce::File& folder)
+{
+    for (int attempt = 0; attempt < 4; ++attempt)
+        if (folder.createDirectory().wasOk() || folder.isDirectory())
+            return true;
+
+    return false;
+}
 } // namespace
 
 bool replaceWithData (const juce::File& target, const void* data, size_t numBytes)
 {
-    if (target == juce::File() || target.isDirectory() || target.getParentDirectory().createDirectory().failed())
+    if (target == juce::File() || target.isDirectory() || !folderExistsOrIsCreated (target.getParentDirectory()))
         return false;
 
     const auto partial = partialFileFor (target);

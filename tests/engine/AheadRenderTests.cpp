@@ -146,6 +146,14 @@ TEST (AheadRender, AHostRenderingOfflinePlaysEveryNoteOnTheLiveEngines)
     EXPECT_TRUE (playNote (rig, 67, layers).fromMemory) << "back in real time, notes come from memory again";
 }
 
+/** A host's clock that moves on by a set time at every block it is read for. */
+double hostSecondsPerBlock = 0.0;
+double hostClock() noexcept
+{
+    static double now = 0.0;
+    return now += hostSecondsPerBlock;
+}
+
 TEST (AheadRender, AHostBouncingFasterThanRealTimeWithoutSayingSoPlaysTheLiveEngines)
 {
     // Some hosts bounce a track as fast as they can without telling the plug-in it renders
@@ -162,43 +170,24 @@ TEST (AheadRender, AHostBouncingFasterThanRealTimeWithoutSayingSoPlaysTheLiveEng
     buildKick (offline, rubberBandEngine, layers);
     stretchKick (offline);
     offline.processor.setNonRealtime (true);
-    std::vector<juce::AudioBuffer<float>> expected;
-    const auto started = juce::Time::getMillisecondCounterHiRes();
 
-    for (const auto note : notes)
-        expected.push_back (playNote (offline, note, layers).audio);
-
-    const auto speed = std::size (notes) * (kickSeconds + 0.3) * 1000.0 / (juce::Time::getMillisecondCounterHiRes() - started);
-
-    if (speed < 2.0 * HostPace::slack)
-        GTEST_SKIP() << "this build renders only " << speed << " times as fast as real time: too slow to bounce";
-
-    // The bounce calls for its blocks back to back: a pause between them would pass for real time.
     AheadRig bounced (rubberBandEngine, layers);
     stretchKick (bounced);
-    bounced.processor.setJudgingHostPace (true);
-    std::vector<PlayedNote> played;
+    bounced.processor.setJudgingHostPace (true, &hostClock);
+    hostSecondsPerBlock = block / rate / 20.0; // twenty times as fast as real time
 
     for (const auto note : notes)
-        played.push_back (playNote (bounced, note, layers));
-
-    for (size_t n = 0; n < std::size (notes); ++n)
     {
-        EXPECT_FALSE (played[n].fromMemory) << "note " << notes[n];
-        EXPECT_EQ (samplesDiffering (played[n].audio, expected[n]), 0) << "note " << notes[n];
+        const auto played = playNote (bounced, note, layers);
+        EXPECT_FALSE (played.fromMemory) << "note " << note;
+        EXPECT_EQ (samplesDiffering (played.audio, playNote (offline, note, layers).audio), 0) << "note " << note;
     }
 
     // Blocks called for in real time again: notes come from memory.
-    for (int i = 0; i < (int) (0.5 * rate) / block; ++i)
-    {
-        bounced.render (block);
-        juce::Thread::sleep (1000 * block / (int) rate + 1);
-    }
-
+    hostSecondsPerBlock = block / rate;
+    bounced.render ((int) (0.5 * rate));
     ASSERT_TRUE (bounced.processor.waitUntilRenderedAhead (readyTimeoutMs));
-    bounced.noteOn (60);
-    bounced.render (block);
-    EXPECT_NE (bounced.layer (0).voiceA.ahead, nullptr);
+    EXPECT_TRUE (playNote (bounced, 60, layers).fromMemory);
 }
 
 /** What a change does to the first note after it: never the sound rendered for the old

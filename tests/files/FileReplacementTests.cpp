@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -73,6 +75,37 @@ TEST (FileReplacement, ReplacesTheWholeFileKeepsItsPermissionsAndLeavesNothingBe
     EXPECT_TRUE (bytesOf (nested) == content);
 }
 
+TEST (FileReplacement, WritersStartingTogetherInANewFolderAllSucceed)
+{
+    // Export workers write their notes into a folder none of them has made yet: each one's
+    // mkdir may find a folder another has just made.
+    constexpr int writers = 8;
+
+    for (int round = 0; round < 20; ++round)
+    {
+        test::TempFolder folder;
+        std::atomic<int> ready{ 0 }, written{ 0 };
+        std::vector<std::thread> threads;
+
+        for (int w = 0; w < writers; ++w)
+            threads.emplace_back (
+                [&, w]
+                {
+                    ++ready;
+                    while (ready < writers)
+                        std::this_thread::yield();
+
+                    const auto target = folder.file ("Exports/Kicks/note" + juce::String (w) + ".wav");
+                    written += FileReplacement::replaceWithData (target, pattern (1000)) ? 1 : 0;
+                });
+
+        for (auto& thread : threads)
+            thread.join();
+
+        ASSERT_EQ (written, writers) << "round " << round;
+    }
+}
+
 TEST (FileReplacement, AFailedReplacementLeavesTheOldFileByteIdenticalAndSaysSo)
 {
     test::TempFolder folder;
@@ -108,7 +141,8 @@ TEST (FileReplacement, AFailedReplacementLeavesTheOldFileByteIdenticalAndSaysSo)
 
         EXPECT_FALSE (replaced);
         EXPECT_TRUE (bytesOf (target) == old);
-        EXPECT_EQ (test::folderContent (folder.file ({})), juce::StringArray ({ "Folder", "Kick.wav" })) << "no partial file left";
+        EXPECT_EQ (test::folderContent (folder.file ({})), juce::StringArray ({ "Folder", "Kick.wav" }))
+            << "no partial file left";
         EXPECT_EQ (aFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     }
 }
