@@ -129,7 +129,7 @@ TEST_F (SampleBrowserPanelTest, OpeningShowsTheLayersCategoriesAndEachListsItsSa
     EXPECT_EQ (panel.getLayerIndex(), punchLayer);
     EXPECT_EQ (child<juce::Label> ("titleLabel").getText(), "Load sample for Punch");
     EXPECT_EQ (panel.getCategoryNames(),
-               juce::StringArray ({ "Basic", "2 Soft", "10 Hard", "(USER)", "Favoriten", "Zuletzt benutzt" }));
+               juce::StringArray ({ "Basic", "2 Soft", "10 Hard", "(USER)", "Favourites", "Recent" }));
     EXPECT_EQ (panel.getCategoryIds(), juce::Array<int> ({ 1, 2, 3, 9003, 9001, 9002 }));
     EXPECT_EQ (child<juce::Button> ("userLibraryButton").getButtonText(), "USER: MyKicks");
 
@@ -192,7 +192,7 @@ TEST_F (SampleBrowserPanelTest, WithoutALibraryOnlyBasicAndAUserFolderAreOffered
     EXPECT_FALSE (folder.file ("Moved away").exists());
 }
 
-TEST_F (SampleBrowserPanelTest, StarsWriteTheFavouritesAndUnstarringInFavoritenDropsTheRow)
+TEST_F (SampleBrowserPanelTest, StarsWriteTheFavouritesAndUnstarringInFavouritesDropsTheRow)
 {
     const auto paths = addThreeSamples (transientLayer);
     panel.openForLayer (transientLayer, "Transient");
@@ -203,8 +203,8 @@ TEST_F (SampleBrowserPanelTest, StarsWriteTheFavouritesAndUnstarringInFavoritenD
     const juce::StringArray newestFirst{ paths[0], paths[2] };
     EXPECT_EQ (LibraryFolder::readFavorites (library), newestFirst);
     EXPECT_EQ (panel.getFavorites(), newestFirst);
-    EXPECT_EQ (panel.getSamplePaths(), paths) << "starring outside \"Favoriten\" keeps every row";
-    EXPECT_FALSE (panel.getCategoryNames().contains ("Favoriten")) << "categories are rebuilt only on opening";
+    EXPECT_EQ (panel.getSamplePaths(), paths) << "starring outside \"Favourites\" keeps every row";
+    EXPECT_FALSE (panel.getCategoryNames().contains ("Favourites")) << "categories are rebuilt only on opening";
 
     panel.openForLayer (transientLayer, "Transient");
     const auto favoritesRow = panel.getCategoryIds().indexOf (SampleCategories::favoritesId);
