@@ -20,6 +20,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -q
-    $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+    # A desktop's automatic updates may hold apt's locks for a while: wait for them (up to ten
+    # minutes) instead of failing at once.
+    wait_for_locks=(-o DPkg::Lock::Timeout=600)
+    $sudo apt-get "${wait_for_locks[@]}" update -q
+    $sudo apt-get "${wait_for_locks[@]}" install -y -q --no-install-recommends "${missing[@]}"
 fi

@@ -6,9 +6,10 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 export CCACHE_SLOPPINESS=time_macros
 cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHUDCRAFT_BUILD_TESTS=OFF
-cmake --build build/app --target Thudcraft_Standalone
+cmake --build build/app --target Thudcraft_Standalone thudcraft-render
 
 app=build/app/app/Thudcraft_artefacts/RelWithDebInfo/Standalone/Thudcraft
+echo "Built the application ($app) and the command-line renderer ($PWD/build/app/cli/thudcraft-render)."
 
 # Without a linked library the application asks for one; say what happens then.
 library_file="${XDG_CONFIG_HOME:-$HOME/.config}/Thudcraft/library_path.txt"
