@@ -29,6 +29,7 @@ ThudcraftEditorContent::ThudcraftEditorContent (ThudcraftAudioProcessor& owner) 
 {
     setUpTopBar();
     setUpVolume();
+    setUpNoAudioNotice();
     startTimer (volumePollMs);
 
     meter = std::make_unique<MasterMeterView> (processor);
@@ -209,6 +210,44 @@ void ThudcraftEditorContent::setUpDrawableButton (juce::DrawableButton& button, 
     addAndMakeVisible (button);
 }
 
+void ThudcraftEditorContent::setUpNoAudioNotice()
+{
+    noAudioLabel.setComponentID ("noAudioLabel");
+    noAudioLabel.setFont (juce::Font (13.0f, juce::Font::bold));
+    noAudioLabel.setColour (juce::Label::textColourId, Palette::failure);
+    noAudioLabel.setJustificationType (juce::Justification::centredLeft);
+    noAudioLabel.setBorderSize ({});
+    addChildComponent (noAudioLabel);
+
+    audioSettingsButton.setComponentID ("audioSettingsButton");
+    audioSettingsButton.setTooltip ("Choose an audio output device: the kick cannot sound until one is open");
+    audioSettingsButton.onClick = []
+    {
+        if (openAudioSettings)
+            openAudioSettings();
+    };
+    addChildComponent (audioSettingsButton);
+}
+
+void ThudcraftEditorContent::followAudio()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (const auto blocks = processor.getBlocksProcessed(); blocks != lastBlocksProcessed)
+    {
+        lastBlocksProcessed = blocks;
+        lastAudioMs = now;
+    }
+
+    const auto shown = openAudioSettings != nullptr && now - lastAudioMs > noAudioNoticeMs;
+
+    if (shown != noAudioLabel.isVisible())
+    {
+        noAudioLabel.setVisible (shown);
+        audioSettingsButton.setVisible (shown);
+    }
+}
+
 void ThudcraftEditorContent::setUpVolume()
 {
     volumeSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -364,6 +403,7 @@ void ThudcraftEditorContent::followProcessor()
     }
 
     followVolume();
+    followAudio();
 
     for (auto& row : layerRows)
         row->followParameters();
@@ -449,6 +489,12 @@ void ThudcraftEditorContent::layOutTopBar (juce::Rectangle<int> bar)
     nextPresetButton.setBounds (presetGroup.removeFromRight (24));
     presetNameButton.setBounds (presetGroup.reduced (4, 0));
 
-    // The audition button sits in the free space between the logo and the switches.
-    playButton.setBounds (bar.withTrimmedLeft (16).withWidth (std::min (80, std::max (0, bar.getWidth() - 16))));
+    // The audition button sits in the free space between the logo and the switches, and the
+    // no-audio notice beside it.
+    bar.removeFromLeft (16);
+    playButton.setBounds (bar.removeFromLeft (std::min (80, bar.getWidth())));
+    bar.removeFromLeft (std::min (12, bar.getWidth()));
+    auto notice = bar.removeFromLeft (std::min (170, bar.getWidth()));
+    noAudioLabel.setBounds (notice.removeFromTop (16));
+    audioSettingsButton.setBounds (notice.withTrimmedTop (2));
 }

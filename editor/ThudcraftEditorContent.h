@@ -67,6 +67,13 @@ public:
     std::function<void()> onLayoutChanged;
     std::function<void (float)> onScaleChanged;
 
+    /** What "Audio settings..." opens: set by the standalone program, which owns the audio
+        device. A plug-in leaves it empty (its host owns the audio) and never shows the notice. */
+    static inline std::function<void()> openAudioSettings;
+
+    /** Without audio for this long the top bar says so. */
+    static constexpr double noAudioNoticeMs = 500.0;
+
     juce::ImageComponent logo;
     juce::TextButton playButton{ "Play" };
     juce::TextButton fxButton{ "FX" };
@@ -78,6 +85,8 @@ public:
     juce::DrawableButton settingsButton{ "Settings", juce::DrawableButton::ImageOnButtonBackground };
     juce::DrawableButton loopButton{ "Loop on Hold", juce::DrawableButton::ImageOnButtonBackground };
     juce::Slider volumeSlider;
+    juce::Label noAudioLabel{ {}, "No audio device is open" };
+    juce::TextButton audioSettingsButton{ "Audio settings..." };
 
     [[nodiscard]] MasterMeterView& getMeter() noexcept { return *meter; }
     [[nodiscard]] MasterFxRow& getMasterRow() noexcept { return *masterRow; }
@@ -91,6 +100,10 @@ public:
     /** Runs the volume follow once. */
     void followVolume();
 
+    /** Shows the no-audio notice while no block has been rendered for noAudioNoticeMs (in the
+        standalone program only) and hides it as soon as one is. */
+    void followAudio();
+
     /** What the timer runs: shows the whole kick again when it was replaced from outside the
         editor (a restored host state), else follows the output volume and the layers' host
         parameters (automation, MIDI controllers). */
@@ -103,6 +116,7 @@ private:
     void setUpTopBar();
     void setUpPlayButton();
     void setUpVolume();
+    void setUpNoAudioNotice();
     void setUpLayerRows();
     void setUpPanels();
     void setUpSampleBrowser();
@@ -128,6 +142,8 @@ private:
     bool libraryQuestionAsked = false;
     bool playSounding = false;
     std::uint32_t shownKickReplacedCount = 0;
+    std::uint32_t lastBlocksProcessed = 0;
+    double lastAudioMs = juce::Time::getMillisecondCounterHiRes();
     juce::Rectangle<int> masterFxBox;
     std::array<juce::Rectangle<int>, Layer::numLayers> layerRowBounds;
     std::array<std::unique_ptr<LayerRow>, Layer::numLayers> layerRows;

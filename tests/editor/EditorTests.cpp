@@ -173,6 +173,51 @@ TEST (Editor, VolumeKnobWritesTheProcessorAndFollowsController7)
     EXPECT_TRUE (c.volumeSlider.getTooltip().endsWith ("MIDI CC 7)"));
 }
 
+TEST (Editor, WithoutAudioTheStandaloneSaysSoAndOffersTheAudioSettingsUntilABlockIsRendered)
+{
+    for (const auto standalone : { true, false })
+    {
+        SCOPED_TRACE (standalone ? "standalone" : "plug-in");
+        int settingsOpened = 0;
+        ThudcraftEditorContent::openAudioSettings = standalone ? std::function<void()> ([&] { ++settingsOpened; }) : nullptr;
+        EditorRig rig;
+        auto& c = rig.content();
+
+        c.followProcessor();
+        EXPECT_FALSE (c.noAudioLabel.isVisible()) << "a moment without audio says nothing";
+
+        juce::Thread::sleep ((int) ThudcraftEditorContent::noAudioNoticeMs + 100);
+        c.followProcessor();
+        EXPECT_EQ (c.noAudioLabel.isVisible(), standalone) << "a plug-in's host owns the audio";
+        EXPECT_EQ (c.audioSettingsButton.isVisible(), standalone);
+
+        if (!standalone)
+            continue;
+
+        EXPECT_EQ (c.noAudioLabel.getText(), "No audio device is open");
+        for (auto* shown :
+             { static_cast<juce::Component*> (&c.noAudioLabel), static_cast<juce::Component*> (&c.audioSettingsButton) })
+        {
+            EXPECT_GE (shown->getX(), c.playButton.getRight()) << "beside Play";
+            EXPECT_LE (shown->getRight(), c.masterFxButton.getX()) << "before the switches";
+        }
+
+        c.audioSettingsButton.triggerClick();
+        test::runMessageLoop (20);
+        EXPECT_EQ (settingsOpened, 1);
+
+        rig.processor.prepareToPlay (44100.0, 64);
+        juce::AudioBuffer<float> block (2, 64);
+        juce::MidiBuffer midi;
+        rig.processor.processBlock (block, midi);
+        c.followProcessor();
+        EXPECT_FALSE (c.noAudioLabel.isVisible()) << "gone as soon as audio runs";
+        EXPECT_FALSE (c.audioSettingsButton.isVisible());
+    }
+
+    ThudcraftEditorContent::openAudioSettings = nullptr;
+}
+
 TEST (Editor, LoopButtonSwitchesLoopOnHold)
 {
     EditorRig rig;
