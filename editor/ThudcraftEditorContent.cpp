@@ -1,5 +1,6 @@
 #include "ThudcraftEditorContent.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <BinaryData.h>
@@ -270,14 +271,37 @@ void ThudcraftEditorContent::askForLibraryIfMissing()
     if (processor.linkedLibrary() != juce::File())
         return;
 
-    libraryChooser = std::make_unique<juce::FileChooser> ("Choose library folder (subfolders are created automatically)");
+    // The chooser opens on a suggested folder of its own, so that "Open" alone makes a library
+    // there; one made for it and not taken is removed again.
+    const auto suggested = LibraryLink::suggestedLibraryFolder();
+    const auto made = !suggested.exists() && suggested.createDirectory().wasOk() ? suggested : juce::File();
+
+    libraryChooser = std::make_unique<juce::FileChooser> ("Choose library folder (subfolders are created automatically)",
+                                                          suggested.isDirectory() ? suggested : juce::File());
     juce::Component::SafePointer<ThudcraftEditorContent> safeThis (this);
     libraryChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                 [safeThis] (const juce::FileChooser& chooser)
+                                 [safeThis, made] (const juce::FileChooser& chooser)
                                  {
                                      if (safeThis != nullptr)
-                                         LibraryLink::linkLibrary (safeThis->processor, chooser.getResult());
+                                         safeThis->finishFirstRunChoice (chooser.getResult(), made);
                                  });
+}
+
+void ThudcraftEditorContent::finishFirstRunChoice (const juce::File& chosen, const juce::File& madeForTheChooser)
+{
+    if (madeForTheChooser != juce::File() && chosen != madeForTheChooser && madeForTheChooser.isDirectory()
+        && madeForTheChooser.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+        madeForTheChooser.deleteFile();
+
+    if (!LibraryLink::linkLibrary (processor, chosen))
+        return;
+
+    bool anySample = false;
+    for (int i = 0; i < Layer::numLayers; ++i)
+        anySample = anySample || !processor.layer (i).getSample().isEmpty();
+
+    if (!anySample && presets.getCurrentPresetName() == PresetFiles::noPresetName)
+        stepPreset (+1);
 }
 
 void ThudcraftEditorContent::followVolume()

@@ -46,6 +46,12 @@ public:
     /** Reads a preset into the processor and shows its name; a missing file or a folder is ignored. */
     void loadPreset (const juce::File& file);
 
+    /** What the first-run chooser's answer does: links the chosen folder (filling an empty one
+        with the starter kit) and, while no layer holds a sample, loads the library's first preset
+        so that "Play" sounds at once. A suggested folder made for the chooser and left empty
+        (cancelled, or another folder chosen) is removed again. */
+    void finishFirstRunChoice (const juce::File& chosen, const juce::File& madeForTheChooser);
+
     /** Loads the previous (-1) or next (+1) preset of the current preset's folder. */
     void stepPreset (int direction);
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The first minute of a new user, scripted under a virtual X server with JACK's dummy driver:
 # the application starts with no settings at all, its first-run folder chooser is answered
-# with an empty folder, which fills with the starter kit, and ">" steps through the starter
-# presets; each one must light the output meter while "Play" is held.
+# with an empty folder, which fills with the starter kit and loads its first preset, and ">"
+# steps through the other starter presets; each one must light the output meter while "Play" is
+# held.
 #
 #   scripts/first-run-session.sh [FOLDER]   saves getting-started.png (a starter preset loaded)
 #                                           in FOLDER (default build/screenshots).
@@ -38,11 +39,14 @@ sleep 5 # the first-run splash fades
 
 step "step through the starter presets with >"
 mapfile -t names < <(find "$HOME/My Kicks/Presets" -maxdepth 1 -name '*.tcpreset' | sort)
-crop 698 16 162 28 "$HOME/name-0.png"
-for i in "${!names[@]}"; do
+# The first preset is loaded with the kit: "Play" sounds at once.
+meter_moves || fail "the first starter preset did not sound on Play"
+echo "preset 1 of ${#names[@]} sounds"
+crop 698 16 162 28 "$HOME/name-1.png"
+for i in $(seq 1 $((${#names[@]} - 1))); do
     click 882 30 # ">"
     crop 698 16 162 28 "$HOME/name-$((i + 1)).png"
-    differs "$HOME/name-$i.png" "$HOME/name-$((i + 1)).png" || fail "\">\" did not load another preset (step $((i + 1)))"
+    differs "$HOME/name-$i.png" "$HOME/name-$((i + 1)).png" || fail "\">\" did not load another preset (step $i)"
     meter_moves || fail "preset $((i + 1)) of ${#names[@]} did not sound on Play"
     echo "preset $((i + 1)) of ${#names[@]} sounds"
     if [ "$i" -eq 1 ]; then

@@ -16,6 +16,7 @@
 #include "editor/WindowScale.h"
 #include "engine/KickParamInfo.h"
 #include "files/SettingsFiles.h"
+#include "library/LibraryLink.h"
 #include "support/MessageLoop.h"
 #include "support/TestAudio.h"
 
@@ -765,6 +766,42 @@ TEST (Editor, WithoutALibraryTheChooserWaitsUntilTheEditorIsOnScreen)
 
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
     processor.editorBeingDeleted (editor.get());
+}
+
+TEST (Editor, TheFirstRunChoiceLinksTheFolderLoadsTheFirstPresetAndTidiesTheSuggestedFolder)
+{
+    SettingsFiles::markSplashShown();
+    ThudcraftAudioProcessor processor{ &ThudcraftAudioProcessorEditor::create };
+    processor.setLibraryPath ({});
+    std::unique_ptr<ThudcraftAudioProcessorEditor> editor (
+        dynamic_cast<ThudcraftAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+    ASSERT_NE (editor, nullptr);
+    auto& content = editor->getContent();
+    const auto suggested = LibraryLink::suggestedLibraryFolder();
+    EXPECT_EQ (suggested.getParentDirectory(), juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+
+    // Cancelled: nothing is linked and the folder made for the chooser goes again.
+    ASSERT_TRUE (suggested.createDirectory().wasOk());
+    content.finishFirstRunChoice ({}, suggested);
+    EXPECT_FALSE (suggested.exists());
+    EXPECT_EQ (processor.linkedLibrary(), juce::File());
+
+    // The suggested folder taken: it becomes the library, filled with the kit, and the first
+    // preset is loaded so that "Play" sounds at once.
+    ASSERT_TRUE (suggested.createDirectory().wasOk());
+    content.finishFirstRunChoice (suggested, suggested);
+    EXPECT_EQ (processor.linkedLibrary(), suggested);
+    EXPECT_TRUE (suggested.getChildFile ("Presets").isDirectory());
+    EXPECT_NE (content.presetNameButton.getButtonText(), PresetFiles::noPresetName);
+
+    int layersWithSamples = 0;
+    for (int i = 0; i < Layer::numLayers; ++i)
+        layersWithSamples += processor.layer (i).getSample().isEmpty() ? 0 : 1;
+    EXPECT_GT (layersWithSamples, 0);
+
+    processor.editorBeingDeleted (editor.get());
+    editor = nullptr;
+    suggested.deleteRecursively();
 }
 
 TEST (Editor, AProcessorWithoutAnEditorFactoryMakesNoEditor)
