@@ -15,10 +15,11 @@ echo "Built the application ($app) and the command-line renderer ($PWD/build/app
 library_file="${XDG_CONFIG_HOME:-$HOME/.config}/Thudcraft/library_path.txt"
 if [ ! -s "$library_file" ] || [ ! -d "$(cat "$library_file")" ]; then
     cat <<'FIRST_RUN'
-No Thudcraft library is linked yet. When the window opens, a folder chooser asks for one:
-pick an empty folder (or create one) and Thudcraft creates its layer folders inside and fills
-them with the starter kit - synthesized samples for all five layers and fourteen presets with
-previews. Then click ">" beside "No Preset" and press "Play" (or the space bar) to hear them.
+No Thudcraft library is linked yet. When the window opens, a folder chooser asks for one. It
+opens on a new, empty "Thudcraft Library" folder in your home: press "Open" to take it, or pick
+another folder. Thudcraft creates its layer folders inside and fills them with the starter kit
+(synthesized samples for all five layers and fourteen presets with previews), then loads the
+first preset: press "Play" (or the space bar) to hear it, and ">" for the next.
 A folder that already holds samples is linked as it is. Settings > "Add starter kit" adds the
 kit to a linked library at any time, keeping every file that exists.
 FIRST_RUN
