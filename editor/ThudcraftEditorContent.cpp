@@ -8,6 +8,8 @@
 #include "../engine/KickParamInfo.h"
 #include "../library/LibraryLink.h"
 #include "../library/RandomSamples.h"
+#include "../library/StarterKit.h"
+#include "../library/StarterKitWriter.h"
 #include "HostParameterLink.h"
 #include "LayerRow.h"
 #include "MasterFxRow.h"
@@ -149,6 +151,9 @@ void ThudcraftEditorContent::setUpPanels()
     randomFoldersPanel = std::make_unique<RandomFoldersPanel> (processor);
     settingsPanel->onOpenRandomFolders = [this] { randomFoldersPanel->open(); };
 
+    kitProgressLabel.setBounds (getLocalBounds().withSizeKeepingCentre (760, 60));
+    kitProgressLabel.toFront (false);
+
     for (auto* panel : std::initializer_list<juce::Component*>{ presetBrowser.get(), sampleBrowser.get(), settingsPanel.get(),
                                                                 randomFoldersPanel.get() })
         addChildComponent (panel);
@@ -219,6 +224,13 @@ void ThudcraftEditorContent::setUpNoAudioNotice()
     noAudioLabel.setJustificationType (juce::Justification::centredLeft);
     noAudioLabel.setBorderSize ({});
     addChildComponent (noAudioLabel);
+
+    kitProgressLabel.setComponentID ("kitProgressLabel");
+    kitProgressLabel.setFont (juce::Font (16.0f, juce::Font::bold));
+    kitProgressLabel.setJustificationType (juce::Justification::centred);
+    kitProgressLabel.setColour (juce::Label::backgroundColourId, juce::Colours::black.withAlpha (0.85f));
+    kitProgressLabel.setColour (juce::Label::textColourId, Palette::accent);
+    addChildComponent (kitProgressLabel);
 
     audioSettingsButton.setComponentID ("audioSettingsButton");
     audioSettingsButton.setTooltip ("Choose an audio output device: the kick cannot sound until one is open");
@@ -293,7 +305,42 @@ void ThudcraftEditorContent::finishFirstRunChoice (const juce::File& chosen, con
         && madeForTheChooser.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
         madeForTheChooser.deleteFile();
 
-    if (!LibraryLink::linkLibrary (processor, chosen))
+    if (chosen == juce::File() || !chosen.isDirectory())
+        return;
+
+    if (StarterKit::layerFoldersHoldSamples (chosen))
+    {
+        linkAndLoadFirstPreset (chosen);
+        return;
+    }
+
+    kitWriter = std::make_unique<StarterKitWriter> (chosen);
+    followKitWriter();
+}
+
+void ThudcraftEditorContent::followKitWriter()
+{
+    if (kitWriter == nullptr)
+        return;
+
+    if (!kitWriter->isDone())
+    {
+        kitProgressLabel.setText ("Writing the starter kit into " + kitWriter->getLibrary().getFullPathName() + "... "
+                                      + juce::String (juce::roundToInt (kitWriter->getProgress() * 100.0)) + " %",
+                                  juce::dontSendNotification);
+        kitProgressLabel.setVisible (true);
+        return;
+    }
+
+    const auto library = kitWriter->getLibrary();
+    kitWriter = nullptr;
+    kitProgressLabel.setVisible (false);
+    linkAndLoadFirstPreset (library);
+}
+
+void ThudcraftEditorContent::linkAndLoadFirstPreset (const juce::File& folder)
+{
+    if (!LibraryLink::linkLibrary (processor, folder))
         return;
 
     bool anySample = false;
@@ -428,6 +475,7 @@ void ThudcraftEditorContent::followProcessor()
 
     followVolume();
     followAudio();
+    followKitWriter();
 
     for (auto& row : layerRows)
         row->followParameters();
@@ -479,6 +527,9 @@ void ThudcraftEditorContent::resized()
         layerRowBounds[i] = area.removeFromTop (rowHeight).withTrimmedTop (3).withTrimmedBottom (3);
         layerRows[i]->setBounds (layerRowBounds[i]);
     }
+
+    kitProgressLabel.setBounds (getLocalBounds().withSizeKeepingCentre (760, 60));
+    kitProgressLabel.toFront (false);
 
     for (auto* panel : std::initializer_list<juce::Component*>{ presetBrowser.get(), sampleBrowser.get(), settingsPanel.get(),
                                                                 randomFoldersPanel.get() })

@@ -16,6 +16,7 @@ class PresetBrowserPanel;
 class RandomFoldersPanel;
 class SampleBrowserPanel;
 class SettingsPanel;
+class StarterKitWriter;
 
 /** Everything inside the plug-in window, laid out once at the design size; the editor scales it
     as a whole. The top bar holds the logo, the "Play" audition button, the effect switches, the
@@ -46,10 +47,11 @@ public:
     /** Reads a preset into the processor and shows its name; a missing file or a folder is ignored. */
     void loadPreset (const juce::File& file);
 
-    /** What the first-run chooser's answer does: links the chosen folder (filling an empty one
-        with the starter kit) and, while no layer holds a sample, loads the library's first preset
-        so that "Play" sounds at once. A suggested folder made for the chooser and left empty
-        (cancelled, or another folder chosen) is removed again. */
+    /** What the first-run chooser's answer does: links the chosen folder and, while no layer
+        holds a sample, loads the library's first preset so that "Play" sounds at once. An empty
+        folder is first filled with the starter kit on a thread of its own while the window shows
+        how far it has got. A suggested folder made for the chooser and left empty (cancelled, or
+        another folder chosen) is removed again. */
     void finishFirstRunChoice (const juce::File& chosen, const juce::File& madeForTheChooser);
 
     /** Loads the previous (-1) or next (+1) preset of the current preset's folder. */
@@ -92,6 +94,7 @@ public:
     juce::DrawableButton loopButton{ "Loop on Hold", juce::DrawableButton::ImageOnButtonBackground };
     juce::Slider volumeSlider;
     juce::Label noAudioLabel{ {}, "No audio device is open" };
+    juce::Label kitProgressLabel;
     juce::TextButton audioSettingsButton{ "Audio settings..." };
 
     [[nodiscard]] MasterMeterView& getMeter() noexcept { return *meter; }
@@ -123,6 +126,8 @@ private:
     void setUpPlayButton();
     void setUpVolume();
     void setUpNoAudioNotice();
+    void followKitWriter();
+    void linkAndLoadFirstPreset (const juce::File& folder);
     void setUpLayerRows();
     void setUpPanels();
     void setUpSampleBrowser();
@@ -140,6 +145,7 @@ private:
     ThudcraftAudioProcessor& processor;
     PresetFiles presets{ processor };
     std::unique_ptr<juce::FileChooser> libraryChooser;
+    std::unique_ptr<StarterKitWriter> kitWriter;
     std::unique_ptr<MasterMeterView> meter;
     std::unique_ptr<MasterFxRow> masterRow;
     bool layerFxShown = false;

@@ -790,6 +790,13 @@ TEST (Editor, TheFirstRunChoiceLinksTheFolderLoadsTheFirstPresetAndTidiesTheSugg
     // preset is loaded so that "Play" sounds at once.
     ASSERT_TRUE (suggested.createDirectory().wasOk());
     content.finishFirstRunChoice (suggested, suggested);
+    EXPECT_TRUE (content.kitProgressLabel.isVisible()) << "the window says that the kit is being written";
+    EXPECT_TRUE (content.kitProgressLabel.getText().startsWith ("Writing the starter kit into " + suggested.getFullPathName()));
+
+    for (int waited = 0; waited < 600 && processor.linkedLibrary() != suggested; ++waited)
+        test::runMessageLoop (100);
+
+    EXPECT_FALSE (content.kitProgressLabel.isVisible());
     EXPECT_EQ (processor.linkedLibrary(), suggested);
     EXPECT_TRUE (suggested.getChildFile ("Presets").isDirectory());
     EXPECT_NE (content.presetNameButton.getButtonText(), PresetFiles::noPresetName);
