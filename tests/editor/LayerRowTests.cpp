@@ -96,9 +96,11 @@ TEST_F (LayerRowTest, ControlsSitWhereTheDesignSizeLaysThemOut)
     for (int i = 0; i < LayerRow::numKnobs; ++i)
     {
         SCOPED_TRACE (knobIds[i]);
-        EXPECT_EQ (child<juce::Slider> (knobIds[i]).getBounds(), juce::Rectangle<int> (19 + 68 * i, 113, 46, 55));
+        // The caption right above its knob, in a readable size.
+        EXPECT_EQ (child<juce::Slider> (knobIds[i]).getBounds(), juce::Rectangle<int> (19 + 68 * i, 114, 46, 55));
         EXPECT_EQ (child<juce::Label> (juce::String (knobIds[i]) + "Caption").getBounds(),
-                   juce::Rectangle<int> (8 + 68 * i, 72, 68, 13));
+                   juce::Rectangle<int> (8 + 68 * i, 99, 68, 15));
+        EXPECT_GE (child<juce::Label> (juce::String (knobIds[i]) + "Caption").getFont().getHeight(), 12.0f);
     }
 }
 
