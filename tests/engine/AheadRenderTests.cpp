@@ -14,13 +14,7 @@ constexpr double kickSeconds = 0.5;
 /** A falling tone with a click on top, different for each layer. */
 juce::AudioBuffer<float> kickSample (int layerIndex, double seconds = kickSeconds)
 {
-    auto audio = test::sine (70.0 + 35.0 * layerIndex, seconds, rate, 0.6f, 2);
-
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-        for (int c = 0; c < 2; ++c)
-            audio.setSample (c, i, audio.getSample (c, i) * std::exp (-(float) i / 9000.0f) + (i == 3 ? 0.4f : 0.0f));
-
-    return audio;
+    return test::fallingKick ({ 70.0 + 35.0 * layerIndex, seconds, 0.6f, 9000.0f, 3, 1, 0.4f }, rate);
 }
 
 /** A kick of `layers` layers on one engine, every layer seven semitones up at C3 and following

@@ -12,13 +12,7 @@ constexpr int sequenceLength = 50000;
 /** A falling sine with a click on top: a kick-like sample whose onset is its first sample. */
 juce::AudioBuffer<float> kickSample()
 {
-    auto audio = test::sine (60.0, 0.6, rate, 0.8f, 2);
-
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-        for (int c = 0; c < 2; ++c)
-            audio.setSample (c, i, audio.getSample (c, i) * std::exp (-(float) i / 8000.0f) + (i == 0 ? 0.5f : 0.0f));
-
-    return audio;
+    return test::fallingKick ({ 60.0, 0.6, 0.8f, 8000.0f, 0, 1, 0.5f }, rate);
 }
 
 /** Notes at odd positions, note-offs, a volume controller and a held note that Loop on Hold

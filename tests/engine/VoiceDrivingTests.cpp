@@ -196,13 +196,7 @@ namespace
 /** A falling tone with a click on top: a kick's shape for every engine to chew on. */
 juce::AudioBuffer<float> fallingKick()
 {
-    auto audio = test::sine (80.0, 0.5, rate, 0.6f, 2);
-
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-        for (int c = 0; c < 2; ++c)
-            audio.setSample (c, i, audio.getSample (c, i) * std::exp (-(float) i / 9000.0f) + (i == 3 ? 0.4f : 0.0f));
-
-    return audio;
+    return test::fallingKick ({ 80.0, 0.5, 0.6f, 9000.0f, 3, 1, 0.4f }, rate);
 }
 
 /** Plays note 60 twice on a rig of 512-frame blocks, 1.5 s apart, and returns how far the second

@@ -21,13 +21,7 @@ constexpr int noteBlocks = 800; // 1.16 s
 /** A falling tone with a click: every layer gets one, at its own pitch and through its own engine. */
 juce::AudioBuffer<float> kickSample (double frequency)
 {
-    auto audio = test::sine (frequency, 0.8, rate, 0.7f, 2);
-
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-        for (int c = 0; c < 2; ++c)
-            audio.setSample (c, i, audio.getSample (c, i) * std::exp (-(float) i / 9000.0f) + (i < 8 ? 0.3f : 0.0f));
-
-    return audio;
+    return test::fallingKick ({ frequency, 0.8, 0.7f, 9000.0f, 0, 8, 0.3f }, rate);
 }
 
 /** A preset that uses every pitch engine, effects in the layers and the master, and the stretch. */

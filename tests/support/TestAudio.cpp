@@ -33,6 +33,21 @@ juce::AudioBuffer<float> sine (double frequency, double seconds, double rate, fl
     return audio;
 }
 
+juce::AudioBuffer<float> fallingKick (const FallingKick& shape, double rate)
+{
+    auto audio = sine (shape.frequency, shape.seconds, rate, shape.amplitude, 2);
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const auto click = i >= shape.clickStart && i < shape.clickStart + shape.clickLength ? shape.clickLevel : 0.0f;
+
+        for (int c = 0; c < 2; ++c)
+            audio.setSample (c, i, audio.getSample (c, i) * std::exp (-(float) i / shape.decayFrames) + click);
+    }
+
+    return audio;
+}
+
 juce::AudioBuffer<float> silence (int channels, int numSamples)
 {
     juce::AudioBuffer<float> audio (channels, numSamples);

@@ -28,6 +28,18 @@ private:
 /** n samples of a sine on every channel. */
 juce::AudioBuffer<float> sine (double frequency, double seconds, double rate, float amplitude = 0.5f, int channels = 1);
 
+/** The shape of a kick on two channels: a sine that decays by e every decayFrames, with a click
+    of clickLevel added to samples [clickStart, clickStart + clickLength). */
+struct FallingKick
+{
+    double frequency, seconds;
+    float amplitude, decayFrames;
+    int clickStart, clickLength;
+    float clickLevel;
+};
+
+juce::AudioBuffer<float> fallingKick (const FallingKick& shape, double rate);
+
 /** numSamples of silence on every channel. */
 juce::AudioBuffer<float> silence (int channels, int numSamples);
 
