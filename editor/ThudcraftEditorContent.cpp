@@ -12,6 +12,7 @@
 #include "../library/StarterKitWriter.h"
 #include "HostParameterLink.h"
 #include "LayerRow.h"
+#include "LibraryFolderChooser.h"
 #include "MasterFxRow.h"
 #include "MasterMeterView.h"
 #include "Palette.h"
@@ -285,28 +286,19 @@ void ThudcraftEditorContent::askForLibraryIfMissing()
     if (processor.linkedLibrary() != juce::File())
         return;
 
-    // The chooser opens on a suggested folder of its own, so that "Open" alone makes a library
-    // there; one made for it and not taken is removed again.
+    // The chooser suggests a "Thudcraft Library" folder in the home, made only when taken.
     const auto suggested = LibraryLink::suggestedLibraryFolder();
-    const auto made = !suggested.exists() && suggested.createDirectory().wasOk() ? suggested : juce::File();
-
-    libraryChooser = std::make_unique<juce::FileChooser> ("Choose library folder (subfolders are created automatically)",
-                                                          suggested.isDirectory() ? suggested : juce::File());
     juce::Component::SafePointer<ThudcraftEditorContent> safeThis (this);
-    libraryChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                 [safeThis, made] (const juce::FileChooser& chooser)
-                                 {
-                                     if (safeThis != nullptr)
-                                         safeThis->finishFirstRunChoice (chooser.getResult(), made);
-                                 });
+    LibraryFolderChooser::launch (suggested.getParentDirectory(), suggested.getFileName(),
+                                  [safeThis] (const juce::File& chosen)
+                                  {
+                                      if (safeThis != nullptr)
+                                          safeThis->finishFirstRunChoice (chosen);
+                                  });
 }
 
-void ThudcraftEditorContent::finishFirstRunChoice (const juce::File& chosen, const juce::File& madeForTheChooser)
+void ThudcraftEditorContent::finishFirstRunChoice (const juce::File& chosen)
 {
-    if (madeForTheChooser != juce::File() && chosen != madeForTheChooser && madeForTheChooser.isDirectory()
-        && madeForTheChooser.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
-        madeForTheChooser.deleteFile();
-
     if (chosen == juce::File() || !chosen.isDirectory())
         return;
 

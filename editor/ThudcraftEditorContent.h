@@ -50,9 +50,8 @@ public:
     /** What the first-run chooser's answer does: links the chosen folder and, while no layer
         holds a sample, loads the library's first preset so that "Play" sounds at once. An empty
         folder is first filled with the starter kit on a thread of its own while the window shows
-        how far it has got. A suggested folder made for the chooser and left empty (cancelled, or
-        another folder chosen) is removed again. */
-    void finishFirstRunChoice (const juce::File& chosen, const juce::File& madeForTheChooser);
+        how far it has got. An empty File (the chooser closed) does nothing. */
+    void finishFirstRunChoice (const juce::File& chosen);
 
     /** Loads the previous (-1) or next (+1) preset of the current preset's folder. */
     void stepPreset (int direction);
@@ -144,7 +143,6 @@ private:
 
     ThudcraftAudioProcessor& processor;
     PresetFiles presets{ processor };
-    std::unique_ptr<juce::FileChooser> libraryChooser;
     std::unique_ptr<StarterKitWriter> kitWriter;
     std::unique_ptr<MasterMeterView> meter;
     std::unique_ptr<MasterFxRow> masterRow;

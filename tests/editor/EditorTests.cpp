@@ -803,7 +803,7 @@ TEST (Editor, WithoutALibraryTheChooserWaitsUntilTheEditorIsOnScreen)
     processor.editorBeingDeleted (editor.get());
 }
 
-TEST (Editor, TheFirstRunChoiceLinksTheFolderLoadsTheFirstPresetAndTidiesTheSuggestedFolder)
+TEST (Editor, TheFirstRunChoiceLinksTheFolderAndLoadsTheFirstPreset)
 {
     SettingsFiles::markSplashShown();
     ThudcraftAudioProcessor processor{ &ThudcraftAudioProcessorEditor::create };
@@ -815,16 +815,14 @@ TEST (Editor, TheFirstRunChoiceLinksTheFolderLoadsTheFirstPresetAndTidiesTheSugg
     const auto suggested = LibraryLink::suggestedLibraryFolder();
     EXPECT_EQ (suggested.getParentDirectory(), juce::File::getSpecialLocation (juce::File::userHomeDirectory));
 
-    // Cancelled: nothing is linked and the folder made for the chooser goes again.
-    ASSERT_TRUE (suggested.createDirectory().wasOk());
-    content.finishFirstRunChoice ({}, suggested);
-    EXPECT_FALSE (suggested.exists());
+    // Cancelled: nothing is linked.
+    content.finishFirstRunChoice ({});
     EXPECT_EQ (processor.linkedLibrary(), juce::File());
 
-    // The suggested folder taken: it becomes the library, filled with the kit, and the first
-    // preset is loaded so that "Play" sounds at once.
+    // The suggested folder taken (the chooser has made it): it becomes the library, filled with
+    // the kit, and the first preset is loaded so that "Play" sounds at once.
     ASSERT_TRUE (suggested.createDirectory().wasOk());
-    content.finishFirstRunChoice (suggested, suggested);
+    content.finishFirstRunChoice (suggested);
     EXPECT_TRUE (content.kitProgressLabel.isVisible()) << "the window says that the kit is being written";
     EXPECT_TRUE (content.kitProgressLabel.getText().startsWith ("Writing the starter kit into " + suggested.getFullPathName()));
 
