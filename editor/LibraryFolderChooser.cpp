@@ -159,6 +159,9 @@ void LibraryFolderChooser::askForFolderName()
                                          safeThis->makeFolder (safeWindow->getTextEditorContents ("name"));
                                  }),
                              true);
+    // The name can be typed at once.
+    if (auto* nameEditor = window->getTextEditor ("name"))
+        nameEditor->grabKeyboardFocus();
 }
 
 void LibraryFolderChooser::showMessage (const juce::String& text) { messageLabel.setText (text, juce::dontSendNotification); }

@@ -108,7 +108,8 @@ void ThudcraftEditorContent::setUpTopBar()
     setUpDrawableButton (settingsButton, BinaryData::Icon_Settings_png, BinaryData::Icon_Settings_pngSize, "Settings");
 
     setUpDrawableButton (loopButton, BinaryData::Icon_Loop_png, BinaryData::Icon_Loop_pngSize,
-                         "While a note is held, loop the full kick BPM-synced on every beat");
+                         "Loop on Hold: while a note or Play is held, the kick repeats on every beat, at the host's tempo "
+                         "(standalone: the loop tempo in Settings)");
     loopButton.setClickingTogglesState (true);
     loopButton.setColour (juce::DrawableButton::backgroundOnColourId, loopOnColour);
     loopButton.setToggleState (processor.loop.loopOnHold, juce::dontSendNotification);
@@ -534,9 +535,10 @@ void ThudcraftEditorContent::layOutTopBar (juce::Rectangle<int> bar)
 {
     volumeSlider.setBounds (bar.removeFromRight (54));
     bar.removeFromRight (4);
-    meter->setBounds (bar.removeFromRight (30));
+    meter->setBounds (bar.removeFromRight (100));
     bar.removeFromRight (16);
-    logo.setBounds (bar.removeFromLeft (200));
+    // The logo is drawn 40 high, which makes it 119 wide.
+    logo.setBounds (bar.removeFromLeft (130));
 
     auto group = bar.removeFromRight (586);
     masterFxBox = group.removeFromLeft (150);

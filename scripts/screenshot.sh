@@ -72,13 +72,13 @@ sleep 3
 
 grab top-bar.png
 
-click 958 30 # RANDOM
+click $random_x 30 # RANDOM
 sleep 1
 grab rows.png
-crop 1102 10 30 40 "$HOME/meter-silent.png" # the output meter
-xdotool mousemove --window "$window" $((editor_x + 266)) $((editor_y + 30)) mousedown 1 # hold "Play"
+crop $meter_bars "$HOME/meter-silent.png" # the output meter
+xdotool mousemove --window "$window" $((editor_x + play_x)) $((editor_y + 30)) mousedown 1 # hold "Play"
 sleep 0.4
-crop 1102 10 30 40 "$HOME/meter-playing.png"
+crop $meter_bars "$HOME/meter-playing.png"
 xdotool mouseup 1
 sleep 1.5
 
@@ -88,7 +88,7 @@ record() {
     jack_rec -f "$1" -d 2 -b 16 "${outputs[@]}" > /dev/null &
     local recorder=$!
     sleep 0.3
-    xdotool mousemove --window "$window" $((editor_x + 266)) $((editor_y + 30)) mousedown 1
+    xdotool mousemove --window "$window" $((editor_x + play_x)) $((editor_y + 30)) mousedown 1
     sleep 1.2
     xdotool mouseup 1
     wait $recorder
@@ -119,7 +119,7 @@ sleep 0.5
 grab rows-after-drag.png
 record "$HOME/after.wav"
 
-click 549 30 # "Master FX"
+click $master_fx_x 30 # "Master FX"
 sleep 1
 grab master-row.png
 

@@ -85,16 +85,16 @@ TEST (Editor, TopBarLiesWhereTheDesignPutsIt)
     };
     const Case cases[] = {
         { "volume", c.volumeSlider, { 1136, 10, 54, 40 } },
-        { "meter", static_cast<juce::Component&> (c.getMeter()), { 1102, 10, 30, 40 } },
-        { "logo", c.logo, { 10, 10, 200, 40 } },
-        { "Master FX", c.masterFxButton, { 506, 14, 86, 32 } },
-        { "FX", c.fxButton, { 596, 14, 48, 32 } },
-        { "<", c.prevPresetButton, { 664, 10, 24, 40 } },
-        { "preset name", c.presetNameButton, { 692, 10, 174, 40 } },
-        { ">", c.nextPresetButton, { 870, 10, 24, 40 } },
-        { "Loop", c.loopButton, { 910, 10, 40, 40 } },
-        { "RANDOM", c.randomButton, { 958, 10, 80, 40 } },
-        { "Settings", c.settingsButton, { 1046, 10, 40, 40 } },
+        { "meter", static_cast<juce::Component&> (c.getMeter()), { 1032, 10, 100, 40 } },
+        { "logo", c.logo, { 10, 10, 130, 40 } },
+        { "Master FX", c.masterFxButton, { 436, 14, 86, 32 } },
+        { "FX", c.fxButton, { 526, 14, 48, 32 } },
+        { "<", c.prevPresetButton, { 594, 10, 24, 40 } },
+        { "preset name", c.presetNameButton, { 622, 10, 174, 40 } },
+        { ">", c.nextPresetButton, { 800, 10, 24, 40 } },
+        { "Loop", c.loopButton, { 840, 10, 40, 40 } },
+        { "RANDOM", c.randomButton, { 888, 10, 80, 40 } },
+        { "Settings", c.settingsButton, { 976, 10, 40, 40 } },
     };
 
     for (const auto& expected : cases)
@@ -105,8 +105,8 @@ TEST (Editor, TopBarLiesWhereTheDesignPutsIt)
 
     // "Play" stays in the free space between the logo and the switches.
     const auto play = c.playButton.getBounds();
-    EXPECT_GE (play.getX(), 210);
-    EXPECT_LE (play.getRight(), 500);
+    EXPECT_GE (play.getX(), 140);
+    EXPECT_LE (play.getRight(), 430);
     EXPECT_EQ (play.getY(), 10);
 }
 
