@@ -535,8 +535,8 @@ void ThudcraftEditorContent::layOutTopBar (juce::Rectangle<int> bar)
 {
     volumeSlider.setBounds (bar.removeFromRight (54));
     bar.removeFromRight (4);
-    meter->setBounds (bar.removeFromRight (100));
-    bar.removeFromRight (16);
+    meter->setBounds (bar.removeFromRight (128));
+    bar.removeFromRight (12);
     // The logo is drawn 40 high, which makes it 119 wide.
     logo.setBounds (bar.removeFromLeft (130));
 
@@ -565,7 +565,7 @@ void ThudcraftEditorContent::layOutTopBar (juce::Rectangle<int> bar)
     bar.removeFromLeft (16);
     playButton.setBounds (bar.removeFromLeft (std::min (80, bar.getWidth())));
     bar.removeFromLeft (std::min (12, bar.getWidth()));
-    auto notice = bar.removeFromLeft (std::min (170, bar.getWidth()));
+    auto notice = bar.removeFromLeft (std::min (150, bar.getWidth()));
     noAudioLabel.setBounds (notice.removeFromTop (16));
     audioSettingsButton.setBounds (notice.withTrimmedTop (2));
 }

@@ -92,7 +92,7 @@ public:
     juce::DrawableButton settingsButton{ "Settings", juce::DrawableButton::ImageOnButtonBackground };
     juce::DrawableButton loopButton{ "Loop on Hold", juce::DrawableButton::ImageOnButtonBackground };
     juce::Slider volumeSlider;
-    juce::Label noAudioLabel{ {}, "No audio device is open" };
+    juce::Label noAudioLabel{ {}, "No audio device open" };
     juce::Label kitProgressLabel;
     juce::TextButton audioSettingsButton{ "Audio settings..." };
 

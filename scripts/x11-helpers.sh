@@ -47,16 +47,16 @@ step() { echo "== $*"; }
 # Where the top bar's controls lie at 100 % (x of their centres, 30 down), and the meter's bars
 # and the preset name as crop rectangles.
 play_x=196
-master_fx_x=479
-prev_preset_x=606
-preset_name_x=709
-next_preset_x=812
-random_x=888
-settings_x=996
-meter_bars="1032 10 81 26"
-preset_name_box="628 16 162 28"
-no_audio_notice_box="248 10 170 40"
-audio_settings_x=333
+master_fx_x=455
+prev_preset_x=582
+preset_name_x=685
+next_preset_x=788
+random_x=864
+settings_x=972
+meter_bars="1004 10 109 26"
+preset_name_box="604 16 162 28"
+no_audio_notice_box="248 10 150 40"
+audio_settings_x=323
 
 # Editor coordinates at 100 %, the editor lying at ($editor_x, $editor_y) in the window and drawn
 # at the scale window_geometry last saw.

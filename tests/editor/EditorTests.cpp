@@ -85,16 +85,16 @@ TEST (Editor, TopBarLiesWhereTheDesignPutsIt)
     };
     const Case cases[] = {
         { "volume", c.volumeSlider, { 1136, 10, 54, 40 } },
-        { "meter", static_cast<juce::Component&> (c.getMeter()), { 1032, 10, 100, 40 } },
+        { "meter", static_cast<juce::Component&> (c.getMeter()), { 1004, 10, 128, 40 } },
         { "logo", c.logo, { 10, 10, 130, 40 } },
-        { "Master FX", c.masterFxButton, { 436, 14, 86, 32 } },
-        { "FX", c.fxButton, { 526, 14, 48, 32 } },
-        { "<", c.prevPresetButton, { 594, 10, 24, 40 } },
-        { "preset name", c.presetNameButton, { 622, 10, 174, 40 } },
-        { ">", c.nextPresetButton, { 800, 10, 24, 40 } },
-        { "Loop", c.loopButton, { 840, 10, 40, 40 } },
-        { "RANDOM", c.randomButton, { 888, 10, 80, 40 } },
-        { "Settings", c.settingsButton, { 976, 10, 40, 40 } },
+        { "Master FX", c.masterFxButton, { 412, 14, 86, 32 } },
+        { "FX", c.fxButton, { 502, 14, 48, 32 } },
+        { "<", c.prevPresetButton, { 570, 10, 24, 40 } },
+        { "preset name", c.presetNameButton, { 598, 10, 174, 40 } },
+        { ">", c.nextPresetButton, { 776, 10, 24, 40 } },
+        { "Loop", c.loopButton, { 816, 10, 40, 40 } },
+        { "RANDOM", c.randomButton, { 864, 10, 80, 40 } },
+        { "Settings", c.settingsButton, { 952, 10, 40, 40 } },
     };
 
     for (const auto& expected : cases)
@@ -106,7 +106,7 @@ TEST (Editor, TopBarLiesWhereTheDesignPutsIt)
     // "Play" stays in the free space between the logo and the switches.
     const auto play = c.playButton.getBounds();
     EXPECT_GE (play.getX(), 140);
-    EXPECT_LE (play.getRight(), 430);
+    EXPECT_LE (play.getRight(), 406);
     EXPECT_EQ (play.getY(), 10);
 }
 
@@ -196,7 +196,9 @@ TEST (Editor, WithoutAudioTheStandaloneSaysSoAndOffersTheAudioSettingsUntilABloc
         if (!standalone)
             continue;
 
-        EXPECT_EQ (c.noAudioLabel.getText(), "No audio device is open");
+        EXPECT_EQ (c.noAudioLabel.getText(), "No audio device open");
+        EXPECT_LE (c.noAudioLabel.getFont().getStringWidthFloat (c.noAudioLabel.getText()), (float) c.noAudioLabel.getWidth())
+            << "the notice is read in full";
         for (auto* shown :
              { static_cast<juce::Component*> (&c.noAudioLabel), static_cast<juce::Component*> (&c.audioSettingsButton) })
         {
