@@ -48,6 +48,7 @@ step() { echo "== $*"; }
 # and the preset name as crop rectangles.
 play_x=196
 master_fx_x=455
+fx_x=526
 prev_preset_x=582
 preset_name_x=685
 next_preset_x=788
