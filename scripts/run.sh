@@ -16,8 +16,8 @@ library_file="${XDG_CONFIG_HOME:-$HOME/.config}/Thudcraft/library_path.txt"
 if [ ! -s "$library_file" ] || [ ! -d "$(cat "$library_file")" ]; then
     cat <<'FIRST_RUN'
 No Thudcraft library is linked yet. When the window opens, a folder chooser asks for one. It
-opens on a new, empty "Thudcraft Library" folder in your home: press "Open" to take it, or pick
-another folder. Thudcraft creates its layer folders inside and fills them with the starter kit
+opens in your home with a "Thudcraft Library" folder suggested: press "Choose" to take it (it is
+made then), or pick another folder, or make one with "New folder...". Thudcraft creates its layer folders inside and fills them with the starter kit
 (synthesized samples for all five layers and fourteen presets with previews), then loads the
 first preset: press "Play" (or the space bar) to hear it, and ">" for the next.
 A folder that already holds samples is linked as it is. Settings > "Add starter kit" adds the
