@@ -132,7 +132,7 @@ void MasterMeterView::paintClipSign (juce::Graphics& g) const
         return;
     }
 
-    g.setColour (Palette::panel);
+    g.setColour (juce::Colour (trackArgb));
     g.fillRoundedRectangle (sign, barCorner);
     g.setColour (Palette::textDim.withAlpha (0.5f));
     g.drawRoundedRectangle (sign.reduced (0.5f), barCorner, 1.0f);
@@ -140,7 +140,7 @@ void MasterMeterView::paintClipSign (juce::Graphics& g) const
 
 void MasterMeterView::paintBar (juce::Graphics& g, juce::Rectangle<float> bar, const Side& side)
 {
-    g.setColour (Palette::panel);
+    g.setColour (juce::Colour (trackArgb));
     g.fillRoundedRectangle (bar, barCorner);
 
     if (const auto fraction = barFraction (side.level); fraction > 0.0f)

@@ -34,6 +34,7 @@ public:
     static constexpr juce::uint32 amberArgb = 0xffffaa00;
     static constexpr juce::uint32 greenArgb = 0xff00e599;
     static constexpr juce::uint8 peakMarkAlpha = 217;
+    static constexpr juce::uint32 trackArgb = 0xff262b3a;
 
     /** What one bar shows: its level and peak mark (linear gain) and the ticks the peak has held. */
     struct Side

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "editor/MasterMeterView.h"
-#include "editor/Palette.h"
 
 namespace
 {
 const juce::Colour red (0xffff3b30);
 const juce::Colour amber (0xffffaa00);
 const juce::Colour green (0xff00e599);
+const juce::Colour track (MasterMeterView::trackArgb);
 
 /** A meter 139 x 40 whose bars are 120 wide: the left bar is rows 0..11, the gap rows 12 and 13,
     the right bar rows 14..25; the clip sign lies at x 123..138 beside them and the scale below. */
@@ -40,7 +40,7 @@ protected:
     /** A peak mark, white at alpha 217 over part of a pixel, lifts that pixel well above the bar's dark fill. */
     static bool showsPeakMark (const juce::Image& image, int x, int row)
     {
-        return image.getPixelAt (x, row).getBrightness() > Palette::panel.getBrightness() + 0.2f;
+        return image.getPixelAt (x, row).getBrightness() > track.getBrightness() + 0.2f;
     }
 
     ThudcraftAudioProcessor processor;
@@ -73,8 +73,8 @@ TEST_F (MasterMeterViewTest, StartsSilentWithEmptyBarsAndPeakMarksAtTheLeftEdge)
         for (const auto row : { leftBarRow, rightBarRow })
         {
             EXPECT_TRUE (showsPeakMark (image, 0, row));
-            EXPECT_EQ (image.getPixelAt (2, row), Palette::panel);
-            EXPECT_EQ (image.getPixelAt (width - 3, row), Palette::panel);
+            EXPECT_EQ (image.getPixelAt (2, row), track);
+            EXPECT_EQ (image.getPixelAt (width - 3, row), track);
         }
     }
 }
@@ -177,8 +177,8 @@ TEST_F (MasterMeterViewTest, BarColourChangesAboveMinus9AndMinus3Db)
             fresh.timerCallback();
 
             const auto image = fresh.createComponentSnapshot (fresh.getLocalBounds());
-            EXPECT_EQ (image.getPixelAt (3, leftBarRow), leftIsLoud ? c.colour : Palette::panel);
-            EXPECT_EQ (image.getPixelAt (3, rightBarRow), leftIsLoud ? Palette::panel : c.colour);
+            EXPECT_EQ (image.getPixelAt (3, leftBarRow), leftIsLoud ? c.colour : track);
+            EXPECT_EQ (image.getPixelAt (3, rightBarRow), leftIsLoud ? track : c.colour);
         }
     }
 }
@@ -204,8 +204,8 @@ TEST_F (MasterMeterViewTest, BarLengthFollowsTheDbScaleFromMinus60To0)
         const auto image = fresh.createComponentSnapshot (fresh.getLocalBounds());
         for (const auto row : { leftBarRow, rightBarRow })
         {
-            EXPECT_NE (image.getPixelAt (c.filledTo - 3, row), Palette::panel);
-            EXPECT_EQ (image.getPixelAt (c.filledTo + 3, row), Palette::panel);
+            EXPECT_NE (image.getPixelAt (c.filledTo - 3, row), track);
+            EXPECT_EQ (image.getPixelAt (c.filledTo + 3, row), track);
             EXPECT_TRUE (showsPeakMark (image, c.filledTo, row));
         }
         EXPECT_EQ (image.getPixelAt (c.filledTo - 3, 12).getAlpha(), 0) << "gap between the bars";
@@ -237,7 +237,7 @@ TEST_F (MasterMeterViewTest, FullScaleFillsBothBarsRedThenTheyFallWhileThePeakMa
     {
         EXPECT_EQ (image.getPixelAt (3, row), green);
         EXPECT_EQ (image.getPixelAt (89, row), green);
-        EXPECT_EQ (image.getPixelAt (95, row), Palette::panel);
+        EXPECT_EQ (image.getPixelAt (95, row), track);
         EXPECT_TRUE (showsPeakMark (image, width - 1, row));
     }
 
