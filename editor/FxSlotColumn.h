@@ -6,11 +6,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "../effects/EffectParamInfo.h"
 #include "../effects/FxChain.h"
+#include "FxValueSlider.h"
 
 /** One slot of an effect chain as a column of controls: the effect type, an on/off switch,
-    buttons that move the slot left or right, the dry/wet mix and one control per parameter of
-    the chosen effect. Every edit goes into the chain's staging settings and is published. */
+    buttons that move the slot left or right, and one row each for the dry/wet mix and for every
+    parameter of the chosen effect: a name on the left, the control on the right. Every edit goes
+    into the chain's staging settings and is published. */
 class FxSlotColumn final : public juce::Component
 {
 public:
@@ -34,11 +37,11 @@ private:
     void setUpMixControls();
     void addParamControl (int index, int type);
     [[nodiscard]] std::unique_ptr<juce::Component> makeChoiceControl (int index, const juce::StringArray& choices, float value);
-    [[nodiscard]] std::unique_ptr<juce::Component> makeSliderControl (int index, float minimum, float maximum, float value);
+    [[nodiscard]] std::unique_ptr<juce::Component> makeSliderControl (int index, const EffectParamInfo& info, float value);
     void showParamValue (juce::Component& control, float value) const;
     void chooseType (int type);
     void requestMove (int offset);
-    void layOutParamRows (juce::Rectangle<int> area);
+    void layOutRows (juce::Rectangle<int> area);
     [[nodiscard]] FxSlotParams slot() const { return chain.getSlot (slotIndex); }
 
     FxChain& chain;
@@ -51,7 +54,7 @@ private:
     juce::TextButton moveLeftButton{ "<" };
     juce::TextButton moveRightButton{ ">" };
     juce::Label mixLabel{ {}, "Mix" };
-    juce::Slider mixSlider;
+    FxValueSlider mixSlider;
     std::vector<std::unique_ptr<juce::Label>> paramLabels;
     std::vector<std::unique_ptr<juce::Component>> paramControls;
 
