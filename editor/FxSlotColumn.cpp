@@ -64,10 +64,22 @@ void styleValueBox (juce::Slider& slider)
 FxSlotColumn::FxSlotColumn (FxChain& chainToEdit, int index, juce::Colour slotColour) :
     chain (chainToEdit), slotIndex (index), colour (slotColour), mixSlider (valueFontHeight, valueBoxWidth, valueBoxHeight)
 {
+    setUpAddEffectBox();
     setUpHeaderControls();
     setUpMixControls();
     rebuildParamControls();
     refresh();
+}
+
+void FxSlotColumn::setUpAddEffectBox()
+{
+    for (int type = emptyEffect + 1; type < numEffectTypes; ++type)
+        addEffectBox.addItem (effectTypeName (type), type + 1);
+
+    addEffectBox.setColour (juce::ComboBox::textColourId, Palette::textDim);
+    addEffectBox.setText (addEffectText, juce::dontSendNotification);
+    addEffectBox.onChange = [this] { chooseType (addEffectBox.getSelectedId() - 1); };
+    addChildComponent (addEffectBox);
 }
 
 void FxSlotColumn::setUpHeaderControls()
@@ -84,10 +96,10 @@ void FxSlotColumn::setUpHeaderControls()
     moveLeftButton.onClick = [this] { requestMove (-1); };
     moveRightButton.onClick = [this] { requestMove (1); };
 
-    addAndMakeVisible (typeBox);
-    addAndMakeVisible (onButton);
-    addAndMakeVisible (moveLeftButton);
-    addAndMakeVisible (moveRightButton);
+    addChildComponent (typeBox);
+    addChildComponent (onButton);
+    addChildComponent (moveLeftButton);
+    addChildComponent (moveRightButton);
 }
 
 void FxSlotColumn::setUpMixControls()
@@ -100,8 +112,8 @@ void FxSlotColumn::setUpMixControls()
     mixSlider.setColour (juce::Slider::thumbColourId, colour);
     mixSlider.onValueChange = [this] { chain.setSlotMix (slotIndex, (float) mixSlider.getValue()); };
 
-    addAndMakeVisible (mixLabel);
-    addAndMakeVisible (mixSlider);
+    addChildComponent (mixLabel);
+    addChildComponent (mixSlider);
 }
 
 void FxSlotColumn::chooseType (int type)
@@ -188,22 +200,29 @@ std::unique_ptr<juce::Component> FxSlotColumn::makeSliderControl (int index, con
 void FxSlotColumn::refresh()
 {
     const auto settings = slot();
-    const auto hasEffect = settings.type != emptyEffect;
 
     typeBox.setSelectedId (settings.type + 1, juce::dontSendNotification);
     onButton.setToggleState (settings.enabled, juce::dontSendNotification);
     mixSlider.setValue (settings.mix, juce::dontSendNotification);
-    onButton.setEnabled (hasEffect);
-    mixSlider.setEnabled (hasEffect);
 
     if (settings.type != shownType)
         rebuildParamControls();
 
     for (size_t i = 0; i < paramControls.size(); ++i)
-    {
         showParamValue (*paramControls[i], settings.params[i]);
-        paramControls[i]->setEnabled (hasEffect);
-    }
+
+    showEffectControls (settings.type != emptyEffect);
+}
+
+void FxSlotColumn::showEffectControls (bool hasEffect)
+{
+    // The box keeps no choice: it reads "+ add effect" whenever it shows.
+    addEffectBox.setText (addEffectText, juce::dontSendNotification);
+    addEffectBox.setVisible (!hasEffect);
+
+    for (auto* control :
+         std::initializer_list<juce::Component*>{ &typeBox, &onButton, &moveLeftButton, &moveRightButton, &mixLabel, &mixSlider })
+        control->setVisible (hasEffect);
 }
 
 void FxSlotColumn::showParamValue (juce::Component& control, float value) const
@@ -227,6 +246,7 @@ void FxSlotColumn::resized()
     auto area = getLocalBounds().reduced (5, 4);
 
     auto header = area.removeFromTop (std::min (headerLineHeight, area.getHeight()));
+    addEffectBox.setBounds (header);
     moveLeftButton.setBounds (header.removeFromLeft (moveButtonWidth));
     moveRightButton.setBounds (header.removeFromRight (moveButtonWidth));
     header.removeFromLeft (moveButtonGap);

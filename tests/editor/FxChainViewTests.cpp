@@ -43,6 +43,7 @@ struct PreparedChain
 /** The child controls of a column, found the way a user sees them. */
 struct ColumnControls
 {
+    juce::ComboBox* addEffectBox = nullptr;
     juce::ComboBox* typeBox = nullptr;
     juce::Button* onButton = nullptr;
     juce::Button* moveLeftButton = nullptr;
@@ -51,7 +52,27 @@ struct ColumnControls
     juce::Slider* mixSlider = nullptr;
     std::vector<juce::Label*> paramLabels;
     std::vector<juce::Component*> paramControls;
+
+    /** Every control of a slot that holds an effect, apart from its parameters. */
+    [[nodiscard]] std::vector<juce::Component*> effectControls() const
+    {
+        return { typeBox, onButton, moveLeftButton, moveRightButton, mixLabel, mixSlider };
+    }
 };
+
+/** The type box lists every type from the empty one on, the add-effect box every other type;
+    the filter's type is a parameter with its own choices. */
+bool sortComboBox (juce::ComboBox& box, ColumnControls& found)
+{
+    if (box.getItemText (0) == effectTypeName (emptyEffect))
+        found.typeBox = &box;
+    else if (box.getItemText (0) == effectTypeName (distortionEffect))
+        found.addEffectBox = &box;
+    else
+        return false;
+
+    return true;
+}
 
 void sortChild (juce::Component& child, ColumnControls& found)
 {
@@ -67,8 +88,8 @@ void sortChild (juce::Component& child, ColumnControls& found)
         else
             found.paramLabels.push_back (label);
     }
-    else if (auto* box = dynamic_cast<juce::ComboBox*> (&child); box != nullptr && found.typeBox == nullptr)
-        found.typeBox = box;
+    else if (auto* box = dynamic_cast<juce::ComboBox*> (&child); box != nullptr && sortComboBox (*box, found))
+        return;
     else if (auto* slider = dynamic_cast<juce::Slider*> (&child); slider != nullptr && found.mixSlider == nullptr)
         found.mixSlider = slider;
     else
@@ -112,9 +133,13 @@ void click (juce::Button& button)
     target.mouseUp (event);
 }
 
+/** Picks a type the way a user can: from the add-effect box of an empty slot, otherwise from the
+    type box. */
 void chooseType (ColumnControls& controls, int type)
 {
-    controls.typeBox->setSelectedId (type + 1, juce::sendNotificationSync);
+    auto& box = controls.addEffectBox->isVisible() ? *controls.addEffectBox : *controls.typeBox;
+    ASSERT_GE (box.indexOfItemId (type + 1), 0) << effectTypeName (type) << " is not offered";
+    box.setSelectedId (type + 1, juce::sendNotificationSync);
 }
 
 /** Expects a column to show exactly one slot of the chain's staging settings. */
@@ -122,12 +147,18 @@ void expectShows (FxSlotColumn& column, const FxSlotParams& slot)
 {
     const auto controls = controlsOf (column);
     const auto count = effectParameterCount (slot.type);
+    const auto hasEffect = slot.type != emptyEffect;
 
     EXPECT_EQ (controls.typeBox->getSelectedId(), slot.type + 1);
     EXPECT_EQ (controls.onButton->getToggleState(), slot.enabled);
     EXPECT_NEAR (controls.mixSlider->getValue(), slot.mix, sliderStepTolerance);
-    EXPECT_EQ (controls.onButton->isEnabled(), slot.type != emptyEffect);
-    EXPECT_EQ (controls.mixSlider->isEnabled(), slot.type != emptyEffect);
+    EXPECT_EQ (controls.addEffectBox->isVisible(), !hasEffect);
+    EXPECT_EQ (controls.addEffectBox->getText(), FxSlotColumn::addEffectText);
+    EXPECT_EQ (controls.addEffectBox->getSelectedId(), 0);
+
+    for (auto* control : controls.effectControls())
+        EXPECT_EQ (control->isVisible(), hasEffect);
+
     ASSERT_EQ ((int) controls.paramControls.size(), count);
     ASSERT_EQ ((int) controls.paramLabels.size(), count);
 
@@ -172,6 +203,15 @@ void expectTextFits (juce::Label& label)
     EXPECT_TRUE (label.getText().isNotEmpty());
     EXPECT_LE (font.getStringWidthFloat (label.getText()), (float) textArea.getWidth());
     EXPECT_LE (font.getHeight(), (float) textArea.getHeight());
+}
+
+std::vector<juce::Component*> visibleChildren (juce::Component& parent)
+{
+    std::vector<juce::Component*> visible;
+    for (auto* child : parent.getChildren())
+        if (child->isVisible())
+            visible.push_back (child);
+    return visible;
 }
 
 TEST (FxChainView, ColumnsShareTheWidthAndTheLastTakesTheRest)
@@ -241,6 +281,7 @@ TEST (FxSlotColumn, ControlsAreLaidOutInAHeaderAndRowsWithTheirNamesOnTheLeft)
         EXPECT_EQ (controls.onButton->getBounds(), juce::Rectangle<int> (33, 4, 32, 20));
         EXPECT_EQ (controls.typeBox->getBounds(), juce::Rectangle<int> (68, 4, 130, 20));
         EXPECT_EQ (controls.moveRightButton->getBounds(), juce::Rectangle<int> (200, 4, 26, 20));
+        EXPECT_EQ (controls.addEffectBox->getBounds(), juce::Rectangle<int> (5, 4, 221, 20));
 
         const auto areaBottom = c.height - 4;
         const auto expectRow = [&] (juce::Component& name, juce::Component& control, int rowTop)
@@ -383,6 +424,42 @@ TEST (FxSlotColumn, ValuesReadWithTheirUnits)
     }
 }
 
+TEST (FxSlotColumn, AnEmptySlotShowsOnlyTheAddEffectBoxUntilATypeIsChosen)
+{
+    for (int type = distortionEffect; type < numEffectTypes; ++type)
+    {
+        SCOPED_TRACE (effectTypeName (type));
+        PreparedChain prepared;
+        FxSlotColumn column (prepared.chain, 1, Palette::layer[3]);
+        column.setBounds (0, 0, columnWidth, columnHeight);
+        auto controls = controlsOf (column);
+
+        EXPECT_EQ (visibleChildren (column), (std::vector<juce::Component*>{ controls.addEffectBox }));
+        EXPECT_EQ (controls.addEffectBox->getText(), "+ add effect");
+        EXPECT_EQ (controls.addEffectBox->findColour (juce::ComboBox::textColourId), Palette::textDim);
+        ASSERT_EQ (controls.addEffectBox->getNumItems(), numEffectTypes - 1);
+        for (int item = 0; item < controls.addEffectBox->getNumItems(); ++item)
+            EXPECT_EQ (controls.addEffectBox->getItemText (item), effectTypeName (item + 1));
+
+        prepared.appliedByTheNextBlock();
+        controls.addEffectBox->setSelectedId (type + 1, juce::sendNotificationSync);
+
+        EXPECT_EQ (prepared.chain.getSlot (1).type, type);
+        EXPECT_EQ (prepared.appliedByTheNextBlock(), prepared.chain.getStaging());
+        controls = controlsOf (column);
+        EXPECT_EQ ((int) visibleChildren (column).size(), 6 + 2 * effectParameterCount (type));
+        expectShows (column, prepared.chain.getSlot (1));
+
+        controls.typeBox->setSelectedId (emptyEffect + 1, juce::sendNotificationSync);
+
+        EXPECT_EQ (prepared.chain.getSlot (1).type, emptyEffect);
+        EXPECT_EQ (prepared.appliedByTheNextBlock(), prepared.chain.getStaging());
+        controls = controlsOf (column);
+        EXPECT_EQ (visibleChildren (column), (std::vector<juce::Component*>{ controls.addEffectBox }));
+        expectShows (column, prepared.chain.getSlot (1));
+    }
+}
+
 TEST (FxSlotColumn, ChoosingATypeBuildsItsControlsWithTheDefaults)
 {
     PreparedChain prepared;
@@ -433,7 +510,7 @@ TEST (FxSlotColumn, ChoosingATypeBuildsItsControlsWithTheDefaults)
     chooseType (controls, emptyEffect);
     EXPECT_EQ (prepared.chain.getSlot (2).type, emptyEffect);
     expectShows (column, prepared.chain.getSlot (2));
-    EXPECT_EQ (column.getNumChildComponents(), 6);
+    EXPECT_EQ (column.getNumChildComponents(), 7) << "the parameter controls are gone";
 }
 
 TEST (FxSlotColumn, ChoosingATypeResetsTheSlotAndKeepsAMixAboveZero)
