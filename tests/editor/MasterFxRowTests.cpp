@@ -273,6 +273,26 @@ TEST_F (MasterFxRowTest, AForcedRefreshMovesAHeldKnobAndReReadsTheMasterChain)
     EXPECT_EQ (compressorShown(), 1);
 }
 
+TEST_F (MasterFxRowTest, AnEmptyMasterChainShowsOneAddEffectBoxPerSlotAndNoOtherControl)
+{
+    std::vector<juce::Component*> controls;
+    collectDescendants (chainView(), controls);
+    std::vector<juce::String> visibleBoxTexts;
+
+    for (auto* control : controls)
+    {
+        if (!control->isVisible() || !control->getParentComponent()->isVisible())
+            continue;
+
+        if (auto* box = dynamic_cast<juce::ComboBox*> (control))
+            visibleBoxTexts.push_back (box->getText());
+        else if (dynamic_cast<juce::Button*> (control) != nullptr || dynamic_cast<juce::Slider*> (control) != nullptr)
+            ADD_FAILURE() << "a visible control in an empty slot";
+    }
+
+    EXPECT_EQ (visibleBoxTexts, std::vector<juce::String> ((size_t) FxChain::numSlots, "+ add effect"));
+}
+
 TEST_F (MasterFxRowTest, SmallDifferencesFromTheProcessorLeaveTheKnobAlone)
 {
     auto& split = knob ("Split");
