@@ -14,14 +14,14 @@ constexpr int onButtonWidth = 32;
 constexpr int onButtonGap = 3;
 constexpr int rowsGap = 3;
 constexpr int mixRowGap = 4;
-constexpr int minRowHeight = 13;
+constexpr int minRowHeight = 16;
 constexpr int maxRowHeight = 20;
-constexpr int rowNameWidth = 64;
-constexpr int valueBoxWidth = 64;
-constexpr int valueBoxHeight = 14;
+constexpr int rowNameWidth = 74;
+constexpr int valueBoxWidth = 70;
+constexpr int valueBoxHeight = 16;
 
-constexpr float rowNameFontHeight = 10.0f;
-constexpr float valueFontHeight = 10.0f;
+constexpr float rowNameFontHeight = 12.0f;
+constexpr float valueFontHeight = 12.0f;
 constexpr double controlInterval = 0.01;
 constexpr juce::uint8 paramTrackAlpha = 140;
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The README's pictures: the main window, the layers' effect view and the master row, each at
-# 100 % and at 75 %, with the starter kit's first preset loaded and "Play" held.
+# 100 % and at 75 %, with a starter preset loaded and "Play" held.
 #
 #   scripts/docs-screenshots.sh [FOLDER]   saves main-100.png, effects-100.png, master-100.png and
 #                                          the same at 75 in FOLDER (default docs/screenshots).
@@ -40,7 +40,10 @@ shoot() {
     sleep 1
 }
 
-click $next_preset_x 30 # the first starter preset
+# The sixth starter preset, "Tight Punch", which has effects on two layers.
+for step in 1 2 3 4 5 6; do
+    click $next_preset_x 30
+done
 sleep 2
 shoot main
 click $fx_x 30

@@ -265,7 +265,7 @@ TEST (FxSlotColumn, ControlsAreLaidOutInAHeaderAndRowsWithTheirNamesOnTheLeft)
         { compressorEffect, columnHeight, 20 }, // 130 / 6, at most 20
         { delayEffect, columnHeight, 20 },      // 130 / 3
         { reverbEffect, 100, 16 },              // 65 / 4
-        { compressorEffect, 80, 13 },           // 45 / 6 is below the minimum row height
+        { compressorEffect, 80, 16 },           // 45 / 6 is below the minimum row height
     };
 
     for (const auto& c : cases)
@@ -287,8 +287,8 @@ TEST (FxSlotColumn, ControlsAreLaidOutInAHeaderAndRowsWithTheirNamesOnTheLeft)
         const auto expectRow = [&] (juce::Component& name, juce::Component& control, int rowTop)
         {
             const auto rowBottom = std::min (rowTop + c.rowHeight, std::max (areaBottom, rowTop));
-            EXPECT_EQ (name.getBounds(), juce::Rectangle<int> (5, rowTop, 64, rowBottom - rowTop));
-            EXPECT_EQ (control.getBounds(), juce::Rectangle<int> (69, rowTop, 157, rowBottom - rowTop));
+            EXPECT_EQ (name.getBounds(), juce::Rectangle<int> (5, rowTop, 74, rowBottom - rowTop));
+            EXPECT_EQ (control.getBounds(), juce::Rectangle<int> (79, rowTop, 147, rowBottom - rowTop));
             return rowBottom;
         };
 
