@@ -91,6 +91,7 @@ void FxSlotColumn::setUpHeaderControls()
 
     onButton.setClickingTogglesState (true);
     onButton.setColour (juce::TextButton::buttonOnColourId, colour);
+    onButton.setColour (juce::TextButton::textColourOnId, Palette::textOn (colour));
     onButton.onClick = [this] { chain.setSlotEnabled (slotIndex, onButton.getToggleState()); };
 
     moveLeftButton.onClick = [this] { requestMove (-1); };

@@ -159,8 +159,11 @@ void LayerRow::setUpSwitches()
     soloButton.setComponentID ("soloButton");
     keyTrackToggle.setComponentID ("keyTrackToggle");
     phaseInvertToggle.setComponentID ("phaseInvertToggle");
-    muteButton.setColour (juce::TextButton::buttonOnColourId, layerColour);
-    soloButton.setColour (juce::TextButton::buttonOnColourId, layerColour);
+    for (auto* button : { &muteButton, &soloButton })
+    {
+        button->setColour (juce::TextButton::buttonOnColourId, layerColour);
+        button->setColour (juce::TextButton::textColourOnId, Palette::textOn (layerColour));
+    }
 
     const auto lockIcon = juce::Drawable::createFromImageData (BinaryData::Icon_Lock_png, (size_t) BinaryData::Icon_Lock_pngSize);
     lockButton.setComponentID ("lockButton");

@@ -87,7 +87,7 @@ void ThudcraftEditorContent::setUpTopBar()
     {
         button->setClickingTogglesState (true);
         button->setColour (juce::TextButton::buttonOnColourId, Palette::accent);
-        button->setColour (juce::TextButton::textColourOnId, Palette::background); // dark on the light fill
+        button->setColour (juce::TextButton::textColourOnId, Palette::textOn (Palette::accent));
         addAndMakeVisible (*button);
     }
     fxButton.onClick = [this] { showLayerFx (fxButton.getToggleState()); };
@@ -206,7 +206,7 @@ void ThudcraftEditorContent::setUpPlayButton()
 {
     playButton.setTooltip ("Plays the kick at C3 while held (or hold the space bar)");
     playButton.setColour (juce::TextButton::buttonOnColourId, Palette::accent);
-    playButton.setColour (juce::TextButton::textColourOnId, Palette::background);
+    playButton.setColour (juce::TextButton::textColourOnId, Palette::textOn (Palette::accent));
     playButton.onStateChange = [this] { playFromScreen (playButton.isDown()); };
     addAndMakeVisible (playButton);
 }

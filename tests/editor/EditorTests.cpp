@@ -222,23 +222,6 @@ TEST (Editor, WithoutAudioTheStandaloneSaysSoAndOffersTheAudioSettingsUntilABloc
     ThudcraftEditorContent::openAudioSettings = nullptr;
 }
 
-/** The contrast ratio of two colours, from 1 (the same) to 21 (black on white), as the
-    accessibility guidelines define it. */
-double contrastRatio (juce::Colour a, juce::Colour b)
-{
-    const auto luminance = [] (juce::Colour c)
-    {
-        const auto channel = [] (juce::uint8 value)
-        {
-            const auto v = value / 255.0;
-            return v <= 0.03928 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
-    };
-    const auto la = luminance (a), lb = luminance (b);
-    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
-}
-
 TEST (Editor, TopBarButtonsAreReadableOnAndOff)
 {
     EditorRig rig;
@@ -247,10 +230,10 @@ TEST (Editor, TopBarButtonsAreReadableOnAndOff)
     for (auto* button : { &c.fxButton, &c.masterFxButton, &c.playButton })
     {
         SCOPED_TRACE (button->getButtonText().toStdString());
-        EXPECT_GE (contrastRatio (button->findColour (juce::TextButton::buttonOnColourId),
+        EXPECT_GE (Palette::contrastRatio (button->findColour (juce::TextButton::buttonOnColourId),
                                   button->findColour (juce::TextButton::textColourOnId)),
                    4.5);
-        EXPECT_GE (contrastRatio (button->findColour (juce::TextButton::buttonColourId),
+        EXPECT_GE (Palette::contrastRatio (button->findColour (juce::TextButton::buttonColourId),
                                   button->findColour (juce::TextButton::textColourOffId)),
                    4.5);
     }

@@ -302,6 +302,23 @@ TEST (FxSlotColumn, ControlsAreLaidOutInAHeaderAndRowsWithTheirNamesOnTheLeft)
     }
 }
 
+TEST (FxSlotColumn, TheOnSwitchIsReadableWhenOnInEveryRowColour)
+{
+    std::vector<juce::Colour> colours (Palette::layer.begin(), Palette::layer.end());
+    colours.push_back (Palette::accent); // the master row's
+
+    for (const auto colour : colours)
+    {
+        SCOPED_TRACE (colour.toDisplayString (false));
+        PreparedChain prepared;
+        prepared.chain.setSlotType (0, compressorEffect);
+        FxSlotColumn column (prepared.chain, 0, colour);
+        const auto& on = *controlsOf (column).onButton;
+        EXPECT_EQ (on.findColour (juce::TextButton::buttonOnColourId), colour);
+        EXPECT_GE (Palette::contrastRatio (colour, on.findColour (juce::TextButton::textColourOnId)), 4.5);
+    }
+}
+
 TEST (FxSlotColumn, TheMixSliderAndEveryParameterControlLineUp)
 {
     for (int type = distortionEffect; type < numEffectTypes; ++type)
