@@ -36,9 +36,10 @@ void LibraryFolderChooser::launch (const juce::File& startFolder, const juce::St
         window, juce::ModalCallbackFunction::create ([chosen, onDone = std::move (onDone)] (int) { onDone (*chosen); }));
 }
 
-LibraryFolderChooser::LibraryFolderChooser (const juce::File& startFolder, const juce::String& suggestedName)
-    : browser (browserFlags, startFolder.isDirectory() ? startFolder : juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-               nullptr, nullptr)
+LibraryFolderChooser::LibraryFolderChooser (const juce::File& startFolder, const juce::String& suggestedName) :
+    browser (browserFlags,
+             startFolder.isDirectory() ? startFolder : juce::File::getSpecialLocation (juce::File::userHomeDirectory), nullptr,
+             nullptr)
 {
     browser.setFileName (suggestedName);
     introLabel.setText ("Thudcraft keeps its samples and presets in this folder. An empty folder receives the starter kit.",
@@ -70,9 +71,15 @@ LibraryFolderChooser::LibraryFolderChooser (const juce::File& startFolder, const
     selectionChanged();
 }
 
-LibraryFolderChooser::~LibraryFolderChooser() { browser.removeListener (this); }
+LibraryFolderChooser::~LibraryFolderChooser()
+{
+    browser.removeListener (this);
+}
 
-juce::File LibraryFolderChooser::folderToChoose() const { return browser.getSelectedFile (0); }
+juce::File LibraryFolderChooser::folderToChoose() const
+{
+    return browser.getSelectedFile (0);
+}
 
 bool LibraryFolderChooser::canChoose() const
 {
@@ -139,7 +146,10 @@ void LibraryFolderChooser::resized()
     browser.setBounds (area);
 }
 
-void LibraryFolderChooser::selectionChanged() { chooseButton.setEnabled (canChoose()); }
+void LibraryFolderChooser::selectionChanged()
+{
+    chooseButton.setEnabled (canChoose());
+}
 
 void LibraryFolderChooser::askForFolderName()
 {
@@ -164,7 +174,10 @@ void LibraryFolderChooser::askForFolderName()
         nameEditor->grabKeyboardFocus();
 }
 
-void LibraryFolderChooser::showMessage (const juce::String& text) { messageLabel.setText (text, juce::dontSendNotification); }
+void LibraryFolderChooser::showMessage (const juce::String& text)
+{
+    messageLabel.setText (text, juce::dontSendNotification);
+}
 
 void LibraryFolderChooser::closeWindow (int result)
 {

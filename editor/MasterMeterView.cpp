@@ -108,7 +108,8 @@ void MasterMeterView::paintScale (juce::Graphics& g) const
     g.setColour (Palette::textDim);
     for (const auto db : scaleMarksDb)
     {
-        const auto x = bars.getX() + juce::roundToInt (barFraction (juce::Decibels::decibelsToGain ((float) db)) * (float) bars.getWidth());
+        const auto x =
+            bars.getX() + juce::roundToInt (barFraction (juce::Decibels::decibelsToGain ((float) db)) * (float) bars.getWidth());
         const auto text = db == 0 ? juce::String ("0") : juce::String (db);
         // The outermost mark is drawn inside the bars' width, the others centred on their place.
         auto place = labels.withX (x - labelWidth / 2).withWidth (labelWidth);

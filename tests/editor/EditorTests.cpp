@@ -231,10 +231,10 @@ TEST (Editor, TopBarButtonsAreReadableOnAndOff)
     {
         SCOPED_TRACE (button->getButtonText().toStdString());
         EXPECT_GE (Palette::contrastRatio (button->findColour (juce::TextButton::buttonOnColourId),
-                                  button->findColour (juce::TextButton::textColourOnId)),
+                                           button->findColour (juce::TextButton::textColourOnId)),
                    4.5);
         EXPECT_GE (Palette::contrastRatio (button->findColour (juce::TextButton::buttonColourId),
-                                  button->findColour (juce::TextButton::textColourOffId)),
+                                           button->findColour (juce::TextButton::textColourOffId)),
                    4.5);
     }
 }

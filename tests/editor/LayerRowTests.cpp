@@ -119,7 +119,8 @@ TEST_F (LayerRowTest, EachRowWearsItsLayersNameColourAndTexts)
         EXPECT_EQ (child<juce::Button> ("muteButton").findColour (juce::TextButton::buttonOnColourId), colour);
         EXPECT_EQ (child<juce::Button> ("soloButton").findColour (juce::TextButton::buttonOnColourId), colour);
         for (const auto* id : { "muteButton", "soloButton" })
-            EXPECT_GE (Palette::contrastRatio (colour, child<juce::Button> (id).findColour (juce::TextButton::textColourOnId)), 4.5)
+            EXPECT_GE (Palette::contrastRatio (colour, child<juce::Button> (id).findColour (juce::TextButton::textColourOnId)),
+                       4.5)
                 << id << " is readable when on";
         EXPECT_EQ (child<juce::Slider> ("gainKnob").findColour (juce::Slider::rotarySliderFillColourId), colour);
     }

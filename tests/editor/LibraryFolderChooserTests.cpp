@@ -47,10 +47,10 @@ TEST_F (LibraryFolderChooserTest, TypedPathsThatCanBecomeTheLibrary)
         bool choosable;
     };
     const Case cases[] = {
-        { "Existing", true },             // a folder
-        { "New Kicks", true },            // a new folder in a folder that exists
+        { "Existing", true },              // a folder
+        { "New Kicks", true },             // a new folder in a folder that exists
         { "Missing/Deeper/Kicks", false }, // its parent does not exist
-        { "notes.txt", false },           // a file
+        { "notes.txt", false },            // a file
     };
 
     for (const auto& c : cases)

@@ -128,8 +128,7 @@ TEST_F (SampleBrowserPanelTest, OpeningShowsTheLayersCategoriesAndEachListsItsSa
     EXPECT_TRUE (panel.isVisible());
     EXPECT_EQ (panel.getLayerIndex(), punchLayer);
     EXPECT_EQ (child<juce::Label> ("titleLabel").getText(), "Load sample for Punch");
-    EXPECT_EQ (panel.getCategoryNames(),
-               juce::StringArray ({ "Basic", "2 Soft", "10 Hard", "(USER)", "Favourites", "Recent" }));
+    EXPECT_EQ (panel.getCategoryNames(), juce::StringArray ({ "Basic", "2 Soft", "10 Hard", "(USER)", "Favourites", "Recent" }));
     EXPECT_EQ (panel.getCategoryIds(), juce::Array<int> ({ 1, 2, 3, 9003, 9001, 9002 }));
     EXPECT_EQ (child<juce::Button> ("userLibraryButton").getButtonText(), "USER: MyKicks");
 
