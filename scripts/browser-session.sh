@@ -28,13 +28,8 @@ source scripts/app-harness.sh
 write_kick "$home/library/Transient/click.wav" 180
 mkdir -p "$home/export"
 
-timeout 400 xvfb-run -a -s "-screen 0 1600x1300x24" bash -s "$app" "$folder" "$PWD/scripts/x11-helpers.sh" <<'SESSION'
-set -euo pipefail
-app="$1"
-folder="$2"
+x11_session 1600x1300 400 <<'SESSION'
 sleep 3
-
-source "$3"
 start_app
 
 mapfile -t outputs < <(jack_lsp | grep -v '^system:' | grep ':out_' | head -n 2)

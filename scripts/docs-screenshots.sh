@@ -20,12 +20,8 @@ for scale in 100 75; do
     if [ "$scale" = 75 ]; then
         printf '0.7500' > "$home/.config/Thudcraft/ui_scale.txt"
     fi
-    timeout 200 xvfb-run -a -s "-screen 0 1600x1600x24" bash -s "$app" "$folder" "$PWD/scripts/x11-helpers.sh" "$scale" <<'SESSION'
-set -euo pipefail
-app="$1"
-folder="$2"
-source "$3"
-scale="$4"
+    export scale
+    x11_session 1600x1600 200 <<'SESSION'
 launch_app
 window_geometry
 sleep 2

@@ -21,11 +21,7 @@ mkdir -p "$folder"
 first_run=yes
 source scripts/app-harness.sh
 
-timeout 400 xvfb-run -a -s "-screen 0 1920x1080x24" bash -s "$app" "$folder" "$PWD/scripts/x11-helpers.sh" <<'SESSION'
-set -euo pipefail
-app="$1"
-folder="$2"
-source "$3"
+x11_session 1920x1080 400 <<'SESSION'
 launch_app
 window_geometry
 echo "The window opened at ${WIDTH}x$HEIGHT, the editor $editor_width wide"
@@ -120,11 +116,7 @@ kill "$jack_pid"
 wait "$jack_pid" 2> /dev/null || true
 jack_pid=
 
-timeout 120 xvfb-run -a -s "-screen 0 1920x1080x24" bash -s "$app" "$folder" "$PWD/scripts/x11-helpers.sh" <<'SESSION'
-set -euo pipefail
-app="$1"
-folder="$2"
-source "$3"
+x11_session 1920x1080 120 <<'SESSION'
 launch_app
 window_geometry
 sleep 2

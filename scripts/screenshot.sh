@@ -26,11 +26,7 @@ source scripts/app-harness.sh
 fit_home="$home/fit-home"
 mkdir -p "$fit_home"
 cp -r "$home/.config" "$fit_home/"
-HOME="$fit_home" timeout 120 xvfb-run -a -s "-screen 0 1920x1080x24" bash -s "$app" "$folder" "$PWD/scripts/x11-helpers.sh" <<'SESSION'
-set -euo pipefail
-app="$1"
-folder="$2"
-source "$3"
+HOME="$fit_home" x11_session 1920x1080 120 <<'SESSION'
 launch_app
 sleep 2
 grab first-start-1080p.png
@@ -62,11 +58,7 @@ in_proportion "$editor_width" $((HEIGHT - frame_height)) || fail "the resized ed
 grab resized-1080p.png
 SESSION
 
-timeout 300 xvfb-run -a -s "-screen 0 1600x1300x24" bash -s "$app" "$folder" "$PWD/scripts/x11-helpers.sh" <<'SESSION'
-set -euo pipefail
-app="$1"
-folder="$2"
-source "$3"
+x11_session 1600x1300 300 <<'SESSION'
 start_app
 sleep 3
 
