@@ -525,7 +525,8 @@ TEST_F (SampleBrowserPanelTest, RowsShowTheirMarkerStarAndWaveform)
     };
 
     // The stop square spans (4, 10) to (24, 30); the star is centred at (387, 20); the waveform's
-    // centre line is y = 31 with bars of 8.55 pixels from x = 30, reaching 6.4 pixels up where loud.
+    // centre line is y = 31; its outline runs through chunks of 8.55 pixels from x = 30 and reaches
+    // 6.4 pixels up where loud.
     const auto playing = paintRow (false);
     EXPECT_EQ (playing.getPixelAt (14, 20), Palette::layer[0]);
     EXPECT_EQ (playing.getPixelAt (387, 20), juce::Colour (0xffe0c020));
@@ -533,6 +534,10 @@ TEST_F (SampleBrowserPanelTest, RowsShowTheirMarkerStarAndWaveform)
     EXPECT_NE (playing.getPixelAt (32, 26), Palette::panel) << "loud first bar";
     EXPECT_EQ (playing.getPixelAt (366, 26), Palette::panel) << "silent last bar";
     EXPECT_NE (playing.getPixelAt (366, 31), Palette::panel) << "a silent bar keeps a sliver";
+    const auto loudFill = playing.getPixelAt (60, 28);
+    EXPECT_NE (loudFill, Palette::panel);
+    for (int x = 35; x < 160; ++x)
+        EXPECT_EQ (playing.getPixelAt (x, 28), loudFill) << "the loud part is one unbroken shape, at x = " << x;
 
     clickStar (0);
     clickRow (0, markerX);
