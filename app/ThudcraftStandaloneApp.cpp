@@ -3,6 +3,8 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "../editor/ThudcraftEditorContent.h"
+
 namespace
 {
 constexpr int quitRetryMs = 100;
@@ -28,6 +30,12 @@ public:
 
     void initialise (const juce::String&) override
     {
+        ThudcraftEditorContent::openAudioSettings = []
+        {
+            if (auto* holder = juce::StandalonePluginHolder::getInstance())
+                holder->showAudioSettingsDialog();
+        };
+
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
             applicationName, juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             appProperties.getUserSettings(), false, juce::String(), nullptr,
@@ -44,6 +52,7 @@ public:
             mainWindow->pluginHolder->savePluginState();
 
         mainWindow = nullptr;
+        ThudcraftEditorContent::openAudioSettings = nullptr;
         appProperties.saveIfNeeded();
     }
 

@@ -1,8 +1,8 @@
 #include "FxSlotColumn.h"
 
 #include <algorithm>
+#include <cmath>
 
-#include "../effects/EffectParamInfo.h"
 #include "Palette.h"
 
 namespace
@@ -12,19 +12,16 @@ constexpr int moveButtonWidth = 26;
 constexpr int moveButtonGap = 2;
 constexpr int onButtonWidth = 32;
 constexpr int onButtonGap = 3;
-constexpr int mixLineGap = 3;
-constexpr int mixLineHeight = 17;
-constexpr int mixLabelWidth = 26;
-constexpr int paramAreaGap = 4;
-constexpr int minParamRowHeight = 13;
-constexpr int maxParamLabelHeight = 11;
-constexpr int mixTextBoxWidth = 40;
-constexpr int mixTextBoxHeight = 16;
-constexpr int paramTextBoxWidth = 38;
-constexpr int paramTextBoxHeight = 14;
+constexpr int rowsGap = 3;
+constexpr int mixRowGap = 4;
+constexpr int minRowHeight = 16;
+constexpr int maxRowHeight = 20;
+constexpr int rowNameWidth = 74;
+constexpr int valueBoxWidth = 70;
+constexpr int valueBoxHeight = 16;
 
-constexpr float mixLabelFontHeight = 10.0f;
-constexpr float paramLabelFontHeight = 9.0f;
+constexpr float rowNameFontHeight = 12.0f;
+constexpr float valueFontHeight = 12.0f;
 constexpr double controlInterval = 0.01;
 constexpr juce::uint8 paramTrackAlpha = 140;
 
@@ -36,22 +33,53 @@ int choiceItemId (float value, int numChoices)
     return rounded >= 0 ? std::min (rounded, numChoices - 1) + 1 : 1;
 }
 
-void styleTextBox (juce::Slider& slider, int width, int height)
+/** Fewer decimals the larger a parameter's values get: a frequency reads "4000 Hz", a
+    resonance "0.71". */
+int valueDecimalPlaces (const EffectParamInfo& info)
 {
-    slider.setSliderStyle (juce::Slider::LinearHorizontal);
-    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, width, height);
+    const auto largest = std::max (std::abs (info.minimum), std::abs (info.maximum));
+    return largest >= 1000.0f ? 0 : largest >= 100.0f ? 1 : 2;
+}
+
+/** The text after a value: its unit after a space, except a ratio's ":1", which follows the number. */
+juce::String valueSuffix (const juce::String& unit)
+{
+    return unit.isEmpty() || unit.startsWithChar (':') ? unit : " " + unit;
+}
+
+void styleRowName (juce::Label& label)
+{
+    label.setFont (juce::Font (rowNameFontHeight));
+    label.setColour (juce::Label::textColourId, Palette::textDim);
+    label.setBorderSize ({ 1, 0, 1, 2 });
+}
+
+void styleValueBox (juce::Slider& slider)
+{
     slider.setColour (juce::Slider::textBoxTextColourId, Palette::textDim);
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
 }
 } // namespace
 
 FxSlotColumn::FxSlotColumn (FxChain& chainToEdit, int index, juce::Colour slotColour) :
-    chain (chainToEdit), slotIndex (index), colour (slotColour)
+    chain (chainToEdit), slotIndex (index), colour (slotColour), mixSlider (valueFontHeight, valueBoxWidth, valueBoxHeight)
 {
+    setUpAddEffectBox();
     setUpHeaderControls();
     setUpMixControls();
     rebuildParamControls();
     refresh();
+}
+
+void FxSlotColumn::setUpAddEffectBox()
+{
+    for (int type = emptyEffect + 1; type < numEffectTypes; ++type)
+        addEffectBox.addItem (effectTypeName (type), type + 1);
+
+    addEffectBox.setColour (juce::ComboBox::textColourId, Palette::textDim);
+    addEffectBox.setText (addEffectText, juce::dontSendNotification);
+    addEffectBox.onChange = [this] { chooseType (addEffectBox.getSelectedId() - 1); };
+    addChildComponent (addEffectBox);
 }
 
 void FxSlotColumn::setUpHeaderControls()
@@ -63,30 +91,30 @@ void FxSlotColumn::setUpHeaderControls()
 
     onButton.setClickingTogglesState (true);
     onButton.setColour (juce::TextButton::buttonOnColourId, colour);
+    onButton.setColour (juce::TextButton::textColourOnId, Palette::textOn (colour));
     onButton.onClick = [this] { chain.setSlotEnabled (slotIndex, onButton.getToggleState()); };
 
     moveLeftButton.onClick = [this] { requestMove (-1); };
     moveRightButton.onClick = [this] { requestMove (1); };
 
-    addAndMakeVisible (typeBox);
-    addAndMakeVisible (onButton);
-    addAndMakeVisible (moveLeftButton);
-    addAndMakeVisible (moveRightButton);
+    addChildComponent (typeBox);
+    addChildComponent (onButton);
+    addChildComponent (moveLeftButton);
+    addChildComponent (moveRightButton);
 }
 
 void FxSlotColumn::setUpMixControls()
 {
-    mixLabel.setFont (juce::Font (mixLabelFontHeight));
-    mixLabel.setColour (juce::Label::textColourId, Palette::textDim);
+    styleRowName (mixLabel);
 
-    styleTextBox (mixSlider, mixTextBoxWidth, mixTextBoxHeight);
+    styleValueBox (mixSlider);
     mixSlider.setRange (0.0, 1.0, controlInterval);
     mixSlider.setColour (juce::Slider::trackColourId, colour);
     mixSlider.setColour (juce::Slider::thumbColourId, colour);
     mixSlider.onValueChange = [this] { chain.setSlotMix (slotIndex, (float) mixSlider.getValue()); };
 
-    addAndMakeVisible (mixLabel);
-    addAndMakeVisible (mixSlider);
+    addChildComponent (mixLabel);
+    addChildComponent (mixSlider);
 }
 
 void FxSlotColumn::chooseType (int type)
@@ -131,13 +159,11 @@ void FxSlotColumn::addParamControl (int index, int type)
     const auto value = slot().params[(size_t) index];
 
     auto label = std::make_unique<juce::Label> (juce::String(), info.name);
-    label->setFont (juce::Font (paramLabelFontHeight));
-    label->setColour (juce::Label::textColourId, Palette::textDim);
+    styleRowName (*label);
     addAndMakeVisible (*label);
     paramLabels.push_back (std::move (label));
 
-    auto control = info.isChoice ? makeChoiceControl (index, info.choices, value)
-                                 : makeSliderControl (index, info.minimum, info.maximum, value);
+    auto control = info.isChoice ? makeChoiceControl (index, info.choices, value) : makeSliderControl (index, info, value);
     addAndMakeVisible (*control);
     paramControls.push_back (std::move (control));
 }
@@ -154,13 +180,16 @@ std::unique_ptr<juce::Component> FxSlotColumn::makeChoiceControl (int index, con
     return box;
 }
 
-std::unique_ptr<juce::Component> FxSlotColumn::makeSliderControl (int index, float minimum, float maximum, float value)
+std::unique_ptr<juce::Component> FxSlotColumn::makeSliderControl (int index, const EffectParamInfo& info, float value)
 {
-    auto slider = std::make_unique<juce::Slider>();
-    styleTextBox (*slider, paramTextBoxWidth, paramTextBoxHeight);
+    auto slider = std::make_unique<FxValueSlider> (valueFontHeight, valueBoxWidth, valueBoxHeight);
+    styleValueBox (*slider);
     slider->setColour (juce::Slider::thumbColourId, colour);
     slider->setColour (juce::Slider::trackColourId, colour.withAlpha (paramTrackAlpha));
-    slider->setRange (minimum, maximum, controlInterval);
+    slider->setRange (info.minimum, info.maximum, controlInterval);
+    // Set after the range, which resets the decimals to those of the interval.
+    slider->setNumDecimalPlacesToDisplay (valueDecimalPlaces (info));
+    slider->setTextValueSuffix (valueSuffix (info.unit));
     slider->setValue (value, juce::dontSendNotification);
 
     slider->onValueChange = [this, index, control = slider.get()]
@@ -172,22 +201,29 @@ std::unique_ptr<juce::Component> FxSlotColumn::makeSliderControl (int index, flo
 void FxSlotColumn::refresh()
 {
     const auto settings = slot();
-    const auto hasEffect = settings.type != emptyEffect;
 
     typeBox.setSelectedId (settings.type + 1, juce::dontSendNotification);
     onButton.setToggleState (settings.enabled, juce::dontSendNotification);
     mixSlider.setValue (settings.mix, juce::dontSendNotification);
-    onButton.setEnabled (hasEffect);
-    mixSlider.setEnabled (hasEffect);
 
     if (settings.type != shownType)
         rebuildParamControls();
 
     for (size_t i = 0; i < paramControls.size(); ++i)
-    {
         showParamValue (*paramControls[i], settings.params[i]);
-        paramControls[i]->setEnabled (hasEffect);
-    }
+
+    showEffectControls (settings.type != emptyEffect);
+}
+
+void FxSlotColumn::showEffectControls (bool hasEffect)
+{
+    // The box keeps no choice: it reads "+ add effect" whenever it shows.
+    addEffectBox.setText (addEffectText, juce::dontSendNotification);
+    addEffectBox.setVisible (!hasEffect);
+
+    for (auto* control :
+         std::initializer_list<juce::Component*>{ &typeBox, &onButton, &moveLeftButton, &moveRightButton, &mixLabel, &mixSlider })
+        control->setVisible (hasEffect);
 }
 
 void FxSlotColumn::showParamValue (juce::Component& control, float value) const
@@ -211,6 +247,7 @@ void FxSlotColumn::resized()
     auto area = getLocalBounds().reduced (5, 4);
 
     auto header = area.removeFromTop (std::min (headerLineHeight, area.getHeight()));
+    addEffectBox.setBounds (header);
     moveLeftButton.setBounds (header.removeFromLeft (moveButtonWidth));
     moveRightButton.setBounds (header.removeFromRight (moveButtonWidth));
     header.removeFromLeft (moveButtonGap);
@@ -219,27 +256,27 @@ void FxSlotColumn::resized()
     header.removeFromLeft (onButtonGap);
     typeBox.setBounds (header);
 
-    area.removeFromTop (mixLineGap);
-    auto mixLine = area.removeFromTop (std::min (mixLineHeight, area.getHeight()));
-    mixLabel.setBounds (mixLine.removeFromLeft (mixLabelWidth));
-    mixSlider.setBounds (mixLine);
-
-    area.removeFromTop (paramAreaGap);
-    layOutParamRows (area);
+    area.removeFromTop (std::min (rowsGap, area.getHeight()));
+    layOutRows (area);
 }
 
-void FxSlotColumn::layOutParamRows (juce::Rectangle<int> area)
+/** The mix row and the parameter rows share one height, and every row puts its name in the same
+    width on the left, so that all their controls line up. */
+void FxSlotColumn::layOutRows (juce::Rectangle<int> area)
 {
-    if (paramControls.empty())
-        return;
+    const auto numRows = (int) paramControls.size() + 1;
+    const auto rowHeight = juce::jlimit (minRowHeight, maxRowHeight, (area.getHeight() - mixRowGap) / numRows);
 
-    const auto rowHeight = std::max (area.getHeight() / (int) paramControls.size(), minParamRowHeight);
-    const auto labelHeight = std::min (rowHeight / 2, maxParamLabelHeight);
-
-    for (size_t i = 0; i < paramControls.size(); ++i)
+    const auto layOutRow = [&area, rowHeight] (juce::Label& name, juce::Component& control)
     {
         auto row = area.removeFromTop (std::min (rowHeight, area.getHeight()));
-        paramLabels[i]->setBounds (row.removeFromTop (labelHeight));
-        paramControls[i]->setBounds (row);
-    }
+        name.setBounds (row.removeFromLeft (std::min (rowNameWidth, row.getWidth())));
+        control.setBounds (row);
+    };
+
+    layOutRow (mixLabel, mixSlider);
+    area.removeFromTop (std::min (mixRowGap, area.getHeight()));
+
+    for (size_t i = 0; i < paramControls.size(); ++i)
+        layOutRow (*paramLabels[i], *paramControls[i]);
 }

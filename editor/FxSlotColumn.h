@@ -6,11 +6,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "../effects/EffectParamInfo.h"
 #include "../effects/FxChain.h"
+#include "FxValueSlider.h"
 
-/** One slot of an effect chain as a column of controls: the effect type, an on/off switch,
-    buttons that move the slot left or right, the dry/wet mix and one control per parameter of
-    the chosen effect. Every edit goes into the chain's staging settings and is published. */
+/** One slot of an effect chain as a column of controls. An empty slot shows a single quiet
+    "+ add effect" box that picks a type; a slot with an effect shows its type, an on/off switch,
+    buttons that move the slot left or right, and one row each for the dry/wet mix and for every
+    parameter of the effect: a name on the left, the control on the right. Every edit goes into
+    the chain's staging settings and is published. */
 class FxSlotColumn final : public juce::Component
 {
 public:
@@ -29,16 +33,21 @@ public:
     /** Asks the owner to move a slot (from, to); "<" and ">" call it with this slot's neighbours. */
     std::function<void (int from, int to)> onMoveSlot;
 
+    /** The text of the box an empty slot shows. */
+    static constexpr const char* addEffectText = "+ add effect";
+
 private:
     void setUpHeaderControls();
+    void setUpAddEffectBox();
     void setUpMixControls();
     void addParamControl (int index, int type);
     [[nodiscard]] std::unique_ptr<juce::Component> makeChoiceControl (int index, const juce::StringArray& choices, float value);
-    [[nodiscard]] std::unique_ptr<juce::Component> makeSliderControl (int index, float minimum, float maximum, float value);
+    [[nodiscard]] std::unique_ptr<juce::Component> makeSliderControl (int index, const EffectParamInfo& info, float value);
     void showParamValue (juce::Component& control, float value) const;
+    void showEffectControls (bool hasEffect);
     void chooseType (int type);
     void requestMove (int offset);
-    void layOutParamRows (juce::Rectangle<int> area);
+    void layOutRows (juce::Rectangle<int> area);
     [[nodiscard]] FxSlotParams slot() const { return chain.getSlot (slotIndex); }
 
     FxChain& chain;
@@ -46,12 +55,13 @@ private:
     const juce::Colour colour;
     int shownType = emptyEffect;
 
+    juce::ComboBox addEffectBox;
     juce::ComboBox typeBox;
     juce::TextButton onButton{ "ON" };
     juce::TextButton moveLeftButton{ "<" };
     juce::TextButton moveRightButton{ ">" };
     juce::Label mixLabel{ {}, "Mix" };
-    juce::Slider mixSlider;
+    FxValueSlider mixSlider;
     std::vector<std::unique_ptr<juce::Label>> paramLabels;
     std::vector<std::unique_ptr<juce::Component>> paramControls;
 

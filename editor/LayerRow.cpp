@@ -40,8 +40,8 @@ constexpr int knobTextBoxWidth = 44;
 constexpr int knobTextBoxHeight = 13;
 constexpr int knobWidth = 46;
 constexpr int knobHeight = 55;
-constexpr int captionHeight = 13;
-constexpr float captionFontHeight = 9.0f;
+constexpr int captionHeight = 15;
+constexpr float captionFontHeight = 12.0f;
 constexpr float nameFontHeight = 15.0f;
 constexpr float rootFontHeight = 11.0f;
 constexpr float rootModeFontHeight = 9.5f;
@@ -159,8 +159,11 @@ void LayerRow::setUpSwitches()
     soloButton.setComponentID ("soloButton");
     keyTrackToggle.setComponentID ("keyTrackToggle");
     phaseInvertToggle.setComponentID ("phaseInvertToggle");
-    muteButton.setColour (juce::TextButton::buttonOnColourId, layerColour);
-    soloButton.setColour (juce::TextButton::buttonOnColourId, layerColour);
+    for (auto* button : { &muteButton, &soloButton })
+    {
+        button->setColour (juce::TextButton::buttonOnColourId, layerColour);
+        button->setColour (juce::TextButton::textColourOnId, Palette::textOn (layerColour));
+    }
 
     const auto lockIcon = juce::Drawable::createFromImageData (BinaryData::Icon_Lock_png, (size_t) BinaryData::Icon_Lock_pngSize);
     lockButton.setComponentID ("lockButton");
@@ -236,7 +239,7 @@ void LayerRow::setUpCaption (int index)
     caption.setComponentID (juce::String (knobSpecs[(size_t) index].id) + "Caption");
     caption.setText (getKickParamInfo (knobSpecs[(size_t) index].param).name, juce::dontSendNotification);
     caption.setFont (juce::Font (captionFontHeight));
-    caption.setColour (juce::Label::textColourId, Palette::textDim);
+    caption.setColour (juce::Label::textColourId, Palette::accent);
     caption.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (caption);
 }
@@ -437,11 +440,11 @@ void LayerRow::layOutKnobs (juce::Rectangle<int> knobArea)
 
     for (size_t i = 0; i < knobs.size(); ++i)
     {
-        auto slot = knobArea.removeFromLeft (slotWidth);
-        const auto captionArea = slot.removeFromTop (std::min (captionHeight, slotHeight));
-        captions[i].setBounds (captionArea);
-        knobs[i]->setBounds (slot.getX() + (slot.getWidth() - knobWidth) / 2,
-                             captionArea.getBottom() + (slotHeight - captionHeight - knobHeight) / 2, knobWidth, knobHeight);
+        // Each caption sits right above its knob, the pair centred in the slot.
+        const auto slot = knobArea.removeFromLeft (slotWidth);
+        const auto top = slot.getY() + std::max (0, (slotHeight - captionHeight - knobHeight) / 2);
+        captions[i].setBounds (slot.getX(), top, slot.getWidth(), captionHeight);
+        knobs[i]->setBounds (slot.getX() + (slot.getWidth() - knobWidth) / 2, top + captionHeight, knobWidth, knobHeight);
     }
 }
 

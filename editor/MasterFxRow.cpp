@@ -30,16 +30,16 @@ const std::array<KnobSpec, MasterFxRow::numKnobs> knobSpecs{ {
 } };
 
 constexpr int margin = 8;
-constexpr int knobStripHeight = 68;
+constexpr int knobStripHeight = 70;
 constexpr int titleWidth = 50;
 constexpr int titleGap = 6;
-constexpr int captionHeight = 13;
+constexpr int captionHeight = 15;
 constexpr int knobWidth = 46;
 constexpr int knobHeight = 55;
 constexpr int textBoxWidth = 44;
 constexpr int textBoxHeight = 13;
 constexpr int chainGap = 8;
-constexpr float captionFontHeight = 9.0f;
+constexpr float captionFontHeight = 12.0f;
 constexpr float titleFontHeight = 13.0f;
 } // namespace
 
@@ -95,7 +95,7 @@ void MasterFxRow::setUpCaption (int index)
     auto& caption = captions[(size_t) index];
     caption.setText (getKickParamInfo (knobSpecs[(size_t) index].param).name, juce::dontSendNotification);
     caption.setFont (juce::Font (captionFontHeight));
-    caption.setColour (juce::Label::textColourId, Palette::textDim);
+    caption.setColour (juce::Label::textColourId, Palette::accent);
     caption.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (caption);
 }

@@ -7,20 +7,40 @@
 namespace
 {
 constexpr float barCorner = 1.5f;
-constexpr float barGap = 2.0f;
 constexpr float peakMarkWidth = 1.2f;
 } // namespace
 
 MasterMeterView::MasterMeterView (ThudcraftAudioProcessor& processorToShow) : processor (processorToShow)
 {
+    setTooltip ("Output level in dBFS. The red sign at the right lights when the output reaches 0 dBFS and stays lit "
+                "until you click the meter.");
     startTimer (timerIntervalMs);
 }
 
 void MasterMeterView::timerCallback()
 {
-    advance (left, processor.masterSection.meterLeft.get());
-    advance (right, processor.masterSection.meterRight.get());
+    const auto leftPeak = processor.masterSection.meterLeft.get();
+    const auto rightPeak = processor.masterSection.meterRight.get();
+    clipped = clipped || std::max (leftPeak, rightPeak) >= 1.0f;
+    advance (left, leftPeak);
+    advance (right, rightPeak);
     repaint();
+}
+
+void MasterMeterView::mouseDown (const juce::MouseEvent&)
+{
+    clipped = false;
+    repaint();
+}
+
+juce::Rectangle<int> MasterMeterView::barsBounds() const noexcept
+{
+    return getLocalBounds().withHeight (std::min (barsHeight, getHeight())).withTrimmedRight (clipSignWidth + clipSignGap);
+}
+
+juce::Rectangle<int> MasterMeterView::clipSignBounds() const noexcept
+{
+    return getLocalBounds().withHeight (std::min (barsHeight, getHeight())).removeFromRight (clipSignWidth);
 }
 
 void MasterMeterView::advance (Side& side, float blockPeak) noexcept
@@ -69,18 +89,59 @@ juce::Colour MasterMeterView::barColour (float level) noexcept
 
 void MasterMeterView::paint (juce::Graphics& g)
 {
-    const auto width = (float) getWidth();
-    const auto height = (float) getHeight();
-    const auto leftHeight = std::max (0.0f, std::min (height, (height - barGap) * 0.5f));
-    const auto rightTop = leftHeight + std::min (height - leftHeight, barGap);
+    const auto bars = barsBounds().toFloat();
+    const auto barHeight = std::max (0.0f, (bars.getHeight() - (float) barGap) * 0.5f);
 
-    paintBar (g, { 0.0f, 0.0f, width, leftHeight }, left);
-    paintBar (g, { 0.0f, rightTop, width, height - rightTop }, right);
+    paintBar (g, bars.withHeight (barHeight), left);
+    paintBar (g, bars.withTrimmedTop (barHeight + (float) barGap), right);
+    paintScale (g);
+    paintClipSign (g);
+}
+
+void MasterMeterView::paintScale (juce::Graphics& g) const
+{
+    const auto bars = barsBounds();
+    const auto labels = getLocalBounds().withTrimmedTop (bars.getBottom() + 1);
+    constexpr int labelWidth = 24;
+
+    g.setFont (scaleFontHeight);
+    g.setColour (Palette::textDim);
+    for (const auto db : scaleMarksDb)
+    {
+        const auto x =
+            bars.getX() + juce::roundToInt (barFraction (juce::Decibels::decibelsToGain ((float) db)) * (float) bars.getWidth());
+        const auto text = db == 0 ? juce::String ("0") : juce::String (db);
+        // The outermost mark is drawn inside the bars' width, the others centred on their place.
+        auto place = labels.withX (x - labelWidth / 2).withWidth (labelWidth);
+        auto justification = juce::Justification::centredTop;
+        if (db == 0)
+        {
+            place = labels.withX (x - labelWidth).withWidth (labelWidth);
+            justification = juce::Justification::topRight;
+        }
+        g.drawText (text, place, justification, false);
+    }
+}
+
+void MasterMeterView::paintClipSign (juce::Graphics& g) const
+{
+    const auto sign = clipSignBounds().toFloat();
+    if (clipped)
+    {
+        g.setColour (juce::Colour (redArgb));
+        g.fillRoundedRectangle (sign, barCorner);
+        return;
+    }
+
+    g.setColour (juce::Colour (trackArgb));
+    g.fillRoundedRectangle (sign, barCorner);
+    g.setColour (Palette::textDim.withAlpha (0.5f));
+    g.drawRoundedRectangle (sign.reduced (0.5f), barCorner, 1.0f);
 }
 
 void MasterMeterView::paintBar (juce::Graphics& g, juce::Rectangle<float> bar, const Side& side)
 {
-    g.setColour (Palette::panel);
+    g.setColour (juce::Colour (trackArgb));
     g.fillRoundedRectangle (bar, barCorner);
 
     if (const auto fraction = barFraction (side.level); fraction > 0.0f)

@@ -1,18 +1,28 @@
 #pragma once
 
+#include <array>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../engine/ThudcraftAudioProcessor.h"
 
-/** The stereo output meter of the top bar: two horizontal bars on a -60..0 dB scale.
+/** The stereo output meter of the top bar: two horizontal bars on a -60..0 dBFS scale, the
+    scale's marks under them and a clip sign at their right end.
 
     Peak-program ballistics: a bar jumps up to a new block peak at once and falls by a fixed factor
-    per tick; a peak mark holds for a number of ticks and then falls by its own factor. The
+    per tick; a peak mark holds for a number of ticks and then falls by its own factor. The clip
+    sign lights when a block reaches 0 dBFS and stays lit until the meter is clicked. The
     processor's block peaks are polled by a timer.
 */
-class MasterMeterView : public juce::Component, public juce::Timer
+class MasterMeterView : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
 {
 public:
+    static constexpr int barsHeight = 26;
+    static constexpr int barGap = 2;
+    static constexpr int clipSignWidth = 16;
+    static constexpr int clipSignGap = 3;
+    static constexpr float scaleFontHeight = 10.0f;
+    static constexpr std::array<int, 4> scaleMarksDb{ -48, -24, -12, 0 };
     static constexpr int timerIntervalMs = 33;
     static constexpr float levelFallFactor = 0.85f;
     static constexpr float peakFallFactor = 0.95f;
@@ -24,6 +34,7 @@ public:
     static constexpr juce::uint32 amberArgb = 0xffffaa00;
     static constexpr juce::uint32 greenArgb = 0xff00e599;
     static constexpr juce::uint8 peakMarkAlpha = 217;
+    static constexpr juce::uint32 trackArgb = 0xff262b3a;
 
     /** What one bar shows: its level and peak mark (linear gain) and the ticks the peak has held. */
     struct Side
@@ -39,8 +50,17 @@ public:
     void timerCallback() override;
     void paint (juce::Graphics& g) override;
 
+    void mouseDown (const juce::MouseEvent&) override;
+
     [[nodiscard]] const Side& leftSide() const noexcept { return left; }
     [[nodiscard]] const Side& rightSide() const noexcept { return right; }
+
+    /** Whether a block has reached 0 dBFS since the meter was last clicked. */
+    [[nodiscard]] bool hasClipped() const noexcept { return clipped; }
+
+    /** Where the bars lie: the left one on top, the right one below, the clip sign to their right. */
+    [[nodiscard]] juce::Rectangle<int> barsBounds() const noexcept;
+    [[nodiscard]] juce::Rectangle<int> clipSignBounds() const noexcept;
 
 private:
     static void advance (Side& side, float blockPeak) noexcept;
@@ -53,9 +73,12 @@ private:
     static juce::Colour barColour (float level) noexcept;
 
     static void paintBar (juce::Graphics& g, juce::Rectangle<float> bar, const Side& side);
+    void paintScale (juce::Graphics& g) const;
+    void paintClipSign (juce::Graphics& g) const;
 
     ThudcraftAudioProcessor& processor;
     Side left, right;
+    bool clipped = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterMeterView)
 };

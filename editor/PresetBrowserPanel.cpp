@@ -25,6 +25,7 @@ constexpr juce::uint8 categoryHighlightAlpha = 0x2e;
 constexpr juce::uint8 unavailableMarkerAlpha = 0x40;
 constexpr float selectedBrightening = 0.15f;
 constexpr float selectedNameBrightening = 0.3f;
+constexpr int loadedEdgeWidth = 3;
 const char* const saveDialogTitle = "Save preset as...";
 const char* const presetPattern = "*.tcpreset";
 const char* const replaceTitle = "Replace preset?";
@@ -345,7 +346,17 @@ void PresetBrowserPanel::paintListBoxItem (int row, juce::Graphics& g, int width
     const float side = (float) juce::jmax (height - 18, 0);
     OverlayBox::paintPlayMarker (g, { 9.0f + (12.0f - side) / 2.0f, 9.0f, side, side }, previewed, markerColour);
 
-    g.setColour (selected ? Palette::textDim.brighter (selectedNameBrightening) : Palette::textDim);
-    g.setFont (juce::Font (presetFontHeight));
+    // The preset the kick was loaded from: an accent edge and its name in full white.
+    const juce::String loadedPath = processor.presetPath;
+    const auto loaded = juce::File::isAbsolutePath (loadedPath) && juce::File (loadedPath) == preset;
+
+    if (loaded)
+    {
+        g.setColour (Palette::accent);
+        g.fillRect (0, 0, loadedEdgeWidth, height);
+    }
+
+    g.setColour (loaded ? Palette::text : selected ? Palette::textDim.brighter (selectedNameBrightening) : Palette::textDim);
+    g.setFont (juce::Font (presetFontHeight, loaded ? juce::Font::bold : juce::Font::plain));
     g.drawText (preset.getFileNameWithoutExtension(), 34, 0, width - 44, height, juce::Justification::centredLeft, true);
 }

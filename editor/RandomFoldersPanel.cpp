@@ -82,6 +82,7 @@ void RandomFoldersPanel::setUpTab (int layer)
     tab.setComponentID ("layerTab" + juce::String (layer));
     tab.setButtonText (processor.layer (layer).name);
     tab.setColour (juce::TextButton::buttonOnColourId, Palette::layer[(size_t) layer]);
+    tab.setColour (juce::TextButton::textColourOnId, Palette::textOn (Palette::layer[(size_t) layer]));
     tab.onClick = [this, layer] { selectLayer (layer); };
     addAndMakeVisible (tab);
 }

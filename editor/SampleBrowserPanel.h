@@ -126,7 +126,7 @@ private:
 
     juce::Label titleLabel;
     juce::ToggleButton playSampleToggle{ "Play Sample" };
-    juce::Label genreLabel{ {}, "Genre:" };
+    juce::Label genreLabel{ {}, "Folder:" };
     CategoryListBoxModel categoryModel{ *this };
     juce::ListBox categoryList{ "sampleBrowserCategoryList", &categoryModel };
     SampleListBox sampleList{ "sampleBrowserList", this };

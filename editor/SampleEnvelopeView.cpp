@@ -15,6 +15,7 @@ constexpr int pointsPerSegment = 41;
 constexpr float stageHandleDiameter = 12.0f;
 constexpr float curveHandleDiameter = 7.0f;
 constexpr float labelFontHeight = 9.0f;
+constexpr float labelPadding = 3.0f;
 constexpr float flatSegmentLevels = 0.0001f;
 
 // Every stage's shape, bias and level have the ranges of the attack's.
@@ -273,21 +274,34 @@ void SampleEnvelopeView::paintEnvelope (juce::Graphics& g) const
     }
 }
 
-void SampleEnvelopeView::paintHandles (juce::Graphics& g) const
+const char* SampleEnvelopeView::stageHandleLabel (int handle) noexcept
 {
     static const char* const labels[] = { "St", "A", "D", "S", "R", "End" };
+    return labels[std::clamp (handle, (int) startMarker, (int) endMarker) - startMarker];
+}
+
+juce::Rectangle<float> SampleEnvelopeView::stageHandleBounds (int handle) const noexcept
+{
+    const juce::Font font (labelFontHeight, juce::Font::bold);
+    const auto width = std::max (stageHandleDiameter, font.getStringWidthFloat (stageHandleLabel (handle)) + 2.0f * labelPadding);
+    return juce::Rectangle<float> (width, stageHandleDiameter)
+        .withCentre (handlePosition (handle))
+        .constrainedWithin (getLocalBounds().toFloat());
+}
+
+void SampleEnvelopeView::paintHandles (juce::Graphics& g) const
+{
     const auto markerColour = Palette::textDim.brighter (0.3f);
     g.setFont (juce::Font (labelFontHeight, juce::Font::bold));
 
-    for (size_t i = 0; i < points.size(); ++i)
+    for (int handle = startMarker; handle <= endMarker; ++handle)
     {
-        const auto p = points[i];
-        const auto isMarker = i == 0 || i == points.size() - 1;
+        const auto box = stageHandleBounds (handle);
+        const auto isMarker = handle == startMarker || handle == endMarker;
         g.setColour (isMarker ? markerColour : layerColour);
-        g.fillEllipse (juce::Rectangle<float> (stageHandleDiameter, stageHandleDiameter).withCentre (p));
+        g.fillRoundedRectangle (box, box.getHeight() * 0.5f);
         g.setColour (juce::Colours::black);
-        g.drawText (labels[i], juce::Rectangle<int> ((int) (p.x - 10.0f), (int) (p.y - 6.0f), 20, 12),
-                    juce::Justification::centred, false);
+        g.drawText (stageHandleLabel (handle), box, juce::Justification::centred, false);
     }
 
     g.setColour (layerColour.brighter (0.3f).withAlpha (curveHandleAlpha));

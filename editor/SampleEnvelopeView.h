@@ -52,6 +52,13 @@ public:
     /** Computes the time axis and the positions of every handle from the layer. */
     void layoutPoints();
 
+    /** The label drawn in a stage handle (the markers and the four stage points). */
+    [[nodiscard]] static const char* stageHandleLabel (int handle) noexcept;
+
+    /** Where a stage handle is drawn: a dot, or a pill wide enough for its label, moved inward
+        where it would stick out of the view. */
+    [[nodiscard]] juce::Rectangle<float> stageHandleBounds (int handle) const noexcept;
+
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;

@@ -12,7 +12,7 @@ namespace
 {
 const juce::Colour favoriteStarColour{ 0xffe0c020 };
 constexpr float selectedBrightness = 0.15f;
-constexpr float waveformOpacity = 0.55f;
+constexpr float waveformOpacity = 0.8f;
 constexpr float fontHeight = 12.5f;
 
 constexpr float markerInset = 10.0f;
@@ -84,17 +84,30 @@ void paintWaveform (juce::Graphics& g, const Row& row, int width, int height, in
         return;
 
     const auto step = (float) waveWidth / (float) row.peaks.size();
-    const auto barWidth = std::max (step - 1.0f, 1.0f);
     const auto centreY = (float) nameHeight + (float) waveHeight / 2.0f + 1.0f;
-
-    g.setColour (row.layerColour.withAlpha (waveformOpacity));
-
-    for (size_t j = 0; j < row.peaks.size(); ++j)
+    const auto halfHeightAt = [&] (size_t j)
     {
         // Even silence keeps a one-pixel sliver, so the overview shows where the file runs.
-        const auto halfHeight = std::max ((float) waveHeight * juce::jlimit (0.0f, 1.0f, row.peaks[j]) * 0.5f, 0.5f);
-        g.fillRect ((float) waveformX + (float) j * step, centreY - halfHeight, barWidth, 2.0f * halfHeight);
-    }
+        return std::max ((float) waveHeight * juce::jlimit (0.0f, 1.0f, row.peaks[j]) * 0.5f, 0.5f);
+    };
+
+    // One filled outline through the chunks' peaks, mirrored about the centre line: the file's
+    // shape at a glance rather than a row of separate blocks.
+    juce::Path outline;
+    const auto left = (float) waveformX;
+    const auto right = left + (float) waveWidth;
+    outline.startNewSubPath (left, centreY - halfHeightAt (0));
+    for (size_t j = 0; j < row.peaks.size(); ++j)
+        outline.lineTo (left + ((float) j + 0.5f) * step, centreY - halfHeightAt (j));
+    outline.lineTo (right, centreY - halfHeightAt (row.peaks.size() - 1));
+    outline.lineTo (right, centreY + halfHeightAt (row.peaks.size() - 1));
+    for (auto j = row.peaks.size(); j-- > 0;)
+        outline.lineTo (left + ((float) j + 0.5f) * step, centreY + halfHeightAt (j));
+    outline.lineTo (left, centreY + halfHeightAt (0));
+    outline.closeSubPath();
+
+    g.setColour (row.layerColour.withAlpha (waveformOpacity));
+    g.fillPath (outline);
 }
 } // namespace
 

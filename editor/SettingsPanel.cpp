@@ -140,7 +140,7 @@ void SettingsPanel::setUpControls()
     sidechainToggle.onClick = [this] { processor.sidechain.sidechainEnabled = sidechainToggle.getToggleState(); };
     addAndMakeVisible (sidechainToggle);
 
-    setUpLabel (channelLabel, "channelLabel", "MIDI-Kanal:", labelFontHeight);
+    setUpLabel (channelLabel, "channelLabel", "MIDI channel:", labelFontHeight);
     setUpIncDecSlider (channelSlider, "channelSlider", midiTextBoxWidth, minMidiChannel, maxMidiChannel);
     channelSlider.onValueChange = [this] { processor.sidechain.sidechainChannel = (int) channelSlider.getValue(); };
 

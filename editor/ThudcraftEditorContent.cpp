@@ -1,5 +1,6 @@
 #include "ThudcraftEditorContent.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <BinaryData.h>
@@ -7,8 +8,11 @@
 #include "../engine/KickParamInfo.h"
 #include "../library/LibraryLink.h"
 #include "../library/RandomSamples.h"
+#include "../library/StarterKit.h"
+#include "../library/StarterKitWriter.h"
 #include "HostParameterLink.h"
 #include "LayerRow.h"
+#include "LibraryFolderChooser.h"
 #include "MasterFxRow.h"
 #include "MasterMeterView.h"
 #include "Palette.h"
@@ -29,6 +33,7 @@ ThudcraftEditorContent::ThudcraftEditorContent (ThudcraftAudioProcessor& owner) 
 {
     setUpTopBar();
     setUpVolume();
+    setUpNoAudioNotice();
     startTimer (volumePollMs);
 
     meter = std::make_unique<MasterMeterView> (processor);
@@ -82,6 +87,7 @@ void ThudcraftEditorContent::setUpTopBar()
     {
         button->setClickingTogglesState (true);
         button->setColour (juce::TextButton::buttonOnColourId, Palette::accent);
+        button->setColour (juce::TextButton::textColourOnId, Palette::textOn (Palette::accent));
         addAndMakeVisible (*button);
     }
     fxButton.onClick = [this] { showLayerFx (fxButton.getToggleState()); };
@@ -102,7 +108,8 @@ void ThudcraftEditorContent::setUpTopBar()
     setUpDrawableButton (settingsButton, BinaryData::Icon_Settings_png, BinaryData::Icon_Settings_pngSize, "Settings");
 
     setUpDrawableButton (loopButton, BinaryData::Icon_Loop_png, BinaryData::Icon_Loop_pngSize,
-                         "While a note is held, loop the full kick BPM-synced on every beat");
+                         "Loop on Hold: while a note or Play is held, the kick repeats on every beat, at the host's tempo "
+                         "(standalone: the loop tempo in Settings)");
     loopButton.setClickingTogglesState (true);
     loopButton.setColour (juce::DrawableButton::backgroundOnColourId, loopOnColour);
     loopButton.setToggleState (processor.loop.loopOnHold, juce::dontSendNotification);
@@ -146,6 +153,9 @@ void ThudcraftEditorContent::setUpPanels()
 
     randomFoldersPanel = std::make_unique<RandomFoldersPanel> (processor);
     settingsPanel->onOpenRandomFolders = [this] { randomFoldersPanel->open(); };
+
+    kitProgressLabel.setBounds (getLocalBounds().withSizeKeepingCentre (760, 60));
+    kitProgressLabel.toFront (false);
 
     for (auto* panel : std::initializer_list<juce::Component*>{ presetBrowser.get(), sampleBrowser.get(), settingsPanel.get(),
                                                                 randomFoldersPanel.get() })
@@ -196,6 +206,7 @@ void ThudcraftEditorContent::setUpPlayButton()
 {
     playButton.setTooltip ("Plays the kick at C3 while held (or hold the space bar)");
     playButton.setColour (juce::TextButton::buttonOnColourId, Palette::accent);
+    playButton.setColour (juce::TextButton::textColourOnId, Palette::textOn (Palette::accent));
     playButton.onStateChange = [this] { playFromScreen (playButton.isDown()); };
     addAndMakeVisible (playButton);
 }
@@ -207,6 +218,51 @@ void ThudcraftEditorContent::setUpDrawableButton (juce::DrawableButton& button, 
     button.setImages (icon.get());
     button.setTooltip (tooltip);
     addAndMakeVisible (button);
+}
+
+void ThudcraftEditorContent::setUpNoAudioNotice()
+{
+    noAudioLabel.setComponentID ("noAudioLabel");
+    noAudioLabel.setFont (juce::Font (13.0f, juce::Font::bold));
+    noAudioLabel.setColour (juce::Label::textColourId, Palette::failure);
+    noAudioLabel.setJustificationType (juce::Justification::centredLeft);
+    noAudioLabel.setBorderSize ({});
+    addChildComponent (noAudioLabel);
+
+    kitProgressLabel.setComponentID ("kitProgressLabel");
+    kitProgressLabel.setFont (juce::Font (16.0f, juce::Font::bold));
+    kitProgressLabel.setJustificationType (juce::Justification::centred);
+    kitProgressLabel.setColour (juce::Label::backgroundColourId, juce::Colours::black.withAlpha (0.85f));
+    kitProgressLabel.setColour (juce::Label::textColourId, Palette::accent);
+    addChildComponent (kitProgressLabel);
+
+    audioSettingsButton.setComponentID ("audioSettingsButton");
+    audioSettingsButton.setTooltip ("Choose an audio output device: the kick cannot sound until one is open");
+    audioSettingsButton.onClick = []
+    {
+        if (openAudioSettings)
+            openAudioSettings();
+    };
+    addChildComponent (audioSettingsButton);
+}
+
+void ThudcraftEditorContent::followAudio()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (const auto blocks = processor.getBlocksProcessed(); blocks != lastBlocksProcessed)
+    {
+        lastBlocksProcessed = blocks;
+        lastAudioMs = now;
+    }
+
+    const auto shown = openAudioSettings != nullptr && now - lastAudioMs > noAudioNoticeMs;
+
+    if (shown != noAudioLabel.isVisible())
+    {
+        noAudioLabel.setVisible (shown);
+        audioSettingsButton.setVisible (shown);
+    }
 }
 
 void ThudcraftEditorContent::setUpVolume()
@@ -231,14 +287,63 @@ void ThudcraftEditorContent::askForLibraryIfMissing()
     if (processor.linkedLibrary() != juce::File())
         return;
 
-    libraryChooser = std::make_unique<juce::FileChooser> ("Choose library folder (subfolders are created automatically)");
+    // The chooser suggests a "Thudcraft Library" folder in the home, made only when taken.
+    const auto suggested = LibraryLink::suggestedLibraryFolder();
     juce::Component::SafePointer<ThudcraftEditorContent> safeThis (this);
-    libraryChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                 [safeThis] (const juce::FileChooser& chooser)
-                                 {
-                                     if (safeThis != nullptr)
-                                         LibraryLink::linkLibrary (safeThis->processor, chooser.getResult());
-                                 });
+    LibraryFolderChooser::launch (suggested.getParentDirectory(), suggested.getFileName(),
+                                  [safeThis] (const juce::File& chosen)
+                                  {
+                                      if (safeThis != nullptr)
+                                          safeThis->finishFirstRunChoice (chosen);
+                                  });
+}
+
+void ThudcraftEditorContent::finishFirstRunChoice (const juce::File& chosen)
+{
+    if (chosen == juce::File() || !chosen.isDirectory())
+        return;
+
+    if (StarterKit::layerFoldersHoldSamples (chosen))
+    {
+        linkAndLoadFirstPreset (chosen);
+        return;
+    }
+
+    kitWriter = std::make_unique<StarterKitWriter> (chosen);
+    followKitWriter();
+}
+
+void ThudcraftEditorContent::followKitWriter()
+{
+    if (kitWriter == nullptr)
+        return;
+
+    if (!kitWriter->isDone())
+    {
+        kitProgressLabel.setText ("Writing the starter kit into " + kitWriter->getLibrary().getFullPathName() + "... "
+                                      + juce::String (juce::roundToInt (kitWriter->getProgress() * 100.0)) + " %",
+                                  juce::dontSendNotification);
+        kitProgressLabel.setVisible (true);
+        return;
+    }
+
+    const auto library = kitWriter->getLibrary();
+    kitWriter = nullptr;
+    kitProgressLabel.setVisible (false);
+    linkAndLoadFirstPreset (library);
+}
+
+void ThudcraftEditorContent::linkAndLoadFirstPreset (const juce::File& folder)
+{
+    if (!LibraryLink::linkLibrary (processor, folder))
+        return;
+
+    bool anySample = false;
+    for (int i = 0; i < Layer::numLayers; ++i)
+        anySample = anySample || !processor.layer (i).getSample().isEmpty();
+
+    if (!anySample && presets.getCurrentPresetName() == PresetFiles::noPresetName)
+        stepPreset (+1);
 }
 
 void ThudcraftEditorContent::followVolume()
@@ -364,6 +469,8 @@ void ThudcraftEditorContent::followProcessor()
     }
 
     followVolume();
+    followAudio();
+    followKitWriter();
 
     for (auto& row : layerRows)
         row->followParameters();
@@ -416,6 +523,9 @@ void ThudcraftEditorContent::resized()
         layerRows[i]->setBounds (layerRowBounds[i]);
     }
 
+    kitProgressLabel.setBounds (getLocalBounds().withSizeKeepingCentre (760, 60));
+    kitProgressLabel.toFront (false);
+
     for (auto* panel : std::initializer_list<juce::Component*>{ presetBrowser.get(), sampleBrowser.get(), settingsPanel.get(),
                                                                 randomFoldersPanel.get() })
         panel->setBounds (getLocalBounds());
@@ -425,9 +535,10 @@ void ThudcraftEditorContent::layOutTopBar (juce::Rectangle<int> bar)
 {
     volumeSlider.setBounds (bar.removeFromRight (54));
     bar.removeFromRight (4);
-    meter->setBounds (bar.removeFromRight (30));
-    bar.removeFromRight (16);
-    logo.setBounds (bar.removeFromLeft (200));
+    meter->setBounds (bar.removeFromRight (128));
+    bar.removeFromRight (12);
+    // The logo is drawn 40 high, which makes it 119 wide.
+    logo.setBounds (bar.removeFromLeft (130));
 
     auto group = bar.removeFromRight (586);
     masterFxBox = group.removeFromLeft (150);
@@ -449,6 +560,12 @@ void ThudcraftEditorContent::layOutTopBar (juce::Rectangle<int> bar)
     nextPresetButton.setBounds (presetGroup.removeFromRight (24));
     presetNameButton.setBounds (presetGroup.reduced (4, 0));
 
-    // The audition button sits in the free space between the logo and the switches.
-    playButton.setBounds (bar.withTrimmedLeft (16).withWidth (std::min (80, std::max (0, bar.getWidth() - 16))));
+    // The audition button sits in the free space between the logo and the switches, and the
+    // no-audio notice beside it.
+    bar.removeFromLeft (16);
+    playButton.setBounds (bar.removeFromLeft (std::min (80, bar.getWidth())));
+    bar.removeFromLeft (std::min (12, bar.getWidth()));
+    auto notice = bar.removeFromLeft (std::min (150, bar.getWidth()));
+    noAudioLabel.setBounds (notice.removeFromTop (16));
+    audioSettingsButton.setBounds (notice.withTrimmedTop (2));
 }

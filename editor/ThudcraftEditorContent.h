@@ -16,6 +16,7 @@ class PresetBrowserPanel;
 class RandomFoldersPanel;
 class SampleBrowserPanel;
 class SettingsPanel;
+class StarterKitWriter;
 
 /** Everything inside the plug-in window, laid out once at the design size; the editor scales it
     as a whole. The top bar holds the logo, the "Play" audition button, the effect switches, the
@@ -46,6 +47,12 @@ public:
     /** Reads a preset into the processor and shows its name; a missing file or a folder is ignored. */
     void loadPreset (const juce::File& file);
 
+    /** What the first-run chooser's answer does: links the chosen folder and, while no layer
+        holds a sample, loads the library's first preset so that "Play" sounds at once. An empty
+        folder is first filled with the starter kit on a thread of its own while the window shows
+        how far it has got. An empty File (the chooser closed) does nothing. */
+    void finishFirstRunChoice (const juce::File& chosen);
+
     /** Loads the previous (-1) or next (+1) preset of the current preset's folder. */
     void stepPreset (int direction);
 
@@ -67,6 +74,13 @@ public:
     std::function<void()> onLayoutChanged;
     std::function<void (float)> onScaleChanged;
 
+    /** What "Audio settings..." opens: set by the standalone program, which owns the audio
+        device. A plug-in leaves it empty (its host owns the audio) and never shows the notice. */
+    static inline std::function<void()> openAudioSettings;
+
+    /** Without audio for this long the top bar says so. */
+    static constexpr double noAudioNoticeMs = 500.0;
+
     juce::ImageComponent logo;
     juce::TextButton playButton{ "Play" };
     juce::TextButton fxButton{ "FX" };
@@ -78,6 +92,9 @@ public:
     juce::DrawableButton settingsButton{ "Settings", juce::DrawableButton::ImageOnButtonBackground };
     juce::DrawableButton loopButton{ "Loop on Hold", juce::DrawableButton::ImageOnButtonBackground };
     juce::Slider volumeSlider;
+    juce::Label noAudioLabel{ {}, "No audio device open" };
+    juce::Label kitProgressLabel;
+    juce::TextButton audioSettingsButton{ "Audio settings..." };
 
     [[nodiscard]] MasterMeterView& getMeter() noexcept { return *meter; }
     [[nodiscard]] MasterFxRow& getMasterRow() noexcept { return *masterRow; }
@@ -91,6 +108,10 @@ public:
     /** Runs the volume follow once. */
     void followVolume();
 
+    /** Shows the no-audio notice while no block has been rendered for noAudioNoticeMs (in the
+        standalone program only) and hides it as soon as one is. */
+    void followAudio();
+
     /** What the timer runs: shows the whole kick again when it was replaced from outside the
         editor (a restored host state), else follows the output volume and the layers' host
         parameters (automation, MIDI controllers). */
@@ -103,6 +124,9 @@ private:
     void setUpTopBar();
     void setUpPlayButton();
     void setUpVolume();
+    void setUpNoAudioNotice();
+    void followKitWriter();
+    void linkAndLoadFirstPreset (const juce::File& folder);
     void setUpLayerRows();
     void setUpPanels();
     void setUpSampleBrowser();
@@ -119,7 +143,7 @@ private:
 
     ThudcraftAudioProcessor& processor;
     PresetFiles presets{ processor };
-    std::unique_ptr<juce::FileChooser> libraryChooser;
+    std::unique_ptr<StarterKitWriter> kitWriter;
     std::unique_ptr<MasterMeterView> meter;
     std::unique_ptr<MasterFxRow> masterRow;
     bool layerFxShown = false;
@@ -128,6 +152,8 @@ private:
     bool libraryQuestionAsked = false;
     bool playSounding = false;
     std::uint32_t shownKickReplacedCount = 0;
+    std::uint32_t lastBlocksProcessed = 0;
+    double lastAudioMs = juce::Time::getMillisecondCounterHiRes();
     juce::Rectangle<int> masterFxBox;
     std::array<juce::Rectangle<int>, Layer::numLayers> layerRowBounds;
     std::array<std::unique_ptr<LayerRow>, Layer::numLayers> layerRows;

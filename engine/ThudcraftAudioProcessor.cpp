@@ -126,6 +126,7 @@ void ThudcraftAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 {
     juce::ScopedNoDenormals noDenormals;
     const auto numSamples = buffer.getNumSamples();
+    blocksProcessed.fetch_add (1, std::memory_order_relaxed);
 
     buffer.clear();
     screenNotes.drainInto (midi);

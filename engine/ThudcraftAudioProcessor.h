@@ -164,6 +164,10 @@ public:
         the editor (a restored host state), for an open editor to show it again. */
     [[nodiscard]] std::uint32_t getKickReplacedCount() const noexcept { return kickReplacedCount.load(); }
 
+    /** Any thread: how many blocks the processor has rendered; a count that stands still means
+        no audio runs. */
+    [[nodiscard]] std::uint32_t getBlocksProcessed() const noexcept { return blocksProcessed.load (std::memory_order_relaxed); }
+
     /** Message thread: called after the whole kick was replaced; tells the host of the changed
         parameters and an open editor to refresh. */
     void kickReplaced (const std::vector<float>& parametersBefore);
@@ -206,6 +210,7 @@ private:
     StateBlockCodec stateBlockCodec;
     std::unique_ptr<HostParameters> hostParameters;
     std::atomic<std::uint32_t> kickReplacedCount{ 0 };
+    std::atomic<std::uint32_t> blocksProcessed{ 0 };
     juce::String libraryPath;
     bool loopOnHoldBeforeRender = false;
     RelaxedAtomic<bool> renderingAhead{ false };

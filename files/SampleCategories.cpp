@@ -7,8 +7,8 @@ namespace
 {
 constexpr const char* basicName = "Basic";
 constexpr const char* userName = "(USER)";
-constexpr const char* favoritesName = "Favoriten";
-constexpr const char* recentName = "Zuletzt benutzt";
+constexpr const char* favoritesName = "Favourites";
+constexpr const char* recentName = "Recent";
 } // namespace
 
 void SampleCategories::buildCategories (const juce::File& layer, const juce::File& user, const juce::StringArray& favoriteList,

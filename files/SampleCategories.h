@@ -4,7 +4,7 @@
 
 /** The categories of one layer's samples, as the sample browser offers them: "Basic" (the layer
     folder itself), one per sub-folder of the layer folder, "(USER)" (the linked user folder),
-    "Favoriten" and "Zuletzt benutzt" (favourites and recent entries inside the layer folder).
+    "Favourites" and "Recent" (favourites and recent entries inside the layer folder).
 
     Built from the folders and the lists the browser read when it opened; listing a category
     looks at the folders again, so a folder that vanished in between lists nothing. */

@@ -20,6 +20,11 @@ bool linkLibrary (ThudcraftAudioProcessor& processor, const juce::File& folder)
     return true;
 }
 
+juce::File suggestedLibraryFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Thudcraft Library");
+}
+
 int removeLeftovers (const juce::File& library)
 {
     // The library, its layer and preset folders and their categories (previews among them).

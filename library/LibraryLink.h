@@ -13,6 +13,9 @@ namespace LibraryLink
     library. False, changing nothing, when the folder is not an existing directory. */
 bool linkLibrary (ThudcraftAudioProcessor& processor, const juce::File& folder);
 
+/** The folder the first-run chooser suggests: "Thudcraft Library" in the user's home. */
+[[nodiscard]] juce::File suggestedLibraryFolder();
+
 /** Deletes the partial files that writes killed before their end (a crash, a kill, a power cut)
     left in the library's folders and in the settings folder. Returns how many. */
 int removeLeftovers (const juce::File& library);

@@ -99,7 +99,7 @@ void noteFailure (Report& report, const juce::File& file, const juce::File& libr
     report.failedFiles.add (file.getRelativePathFrom (library));
 }
 
-void writeSamples (const juce::File& library, juce::uint32 seed, Report& report)
+void writeSamples (const juce::File& library, juce::uint32 seed, Report& report, const std::function<void()>& fileDone)
 {
     for (const auto& recipe : StarterSamples::recipes())
     {
@@ -112,6 +112,8 @@ void writeSamples (const juce::File& library, juce::uint32 seed, Report& report)
             ++report.samplesWritten;
         else
             noteFailure (report, file, library);
+
+        fileDone();
     }
 }
 
@@ -246,7 +248,7 @@ bool layerFoldersHoldSamples (const juce::File& library)
     return false;
 }
 
-Report writeKit (const juce::File& library, juce::uint32 seed)
+Report writeKit (const juce::File& library, juce::uint32 seed, const Progress& onProgress)
 {
     Report report;
     if (!LibraryFolder::createLibraryFolders (library))
@@ -255,9 +257,25 @@ Report writeKit (const juce::File& library, juce::uint32 seed)
         return report;
     }
 
-    writeSamples (library, seed, report);
+    // A preset costs its renders, several times a sample: it counts for four files.
+    constexpr int presetWeight = 4;
+    const auto total = (double) (StarterSamples::recipes().size() + presetWeight * StarterPresets::recipes().size());
+    int done = 0;
+    const auto advance = [&] (int files)
+    {
+        done += files;
+        if (onProgress)
+            onProgress (std::min (1.0, done / total));
+    };
+
+    writeSamples (library, seed, report, [&] { advance (1); });
+
     for (const auto& recipe : StarterPresets::recipes())
+    {
         writePreset (recipe, library, report);
+        advance (presetWeight);
+    }
+
     return report;
 }
 

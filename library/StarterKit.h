@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <juce_core/juce_core.h>
 
 /** The starter kit: synthesized samples for every layer and presets built from them, with their
@@ -30,8 +32,11 @@ struct Report
 /** Whether any of the library's five layer folders holds a sample, at any depth. */
 [[nodiscard]] bool layerFoldersHoldSamples (const juce::File& library);
 
+/** Told the share of the kit's files done so far, 0 to 1, after each file. */
+using Progress = std::function<void (double)>;
+
 /** Writes the kit into the library (creating its folders), skipping every complete file. */
-Report writeKit (const juce::File& library, juce::uint32 seed = defaultSeed);
+Report writeKit (const juce::File& library, juce::uint32 seed = defaultSeed, const Progress& onProgress = {});
 
 /** Writes the kit only when no layer folder holds a sample yet: a new, empty library. */
 Report fillIfEmpty (const juce::File& library, juce::uint32 seed = defaultSeed);

@@ -58,3 +58,11 @@ if ! jack_wait --wait --timeout 10 > /dev/null 2>&1; then
     echo "JACK's dummy server did not start" >&2
     exit 1
 fi
+
+# x11_session SCREEN SECONDS: runs the session script read from standard input in a virtual X
+# server of SCREEN (WIDTHxHEIGHT) pixels for at most SECONDS, with $app and $folder set and the
+# X11 helpers loaded; exported variables reach it too.
+x11_session() {
+    { printf 'set -euo pipefail\napp=%q\nfolder=%q\nsource %q\n' "$app" "$folder" "$PWD/scripts/x11-helpers.sh"; cat; } |
+        timeout "$2" xvfb-run -a -s "-screen 0 $1x24" bash -s
+}

@@ -28,13 +28,8 @@ source scripts/app-harness.sh
 write_kick "$home/library/Transient/click.wav" 180
 mkdir -p "$home/export"
 
-timeout 400 xvfb-run -a -s "-screen 0 1600x1300x24" bash -s "$app" "$folder" "$PWD/scripts/x11-helpers.sh" <<'SESSION'
-set -euo pipefail
-app="$1"
-folder="$2"
+x11_session 1600x1300 400 <<'SESSION'
 sleep 3
-
-source "$3"
 start_app
 
 mapfile -t outputs < <(jack_lsp | grep -v '^system:' | grep ':out_' | head -n 2)
@@ -77,7 +72,7 @@ record "$HOME/loaded.wav" 1.5 hold_play
 grab after-load.png
 
 step "preset browser: save two presets, load one, step with < and >"
-click 779 30 # the preset name
+click $preset_name_x 30 # the preset name
 grab preset-browser.png
 for name in "Kick A" "Kick B"; do
     click 676 799 # "Save As..."
@@ -88,18 +83,18 @@ for name in "Kick A" "Kick B"; do
 done
 grab preset-browser-saved.png
 double_click 680 372 # row 0 of the preset list: "Kick A"
-crop 698 16 162 28 "$folder/name-a.png"
-click 882 30 # ">"
-crop 698 16 162 28 "$folder/name-next.png"
-click 676 30 # "<"
-crop 698 16 162 28 "$folder/name-back.png"
+crop $preset_name_box "$folder/name-a.png"
+click $next_preset_x 30 # ">"
+crop $preset_name_box "$folder/name-next.png"
+click $prev_preset_x 30 # "<"
+crop $preset_name_box "$folder/name-back.png"
 differs "$folder/name-a.png" "$folder/name-next.png" || fail "\">\" did not change the preset"
 if differs "$folder/name-a.png" "$folder/name-back.png"; then
     fail "\"<\" did not return to the first preset"
 fi
 
 step "settings: export C3 + C4"
-click 1066 30 # Settings
+click $settings_x 30 # Settings
 grab settings.png
 click 456 731 # "C3 + C4..."
 dialog "Choose destination folder for the export" "$HOME/export" ok
@@ -149,7 +144,7 @@ grep -q "filterState" "$HOME/.Thudcraft/Thudcraft.settings" || fail "quitting sa
 start_app
 sleep 1
 mapfile -t outputs < <(jack_lsp | grep -v '^system:' | grep ':out_' | head -n 2)
-crop 698 16 162 28 "$folder/name-restarted.png"
+crop $preset_name_box "$folder/name-restarted.png"
 grab restarted.png
 if differs "$folder/name-a.png" "$folder/name-restarted.png"; then
     fail "the restarted application does not show the preset it had"

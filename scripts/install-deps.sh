@@ -20,6 +20,24 @@ if [ ${#missing[@]} -gt 0 ]; then
     sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -q
-    $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+    # A desktop's automatic updates may hold apt's locks for a while: wait for them (up to ten
+    # minutes) instead of failing at once. apt waits for dpkg's lock itself; the package lists'
+    # lock it does not, so a run that failed on a lock is tried again.
+    apt_get() {
+        local deadline=$((SECONDS + 600)) log status
+        log="$(mktemp)"
+        while :; do
+            status=0
+            $sudo apt-get -o DPkg::Lock::Timeout=600 "$@" 2> "$log" || status=$?
+            cat "$log" >&2
+            if [ $status -eq 0 ] || ! grep -q "Could not get lock" "$log" || [ $SECONDS -ge $deadline ]; then
+                rm -f "$log"
+                return $status
+            fi
+            echo "Waiting for another package manager to finish..." >&2
+            sleep 10
+        done
+    }
+    apt_get update -q
+    apt_get install -y -q --no-install-recommends "${missing[@]}"
 fi

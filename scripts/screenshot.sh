@@ -26,11 +26,7 @@ source scripts/app-harness.sh
 fit_home="$home/fit-home"
 mkdir -p "$fit_home"
 cp -r "$home/.config" "$fit_home/"
-HOME="$fit_home" timeout 120 xvfb-run -a -s "-screen 0 1920x1080x24" bash -s "$app" "$folder" "$PWD/scripts/x11-helpers.sh" <<'SESSION'
-set -euo pipefail
-app="$1"
-folder="$2"
-source "$3"
+HOME="$fit_home" x11_session 1920x1080 120 <<'SESSION'
 launch_app
 sleep 2
 grab first-start-1080p.png
@@ -62,23 +58,19 @@ in_proportion "$editor_width" $((HEIGHT - frame_height)) || fail "the resized ed
 grab resized-1080p.png
 SESSION
 
-timeout 300 xvfb-run -a -s "-screen 0 1600x1300x24" bash -s "$app" "$folder" "$PWD/scripts/x11-helpers.sh" <<'SESSION'
-set -euo pipefail
-app="$1"
-folder="$2"
-source "$3"
+x11_session 1600x1300 300 <<'SESSION'
 start_app
 sleep 3
 
 grab top-bar.png
 
-click 958 30 # RANDOM
+click $random_x 30 # RANDOM
 sleep 1
 grab rows.png
-crop 1102 10 30 40 "$HOME/meter-silent.png" # the output meter
-xdotool mousemove --window "$window" $((editor_x + 266)) $((editor_y + 30)) mousedown 1 # hold "Play"
+crop $meter_bars "$HOME/meter-silent.png" # the output meter
+xdotool mousemove --window "$window" $((editor_x + play_x)) $((editor_y + 30)) mousedown 1 # hold "Play"
 sleep 0.4
-crop 1102 10 30 40 "$HOME/meter-playing.png"
+crop $meter_bars "$HOME/meter-playing.png"
 xdotool mouseup 1
 sleep 1.5
 
@@ -88,7 +80,7 @@ record() {
     jack_rec -f "$1" -d 2 -b 16 "${outputs[@]}" > /dev/null &
     local recorder=$!
     sleep 0.3
-    xdotool mousemove --window "$window" $((editor_x + 266)) $((editor_y + 30)) mousedown 1
+    xdotool mousemove --window "$window" $((editor_x + play_x)) $((editor_y + 30)) mousedown 1
     sleep 1.2
     xdotool mouseup 1
     wait $recorder
@@ -119,7 +111,7 @@ sleep 0.5
 grab rows-after-drag.png
 record "$HOME/after.wav"
 
-click 549 30 # "Master FX"
+click $master_fx_x 30 # "Master FX"
 sleep 1
 grab master-row.png
 

@@ -24,8 +24,13 @@ launch_app() {
     done
 }
 
-# window_geometry: sets X, Y, WIDTH and HEIGHT to the window's place and size on the screen.
-window_geometry() { eval "$(xdotool getwindowgeometry --shell "$window")"; }
+# window_geometry: sets X, Y, WIDTH and HEIGHT to the window's place and size on the screen, and
+# editor_width to the editor's width in it (the scale at which "at" and "crop" work).
+window_geometry() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    editor_width=$((WIDTH - frame_width))
+}
+editor_width=$design_width
 
 # start_app: launch_app for the sessions, which click at the editor's coordinates at 100 %: fails
 # at once when the window opened at another size.
@@ -39,23 +44,47 @@ start_app() {
 fail() { echo "FAILED: $*" >&2; import -window root "$folder/failure.png" || true; exit 1; }
 step() { echo "== $*"; }
 
-# Editor coordinates at 100 %, the editor lying at ($editor_x, $editor_y) in the window.
-at() { xdotool mousemove --window "$window" $((editor_x + $1)) $((editor_y + $2)); sleep 0.2; }
+# Where the top bar's controls lie at 100 % (x of their centres, 30 down), and the meter's bars
+# and the preset name as crop rectangles.
+play_x=196
+master_fx_x=455
+fx_x=526
+prev_preset_x=582
+preset_name_x=685
+next_preset_x=788
+random_x=864
+settings_x=972
+meter_bars="1004 10 109 26"
+preset_name_box="604 16 162 28"
+no_audio_notice_box="248 10 150 40"
+audio_settings_x=323
+
+# Editor coordinates at 100 %, the editor lying at ($editor_x, $editor_y) in the window and drawn
+# at the scale window_geometry last saw.
+scaled() { echo $((($1 * editor_width + design_width / 2) / design_width)); }
+at() { xdotool mousemove --window "$window" $((editor_x + $(scaled "$1"))) $((editor_y + $(scaled "$2"))); sleep 0.2; }
 click() { at "$1" "$2"; xdotool click 1; sleep 0.5; }
 double_click() { at "$1" "$2"; xdotool click --repeat 2 --delay 120 1; sleep 0.8; }
 grab() { import -window root "$folder/$1"; }
-crop() { import -window "$window" -crop "$3x$4+$((editor_x + $1))+$((editor_y + $2))" +repage "$5"; }
+crop() {
+    import -window "$window" -crop "$(scaled "$3")x$(scaled "$4")+$((editor_x + $(scaled "$1")))+$((editor_y + $(scaled "$2")))" +repage "$5"
+}
+# dark IMAGE: whether nothing bright (no text, no lit control) is drawn in the image.
+dark() { [ "$(convert "$1" -colorspace Gray -format '%[fx:maxima < 0.25]' info:)" = 1 ]; }
 differs() { local pixels; pixels="$(compare -metric AE "$1" "$2" null: 2>&1 || true)"; [ "${pixels%% *}" != "0" ]; }
 
-hold_play() { at 266 30; xdotool mousedown 1; sleep 0.6; xdotool mouseup 1; }
+hold_play() { at $play_x 30; xdotool mousedown 1; sleep 0.6; xdotool mouseup 1; }
+
+# window_named TITLE: the id of the window whose title starts with TITLE, waiting up to 10 s.
+window_named() { timeout 10 xdotool search --sync --name "^$1" | head -n 1; }
 
 # meter_moves: holds "Play" and checks that the output meter lights up meanwhile.
 meter_moves() {
-    crop 1102 10 30 40 "$HOME/meter-before.png"
-    at 266 30
+    crop $meter_bars "$HOME/meter-before.png"
+    at $play_x 30
     xdotool mousedown 1
     sleep 0.35
-    crop 1102 10 30 40 "$HOME/meter-during.png"
+    crop $meter_bars "$HOME/meter-during.png"
     xdotool mouseup 1
     sleep 1.5
     differs "$HOME/meter-before.png" "$HOME/meter-during.png"
@@ -65,7 +94,7 @@ meter_moves() {
 # presses Return. A folder path only opens the folder, so "ok" then presses the dialog's button.
 dialog() {
     local id
-    id="$(timeout 10 xdotool search --sync --name "^$1" | head -n 1)" || fail "no dialog \"$1\""
+    id="$(window_named "$1")" || fail "no dialog \"$1\""
     sleep 0.8
     eval "$(xdotool getwindowgeometry --shell "$id")"
     xdotool mousemove --window "$id" $((WIDTH / 2)) $((HEIGHT - 61)) click 1

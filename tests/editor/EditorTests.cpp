@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 
@@ -16,6 +17,7 @@
 #include "editor/WindowScale.h"
 #include "engine/KickParamInfo.h"
 #include "files/SettingsFiles.h"
+#include "library/LibraryLink.h"
 #include "support/MessageLoop.h"
 #include "support/TestAudio.h"
 
@@ -83,16 +85,16 @@ TEST (Editor, TopBarLiesWhereTheDesignPutsIt)
     };
     const Case cases[] = {
         { "volume", c.volumeSlider, { 1136, 10, 54, 40 } },
-        { "meter", static_cast<juce::Component&> (c.getMeter()), { 1102, 10, 30, 40 } },
-        { "logo", c.logo, { 10, 10, 200, 40 } },
-        { "Master FX", c.masterFxButton, { 506, 14, 86, 32 } },
-        { "FX", c.fxButton, { 596, 14, 48, 32 } },
-        { "<", c.prevPresetButton, { 664, 10, 24, 40 } },
-        { "preset name", c.presetNameButton, { 692, 10, 174, 40 } },
-        { ">", c.nextPresetButton, { 870, 10, 24, 40 } },
-        { "Loop", c.loopButton, { 910, 10, 40, 40 } },
-        { "RANDOM", c.randomButton, { 958, 10, 80, 40 } },
-        { "Settings", c.settingsButton, { 1046, 10, 40, 40 } },
+        { "meter", static_cast<juce::Component&> (c.getMeter()), { 1004, 10, 128, 40 } },
+        { "logo", c.logo, { 10, 10, 130, 40 } },
+        { "Master FX", c.masterFxButton, { 412, 14, 86, 32 } },
+        { "FX", c.fxButton, { 502, 14, 48, 32 } },
+        { "<", c.prevPresetButton, { 570, 10, 24, 40 } },
+        { "preset name", c.presetNameButton, { 598, 10, 174, 40 } },
+        { ">", c.nextPresetButton, { 776, 10, 24, 40 } },
+        { "Loop", c.loopButton, { 816, 10, 40, 40 } },
+        { "RANDOM", c.randomButton, { 864, 10, 80, 40 } },
+        { "Settings", c.settingsButton, { 952, 10, 40, 40 } },
     };
 
     for (const auto& expected : cases)
@@ -103,8 +105,8 @@ TEST (Editor, TopBarLiesWhereTheDesignPutsIt)
 
     // "Play" stays in the free space between the logo and the switches.
     const auto play = c.playButton.getBounds();
-    EXPECT_GE (play.getX(), 210);
-    EXPECT_LE (play.getRight(), 500);
+    EXPECT_GE (play.getX(), 140);
+    EXPECT_LE (play.getRight(), 406);
     EXPECT_EQ (play.getY(), 10);
 }
 
@@ -171,6 +173,70 @@ TEST (Editor, VolumeKnobWritesTheProcessorAndFollowsController7)
     c.followVolume();
     EXPECT_DOUBLE_EQ (c.volumeSlider.getValue(), 4.5);
     EXPECT_TRUE (c.volumeSlider.getTooltip().endsWith ("MIDI CC 7)"));
+}
+
+TEST (Editor, WithoutAudioTheStandaloneSaysSoAndOffersTheAudioSettingsUntilABlockIsRendered)
+{
+    for (const auto standalone : { true, false })
+    {
+        SCOPED_TRACE (standalone ? "standalone" : "plug-in");
+        int settingsOpened = 0;
+        ThudcraftEditorContent::openAudioSettings = standalone ? std::function<void()> ([&] { ++settingsOpened; }) : nullptr;
+        EditorRig rig;
+        auto& c = rig.content();
+
+        c.followProcessor();
+        EXPECT_FALSE (c.noAudioLabel.isVisible()) << "a moment without audio says nothing";
+
+        juce::Thread::sleep ((int) ThudcraftEditorContent::noAudioNoticeMs + 100);
+        c.followProcessor();
+        EXPECT_EQ (c.noAudioLabel.isVisible(), standalone) << "a plug-in's host owns the audio";
+        EXPECT_EQ (c.audioSettingsButton.isVisible(), standalone);
+
+        if (!standalone)
+            continue;
+
+        EXPECT_EQ (c.noAudioLabel.getText(), "No audio device open");
+        EXPECT_LE (c.noAudioLabel.getFont().getStringWidthFloat (c.noAudioLabel.getText()), (float) c.noAudioLabel.getWidth())
+            << "the notice is read in full";
+        for (auto* shown :
+             { static_cast<juce::Component*> (&c.noAudioLabel), static_cast<juce::Component*> (&c.audioSettingsButton) })
+        {
+            EXPECT_GE (shown->getX(), c.playButton.getRight()) << "beside Play";
+            EXPECT_LE (shown->getRight(), c.masterFxButton.getX()) << "before the switches";
+        }
+
+        c.audioSettingsButton.triggerClick();
+        test::runMessageLoop (20);
+        EXPECT_EQ (settingsOpened, 1);
+
+        rig.processor.prepareToPlay (44100.0, 64);
+        juce::AudioBuffer<float> block (2, 64);
+        juce::MidiBuffer midi;
+        rig.processor.processBlock (block, midi);
+        c.followProcessor();
+        EXPECT_FALSE (c.noAudioLabel.isVisible()) << "gone as soon as audio runs";
+        EXPECT_FALSE (c.audioSettingsButton.isVisible());
+    }
+
+    ThudcraftEditorContent::openAudioSettings = nullptr;
+}
+
+TEST (Editor, TopBarButtonsAreReadableOnAndOff)
+{
+    EditorRig rig;
+    auto& c = rig.content();
+
+    for (auto* button : { &c.fxButton, &c.masterFxButton, &c.playButton })
+    {
+        SCOPED_TRACE (button->getButtonText().toStdString());
+        EXPECT_GE (Palette::contrastRatio (button->findColour (juce::TextButton::buttonOnColourId),
+                                           button->findColour (juce::TextButton::textColourOnId)),
+                   4.5);
+        EXPECT_GE (Palette::contrastRatio (button->findColour (juce::TextButton::buttonColourId),
+                                           button->findColour (juce::TextButton::textColourOffId)),
+                   4.5);
+    }
 }
 
 TEST (Editor, LoopButtonSwitchesLoopOnHold)
@@ -720,6 +786,47 @@ TEST (Editor, WithoutALibraryTheChooserWaitsUntilTheEditorIsOnScreen)
 
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
     processor.editorBeingDeleted (editor.get());
+}
+
+TEST (Editor, TheFirstRunChoiceLinksTheFolderAndLoadsTheFirstPreset)
+{
+    SettingsFiles::markSplashShown();
+    ThudcraftAudioProcessor processor{ &ThudcraftAudioProcessorEditor::create };
+    processor.setLibraryPath ({});
+    std::unique_ptr<ThudcraftAudioProcessorEditor> editor (
+        dynamic_cast<ThudcraftAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+    ASSERT_NE (editor, nullptr);
+    auto& content = editor->getContent();
+    const auto suggested = LibraryLink::suggestedLibraryFolder();
+    EXPECT_EQ (suggested.getParentDirectory(), juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+
+    // Cancelled: nothing is linked.
+    content.finishFirstRunChoice ({});
+    EXPECT_EQ (processor.linkedLibrary(), juce::File());
+
+    // The suggested folder taken (the chooser has made it): it becomes the library, filled with
+    // the kit, and the first preset is loaded so that "Play" sounds at once.
+    ASSERT_TRUE (suggested.createDirectory().wasOk());
+    content.finishFirstRunChoice (suggested);
+    EXPECT_TRUE (content.kitProgressLabel.isVisible()) << "the window says that the kit is being written";
+    EXPECT_TRUE (content.kitProgressLabel.getText().startsWith ("Writing the starter kit into " + suggested.getFullPathName()));
+
+    for (int waited = 0; waited < 600 && processor.linkedLibrary() != suggested; ++waited)
+        test::runMessageLoop (100);
+
+    EXPECT_FALSE (content.kitProgressLabel.isVisible());
+    EXPECT_EQ (processor.linkedLibrary(), suggested);
+    EXPECT_TRUE (suggested.getChildFile ("Presets").isDirectory());
+    EXPECT_NE (content.presetNameButton.getButtonText(), PresetFiles::noPresetName);
+
+    int layersWithSamples = 0;
+    for (int i = 0; i < Layer::numLayers; ++i)
+        layersWithSamples += processor.layer (i).getSample().isEmpty() ? 0 : 1;
+    EXPECT_GT (layersWithSamples, 0);
+
+    processor.editorBeingDeleted (editor.get());
+    editor = nullptr;
+    suggested.deleteRecursively();
 }
 
 TEST (Editor, AProcessorWithoutAnEditorFactoryMakesNoEditor)

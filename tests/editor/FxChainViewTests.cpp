@@ -3,11 +3,14 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "editor/FxChainView.h"
 #include "editor/FxSlotColumn.h"
 #include "editor/Palette.h"
+#include "editor/ThudcraftLookAndFeel.h"
 #include "effects/EffectParamInfo.h"
 
 namespace
@@ -40,14 +43,36 @@ struct PreparedChain
 /** The child controls of a column, found the way a user sees them. */
 struct ColumnControls
 {
+    juce::ComboBox* addEffectBox = nullptr;
     juce::ComboBox* typeBox = nullptr;
     juce::Button* onButton = nullptr;
     juce::Button* moveLeftButton = nullptr;
     juce::Button* moveRightButton = nullptr;
+    juce::Label* mixLabel = nullptr;
     juce::Slider* mixSlider = nullptr;
     std::vector<juce::Label*> paramLabels;
     std::vector<juce::Component*> paramControls;
+
+    /** Every control of a slot that holds an effect, apart from its parameters. */
+    [[nodiscard]] std::vector<juce::Component*> effectControls() const
+    {
+        return { typeBox, onButton, moveLeftButton, moveRightButton, mixLabel, mixSlider };
+    }
 };
+
+/** The type box lists every type from the empty one on, the add-effect box every other type;
+    the filter's type is a parameter with its own choices. */
+bool sortComboBox (juce::ComboBox& box, ColumnControls& found)
+{
+    if (box.getItemText (0) == effectTypeName (emptyEffect))
+        found.typeBox = &box;
+    else if (box.getItemText (0) == effectTypeName (distortionEffect))
+        found.addEffectBox = &box;
+    else
+        return false;
+
+    return true;
+}
 
 void sortChild (juce::Component& child, ColumnControls& found)
 {
@@ -58,11 +83,13 @@ void sortChild (juce::Component& child, ColumnControls& found)
     }
     else if (auto* label = dynamic_cast<juce::Label*> (&child))
     {
-        if (label->getText() != "Mix")
+        if (label->getText() == "Mix")
+            found.mixLabel = label;
+        else
             found.paramLabels.push_back (label);
     }
-    else if (auto* box = dynamic_cast<juce::ComboBox*> (&child); box != nullptr && found.typeBox == nullptr)
-        found.typeBox = box;
+    else if (auto* box = dynamic_cast<juce::ComboBox*> (&child); box != nullptr && sortComboBox (*box, found))
+        return;
     else if (auto* slider = dynamic_cast<juce::Slider*> (&child); slider != nullptr && found.mixSlider == nullptr)
         found.mixSlider = slider;
     else
@@ -106,9 +133,13 @@ void click (juce::Button& button)
     target.mouseUp (event);
 }
 
+/** Picks a type the way a user can: from the add-effect box of an empty slot, otherwise from the
+    type box. */
 void chooseType (ColumnControls& controls, int type)
 {
-    controls.typeBox->setSelectedId (type + 1, juce::sendNotificationSync);
+    auto& box = controls.addEffectBox->isVisible() ? *controls.addEffectBox : *controls.typeBox;
+    ASSERT_GE (box.indexOfItemId (type + 1), 0) << effectTypeName (type) << " is not offered";
+    box.setSelectedId (type + 1, juce::sendNotificationSync);
 }
 
 /** Expects a column to show exactly one slot of the chain's staging settings. */
@@ -116,12 +147,18 @@ void expectShows (FxSlotColumn& column, const FxSlotParams& slot)
 {
     const auto controls = controlsOf (column);
     const auto count = effectParameterCount (slot.type);
+    const auto hasEffect = slot.type != emptyEffect;
 
     EXPECT_EQ (controls.typeBox->getSelectedId(), slot.type + 1);
     EXPECT_EQ (controls.onButton->getToggleState(), slot.enabled);
     EXPECT_NEAR (controls.mixSlider->getValue(), slot.mix, sliderStepTolerance);
-    EXPECT_EQ (controls.onButton->isEnabled(), slot.type != emptyEffect);
-    EXPECT_EQ (controls.mixSlider->isEnabled(), slot.type != emptyEffect);
+    EXPECT_EQ (controls.addEffectBox->isVisible(), !hasEffect);
+    EXPECT_EQ (controls.addEffectBox->getText(), FxSlotColumn::addEffectText);
+    EXPECT_EQ (controls.addEffectBox->getSelectedId(), 0);
+
+    for (auto* control : controls.effectControls())
+        EXPECT_EQ (control->isVisible(), hasEffect);
+
     ASSERT_EQ ((int) controls.paramControls.size(), count);
     ASSERT_EQ ((int) controls.paramLabels.size(), count);
 
@@ -143,6 +180,38 @@ void expectShows (FxSlotColumn& column, const FxSlotParams& slot)
                          sliderStepTolerance);
         }
     }
+}
+
+/** The label a slider shows its value in, or a combo box its item in; the test fails without one. */
+juce::Label& textLabelOf (juce::Component& control)
+{
+    for (auto* child : control.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return *label;
+
+    throw std::logic_error ("a control without a text label");
+}
+
+/** Expects a label to draw its whole text in its own font, neither squashed nor cut short. */
+void expectTextFits (juce::Label& label)
+{
+    SCOPED_TRACE ("'" + label.getText() + "'");
+    auto& lookAndFeel = label.getLookAndFeel();
+    const auto font = lookAndFeel.getLabelFont (label);
+    const auto textArea = lookAndFeel.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+
+    EXPECT_TRUE (label.getText().isNotEmpty());
+    EXPECT_LE (font.getStringWidthFloat (label.getText()), (float) textArea.getWidth());
+    EXPECT_LE (font.getHeight(), (float) textArea.getHeight());
+}
+
+std::vector<juce::Component*> visibleChildren (juce::Component& parent)
+{
+    std::vector<juce::Component*> visible;
+    for (auto* child : parent.getChildren())
+        if (child->isVisible())
+            visible.push_back (child);
+    return visible;
 }
 
 TEST (FxChainView, ColumnsShareTheWidthAndTheLastTakesTheRest)
@@ -182,20 +251,21 @@ TEST (FxChainView, ColumnsShareTheWidthAndTheLastTakesTheRest)
     }
 }
 
-TEST (FxSlotColumn, ControlsAreLaidOutInLinesAndParameterRows)
+TEST (FxSlotColumn, ControlsAreLaidOutInAHeaderAndRowsWithTheirNamesOnTheLeft)
 {
     struct Case
     {
         int type, height;
-        int rowHeight, labelHeight;
+        int rowHeight;
     };
 
-    // The parameter area starts at y = 4 + 20 + 3 + 17 + 4 = 48 and ends 4 above the bottom.
+    // The rows start at y = 4 + 20 + 3 = 27 and end 4 above the bottom, with 4 between the mix
+    // row and the parameter rows.
     const Case cases[] = {
-        { compressorEffect, columnHeight, 22, 11 }, // 113 / 5
-        { delayEffect, columnHeight, 56, 11 },      // 113 / 2
-        { reverbEffect, 100, 16, 8 },               // 48 / 3
-        { compressorEffect, 80, 13, 6 },            // 28 / 5 is below the minimum row height
+        { compressorEffect, columnHeight, 20 }, // 130 / 6, at most 20
+        { delayEffect, columnHeight, 20 },      // 130 / 3
+        { reverbEffect, 100, 16 },              // 65 / 4
+        { compressorEffect, 80, 16 },           // 45 / 6 is below the minimum row height
     };
 
     for (const auto& c : cases)
@@ -211,21 +281,199 @@ TEST (FxSlotColumn, ControlsAreLaidOutInLinesAndParameterRows)
         EXPECT_EQ (controls.onButton->getBounds(), juce::Rectangle<int> (33, 4, 32, 20));
         EXPECT_EQ (controls.typeBox->getBounds(), juce::Rectangle<int> (68, 4, 130, 20));
         EXPECT_EQ (controls.moveRightButton->getBounds(), juce::Rectangle<int> (200, 4, 26, 20));
-        EXPECT_EQ (controls.mixSlider->getBounds(), juce::Rectangle<int> (31, 27, 195, 17));
+        EXPECT_EQ (controls.addEffectBox->getBounds(), juce::Rectangle<int> (5, 4, 221, 20));
 
         const auto areaBottom = c.height - 4;
-        auto rowTop = 48;
+        const auto expectRow = [&] (juce::Component& name, juce::Component& control, int rowTop)
+        {
+            const auto rowBottom = std::min (rowTop + c.rowHeight, std::max (areaBottom, rowTop));
+            EXPECT_EQ (name.getBounds(), juce::Rectangle<int> (5, rowTop, 74, rowBottom - rowTop));
+            EXPECT_EQ (control.getBounds(), juce::Rectangle<int> (79, rowTop, 147, rowBottom - rowTop));
+            return rowBottom;
+        };
+
+        auto rowTop = expectRow (*controls.mixLabel, *controls.mixSlider, 27) + 4;
 
         for (size_t i = 0; i < controls.paramControls.size(); ++i)
         {
             SCOPED_TRACE ("parameter " + juce::String ((int) i));
-            const auto rowBottom = std::min (rowTop + c.rowHeight, std::max (areaBottom, rowTop));
-            const auto labelBottom = std::min (rowTop + c.labelHeight, rowBottom);
-            EXPECT_EQ (controls.paramLabels[i]->getBounds(), juce::Rectangle<int> (5, rowTop, 221, labelBottom - rowTop));
-            EXPECT_EQ (controls.paramControls[i]->getBounds(),
-                       juce::Rectangle<int> (5, labelBottom, 221, rowBottom - labelBottom));
-            rowTop = rowBottom;
+            rowTop = expectRow (*controls.paramLabels[i], *controls.paramControls[i], std::min (rowTop, areaBottom));
         }
+    }
+}
+
+TEST (FxSlotColumn, TheOnSwitchIsReadableWhenOnInEveryRowColour)
+{
+    std::vector<juce::Colour> colours (Palette::layer.begin(), Palette::layer.end());
+    colours.push_back (Palette::accent); // the master row's
+
+    for (const auto colour : colours)
+    {
+        SCOPED_TRACE (colour.toDisplayString (false));
+        PreparedChain prepared;
+        prepared.chain.setSlotType (0, compressorEffect);
+        FxSlotColumn column (prepared.chain, 0, colour);
+        const auto& on = *controlsOf (column).onButton;
+        EXPECT_EQ (on.findColour (juce::TextButton::buttonOnColourId), colour);
+        EXPECT_GE (Palette::contrastRatio (colour, on.findColour (juce::TextButton::textColourOnId)), 4.5);
+    }
+}
+
+TEST (FxSlotColumn, TheMixSliderAndEveryParameterControlLineUp)
+{
+    for (int type = distortionEffect; type < numEffectTypes; ++type)
+    {
+        SCOPED_TRACE (effectTypeName (type));
+        PreparedChain prepared;
+        prepared.chain.setSlotType (0, type);
+        FxSlotColumn column (prepared.chain, 0, Palette::layer[0]);
+        column.setBounds (0, 0, columnWidth, columnHeight);
+        const auto controls = controlsOf (column);
+        const auto mix = controls.mixSlider->getBounds();
+        const auto mixValueBox = textLabelOf (*controls.mixSlider).getBounds();
+        ASSERT_EQ ((int) controls.paramControls.size(), effectParameterCount (type));
+
+        for (size_t i = 0; i < controls.paramControls.size(); ++i)
+        {
+            SCOPED_TRACE (controls.paramLabels[i]->getText());
+            auto& control = *controls.paramControls[i];
+            EXPECT_EQ (control.getX(), mix.getX());
+            EXPECT_EQ (control.getWidth(), mix.getWidth());
+            EXPECT_EQ (controls.paramLabels[i]->getX(), controls.mixLabel->getX());
+            EXPECT_EQ (controls.paramLabels[i]->getWidth(), controls.mixLabel->getWidth());
+
+            if (auto* slider = dynamic_cast<juce::Slider*> (&control))
+            {
+                EXPECT_EQ (slider->getTextBoxWidth(), controls.mixSlider->getTextBoxWidth());
+                EXPECT_EQ (textLabelOf (*slider).getX(), mixValueBox.getX());
+                EXPECT_EQ (textLabelOf (*slider).getWidth(), mixValueBox.getWidth());
+            }
+        }
+    }
+}
+
+TEST (FxSlotColumn, EveryValueTextAndNameShowsInFullAtMinimumMaximumAndDefault)
+{
+    juce::LookAndFeel_V4 plain;
+    ThudcraftLookAndFeel thudcraft;
+    const std::pair<const char*, juce::LookAndFeel*> lookAndFeels[] = { { "plain", &plain }, { "Thudcraft", &thudcraft } };
+
+    for (const auto& [lookAndFeelName, lookAndFeel] : lookAndFeels)
+    {
+        for (int type = distortionEffect; type < numEffectTypes; ++type)
+        {
+            SCOPED_TRACE (juce::String (lookAndFeelName) + " look, " + effectTypeName (type));
+            PreparedChain prepared;
+            prepared.chain.setSlotType (0, type);
+            FxSlotColumn column (prepared.chain, 0, Palette::layer[0]);
+            column.setLookAndFeel (lookAndFeel);
+            column.setBounds (0, 0, columnWidth, columnHeight);
+            const auto controls = controlsOf (column);
+
+            for (const auto mix : { 0.0f, 1.0f })
+            {
+                prepared.chain.setSlotMix (0, mix);
+                column.refresh();
+                expectTextFits (*controls.mixLabel);
+                expectTextFits (textLabelOf (*controls.mixSlider));
+            }
+
+            for (int i = 0; i < effectParameterCount (type); ++i)
+            {
+                const auto info = getEffectParamInfo (type, i);
+                SCOPED_TRACE (info.name);
+                auto& control = *controls.paramControls[(size_t) i];
+                expectTextFits (*controls.paramLabels[(size_t) i]);
+
+                std::vector<float> values{ info.minimum, info.maximum, info.defaultValue };
+                for (int choice = 0; choice < info.choices.size(); ++choice)
+                    values.push_back ((float) choice);
+
+                for (const auto value : values)
+                {
+                    prepared.chain.setSlotParameter (0, i, value);
+                    column.refresh();
+                    auto& text = textLabelOf (control);
+
+                    if (auto* slider = dynamic_cast<juce::Slider*> (&control))
+                    {
+                        EXPECT_EQ (text.getText(), slider->getTextFromValue (value)) << "the text shows the value";
+                    }
+
+                    expectTextFits (text);
+                }
+            }
+
+            column.setLookAndFeel (nullptr);
+        }
+    }
+}
+
+TEST (FxSlotColumn, ValuesReadWithTheirUnits)
+{
+    struct Case
+    {
+        int type, index;
+        float value;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { distortionEffect, 1, 4000.0f, "4000 Hz" },
+        { distortionEffect, 1, 18000.0f, "18000 Hz" },
+        { distortionEffect, 2, -24.0f, "-24.00 dB" },
+        { compressorEffect, 1, 4.0f, "4.00:1" },
+        { compressorEffect, 2, 0.1f, "0.1 ms" },
+        { transientShaperEffect, 0, -100.0f, "-100.0 %" },
+        { reverbEffect, 0, 0.5f, "0.50" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (effectTypeName (c.type) + " " + getEffectParamInfo (c.type, c.index).name);
+        PreparedChain prepared;
+        prepared.chain.setSlotType (0, c.type);
+        prepared.chain.setSlotParameter (0, c.index, c.value);
+        FxSlotColumn column (prepared.chain, 0, Palette::layer[0]);
+        column.setBounds (0, 0, columnWidth, columnHeight);
+
+        EXPECT_EQ (textLabelOf (*controlsOf (column).paramControls[(size_t) c.index]).getText(), juce::String (c.text));
+    }
+}
+
+TEST (FxSlotColumn, AnEmptySlotShowsOnlyTheAddEffectBoxUntilATypeIsChosen)
+{
+    for (int type = distortionEffect; type < numEffectTypes; ++type)
+    {
+        SCOPED_TRACE (effectTypeName (type));
+        PreparedChain prepared;
+        FxSlotColumn column (prepared.chain, 1, Palette::layer[3]);
+        column.setBounds (0, 0, columnWidth, columnHeight);
+        auto controls = controlsOf (column);
+
+        EXPECT_EQ (visibleChildren (column), (std::vector<juce::Component*>{ controls.addEffectBox }));
+        EXPECT_EQ (controls.addEffectBox->getText(), "+ add effect");
+        EXPECT_EQ (controls.addEffectBox->findColour (juce::ComboBox::textColourId), Palette::textDim);
+        ASSERT_EQ (controls.addEffectBox->getNumItems(), numEffectTypes - 1);
+        for (int item = 0; item < controls.addEffectBox->getNumItems(); ++item)
+            EXPECT_EQ (controls.addEffectBox->getItemText (item), effectTypeName (item + 1));
+
+        prepared.appliedByTheNextBlock();
+        controls.addEffectBox->setSelectedId (type + 1, juce::sendNotificationSync);
+
+        EXPECT_EQ (prepared.chain.getSlot (1).type, type);
+        EXPECT_EQ (prepared.appliedByTheNextBlock(), prepared.chain.getStaging());
+        controls = controlsOf (column);
+        EXPECT_EQ ((int) visibleChildren (column).size(), 6 + 2 * effectParameterCount (type));
+        expectShows (column, prepared.chain.getSlot (1));
+
+        controls.typeBox->setSelectedId (emptyEffect + 1, juce::sendNotificationSync);
+
+        EXPECT_EQ (prepared.chain.getSlot (1).type, emptyEffect);
+        EXPECT_EQ (prepared.appliedByTheNextBlock(), prepared.chain.getStaging());
+        controls = controlsOf (column);
+        EXPECT_EQ (visibleChildren (column), (std::vector<juce::Component*>{ controls.addEffectBox }));
+        expectShows (column, prepared.chain.getSlot (1));
     }
 }
 
@@ -279,7 +527,7 @@ TEST (FxSlotColumn, ChoosingATypeBuildsItsControlsWithTheDefaults)
     chooseType (controls, emptyEffect);
     EXPECT_EQ (prepared.chain.getSlot (2).type, emptyEffect);
     expectShows (column, prepared.chain.getSlot (2));
-    EXPECT_EQ (column.getNumChildComponents(), 6);
+    EXPECT_EQ (column.getNumChildComponents(), 7) << "the parameter controls are gone";
 }
 
 TEST (FxSlotColumn, ChoosingATypeResetsTheSlotAndKeepsAMixAboveZero)

@@ -96,9 +96,11 @@ TEST_F (LayerRowTest, ControlsSitWhereTheDesignSizeLaysThemOut)
     for (int i = 0; i < LayerRow::numKnobs; ++i)
     {
         SCOPED_TRACE (knobIds[i]);
-        EXPECT_EQ (child<juce::Slider> (knobIds[i]).getBounds(), juce::Rectangle<int> (19 + 68 * i, 113, 46, 55));
+        // The caption right above its knob, in a readable size.
+        EXPECT_EQ (child<juce::Slider> (knobIds[i]).getBounds(), juce::Rectangle<int> (19 + 68 * i, 114, 46, 55));
         EXPECT_EQ (child<juce::Label> (juce::String (knobIds[i]) + "Caption").getBounds(),
-                   juce::Rectangle<int> (8 + 68 * i, 72, 68, 13));
+                   juce::Rectangle<int> (8 + 68 * i, 99, 68, 15));
+        EXPECT_GE (child<juce::Label> (juce::String (knobIds[i]) + "Caption").getFont().getHeight(), 12.0f);
     }
 }
 
@@ -116,6 +118,10 @@ TEST_F (LayerRowTest, EachRowWearsItsLayersNameColourAndTexts)
         EXPECT_EQ (child<juce::Label> ("nameLabel").findColour (juce::Label::textColourId), colour);
         EXPECT_EQ (child<juce::Button> ("muteButton").findColour (juce::TextButton::buttonOnColourId), colour);
         EXPECT_EQ (child<juce::Button> ("soloButton").findColour (juce::TextButton::buttonOnColourId), colour);
+        for (const auto* id : { "muteButton", "soloButton" })
+            EXPECT_GE (Palette::contrastRatio (colour, child<juce::Button> (id).findColour (juce::TextButton::textColourOnId)),
+                       4.5)
+                << id << " is readable when on";
         EXPECT_EQ (child<juce::Slider> ("gainKnob").findColour (juce::Slider::rotarySliderFillColourId), colour);
     }
 

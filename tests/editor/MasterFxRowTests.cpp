@@ -176,9 +176,9 @@ TEST_F (MasterFxRowTest, CaptionsAndTitleNameTheKnobs)
     {
         SCOPED_TRACE (label->getText());
         const auto isTitle = label->getText() == "MASTER";
-        EXPECT_EQ (label->getFont().getHeight(), isTitle ? 13.0f : 9.0f);
+        EXPECT_EQ (label->getFont().getHeight(), isTitle ? 13.0f : 12.0f) << "readable at 75 % too";
         EXPECT_EQ (label->getFont().isBold(), isTitle);
-        EXPECT_EQ (label->findColour (juce::Label::textColourId), isTitle ? Palette::accent : Palette::textDim);
+        EXPECT_EQ (label->findColour (juce::Label::textColourId), Palette::accent);
         if (!isTitle)
         {
             EXPECT_EQ (label->getJustificationType(), juce::Justification::centred);
@@ -273,6 +273,26 @@ TEST_F (MasterFxRowTest, AForcedRefreshMovesAHeldKnobAndReReadsTheMasterChain)
     EXPECT_EQ (compressorShown(), 1);
 }
 
+TEST_F (MasterFxRowTest, AnEmptyMasterChainShowsOneAddEffectBoxPerSlotAndNoOtherControl)
+{
+    std::vector<juce::Component*> controls;
+    collectDescendants (chainView(), controls);
+    std::vector<juce::String> visibleBoxTexts;
+
+    for (auto* control : controls)
+    {
+        if (!control->isVisible() || !control->getParentComponent()->isVisible())
+            continue;
+
+        if (auto* box = dynamic_cast<juce::ComboBox*> (control))
+            visibleBoxTexts.push_back (box->getText());
+        else if (dynamic_cast<juce::Button*> (control) != nullptr || dynamic_cast<juce::Slider*> (control) != nullptr)
+            ADD_FAILURE() << "a visible control in an empty slot";
+    }
+
+    EXPECT_EQ (visibleBoxTexts, std::vector<juce::String> ((size_t) FxChain::numSlots, "+ add effect"));
+}
+
 TEST_F (MasterFxRowTest, SmallDifferencesFromTheProcessorLeaveTheKnobAlone)
 {
     auto& split = knob ("Split");
@@ -290,23 +310,23 @@ TEST_F (MasterFxRowTest, LaysOutTitleKnobsAndChainAtDesignSize)
     for (auto* label : childrenOfType<juce::Label> (row))
         if (label->getText() == "MASTER")
         {
-            EXPECT_EQ (label->getBounds(), juce::Rectangle<int> (8, 8, 50, 68));
+            EXPECT_EQ (label->getBounds(), juce::Rectangle<int> (8, 8, 50, 70));
         }
 
     for (size_t i = 0; i < std::size (knobCases); ++i)
     {
         SCOPED_TRACE (knobCases[i].name);
         const auto slotX = 64 + 184 * (int) i;
-        EXPECT_EQ (knob (knobCases[i].name).getBounds(), juce::Rectangle<int> (slotX + 69, 21, 46, 55));
+        EXPECT_EQ (knob (knobCases[i].name).getBounds(), juce::Rectangle<int> (slotX + 69, 23, 46, 55));
 
         for (auto* label : childrenOfType<juce::Label> (row))
             if (label->getText() == knobCases[i].name)
             {
-                EXPECT_EQ (label->getBounds(), juce::Rectangle<int> (slotX, 8, 184, 13));
+                EXPECT_EQ (label->getBounds(), juce::Rectangle<int> (slotX, 8, 184, 15));
             }
     }
 
-    EXPECT_EQ (chainView().getBounds(), juce::Rectangle<int> (8, 84, 1164, 172));
+    EXPECT_EQ (chainView().getBounds(), juce::Rectangle<int> (8, 86, 1164, 170));
 }
 
 TEST_F (MasterFxRowTest, PaintsARaisedRoundedPanelWithAnAccentStripOnTheLeft)

@@ -3,24 +3,28 @@
 #include <cmath>
 
 #include "editor/MasterMeterView.h"
-#include "editor/Palette.h"
 
 namespace
 {
 const juce::Colour red (0xffff3b30);
 const juce::Colour amber (0xffffaa00);
 const juce::Colour green (0xff00e599);
+const juce::Colour track (MasterMeterView::trackArgb);
 
-/** A meter 120 x 40: the left bar is rows 0..18, the gap rows 19 and 20, the right bar rows 21..39. */
+/** A meter 139 x 40 whose bars are 120 wide: the left bar is rows 0..11, the gap rows 12 and 13,
+    the right bar rows 14..25; the clip sign lies at x 123..138 beside them and the scale below. */
 class MasterMeterViewTest : public ::testing::Test
 {
 protected:
     static constexpr int width = 120;
     static constexpr int height = 40;
-    static constexpr int leftBarRow = 9;
-    static constexpr int rightBarRow = 30;
+    static constexpr int leftBarRow = 6;
+    static constexpr int rightBarRow = 20;
 
-    MasterMeterViewTest() { meter.setBounds (0, 0, width, height); }
+    MasterMeterViewTest()
+    {
+        meter.setBounds (0, 0, width + MasterMeterView::clipSignGap + MasterMeterView::clipSignWidth, height);
+    }
 
     void feed (float leftPeak, float rightPeak, int ticks = 1)
     {
@@ -36,7 +40,7 @@ protected:
     /** A peak mark, white at alpha 217 over part of a pixel, lifts that pixel well above the bar's dark fill. */
     static bool showsPeakMark (const juce::Image& image, int x, int row)
     {
-        return image.getPixelAt (x, row).getBrightness() > Palette::panel.getBrightness() + 0.2f;
+        return image.getPixelAt (x, row).getBrightness() > track.getBrightness() + 0.2f;
     }
 
     ThudcraftAudioProcessor processor;
@@ -69,8 +73,8 @@ TEST_F (MasterMeterViewTest, StartsSilentWithEmptyBarsAndPeakMarksAtTheLeftEdge)
         for (const auto row : { leftBarRow, rightBarRow })
         {
             EXPECT_TRUE (showsPeakMark (image, 0, row));
-            EXPECT_EQ (image.getPixelAt (2, row), Palette::panel);
-            EXPECT_EQ (image.getPixelAt (width - 3, row), Palette::panel);
+            EXPECT_EQ (image.getPixelAt (2, row), track);
+            EXPECT_EQ (image.getPixelAt (width - 3, row), track);
         }
     }
 }
@@ -173,8 +177,8 @@ TEST_F (MasterMeterViewTest, BarColourChangesAboveMinus9AndMinus3Db)
             fresh.timerCallback();
 
             const auto image = fresh.createComponentSnapshot (fresh.getLocalBounds());
-            EXPECT_EQ (image.getPixelAt (3, leftBarRow), leftIsLoud ? c.colour : Palette::panel);
-            EXPECT_EQ (image.getPixelAt (3, rightBarRow), leftIsLoud ? Palette::panel : c.colour);
+            EXPECT_EQ (image.getPixelAt (3, leftBarRow), leftIsLoud ? c.colour : track);
+            EXPECT_EQ (image.getPixelAt (3, rightBarRow), leftIsLoud ? track : c.colour);
         }
     }
 }
@@ -200,12 +204,12 @@ TEST_F (MasterMeterViewTest, BarLengthFollowsTheDbScaleFromMinus60To0)
         const auto image = fresh.createComponentSnapshot (fresh.getLocalBounds());
         for (const auto row : { leftBarRow, rightBarRow })
         {
-            EXPECT_NE (image.getPixelAt (c.filledTo - 3, row), Palette::panel);
-            EXPECT_EQ (image.getPixelAt (c.filledTo + 3, row), Palette::panel);
+            EXPECT_NE (image.getPixelAt (c.filledTo - 3, row), track);
+            EXPECT_EQ (image.getPixelAt (c.filledTo + 3, row), track);
             EXPECT_TRUE (showsPeakMark (image, c.filledTo, row));
         }
-        EXPECT_EQ (image.getPixelAt (c.filledTo - 3, 19).getAlpha(), 0) << "gap between the bars";
-        EXPECT_EQ (image.getPixelAt (c.filledTo - 3, 20).getAlpha(), 0) << "gap between the bars";
+        EXPECT_EQ (image.getPixelAt (c.filledTo - 3, 12).getAlpha(), 0) << "gap between the bars";
+        EXPECT_EQ (image.getPixelAt (c.filledTo - 3, 13).getAlpha(), 0) << "gap between the bars";
     }
 }
 
@@ -233,7 +237,7 @@ TEST_F (MasterMeterViewTest, FullScaleFillsBothBarsRedThenTheyFallWhileThePeakMa
     {
         EXPECT_EQ (image.getPixelAt (3, row), green);
         EXPECT_EQ (image.getPixelAt (89, row), green);
-        EXPECT_EQ (image.getPixelAt (95, row), Palette::panel);
+        EXPECT_EQ (image.getPixelAt (95, row), track);
         EXPECT_TRUE (showsPeakMark (image, width - 1, row));
     }
 
@@ -244,6 +248,49 @@ TEST_F (MasterMeterViewTest, FullScaleFillsBothBarsRedThenTheyFallWhileThePeakMa
     {
         EXPECT_FALSE (showsPeakMark (image, width - 1, row));
         EXPECT_TRUE (showsPeakMark (image, 102, row));
+    }
+}
+TEST_F (MasterMeterViewTest, TheClipSignLightsAtZeroDbfsAndHoldsUntilTheMeterIsClicked)
+{
+    const auto sign = meter.clipSignBounds().getCentre();
+    ASSERT_GE (sign.x, width) << "the sign lies beside the bars";
+
+    // Just under full scale is not a clip.
+    feed (0.99f, 0.5f);
+    EXPECT_FALSE (meter.hasClipped());
+    EXPECT_NE (snapshot().getPixelAt (sign.x, sign.y), red);
+
+    feed (0.5f, 1.0f);
+    EXPECT_TRUE (meter.hasClipped());
+
+    // Long after the bars and peak marks have fallen back, the sign still says so.
+    feed (0.0f, 0.0f, 400);
+    EXPECT_LT (meter.rightSide().peak, 0.001f);
+    EXPECT_EQ (snapshot().getPixelAt (sign.x, sign.y), red);
+
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), sign.toFloat(),
+                                  juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &meter, &meter,
+                                  juce::Time::getCurrentTime(), sign.toFloat(), juce::Time::getCurrentTime(), 1, false);
+    meter.mouseDown (click);
+    EXPECT_FALSE (meter.hasClipped());
+    EXPECT_NE (snapshot().getPixelAt (sign.x, sign.y), red);
+}
+
+TEST_F (MasterMeterViewTest, TheScaleMarksStandUnderTheirLevels)
+{
+    // Each mark's label is drawn in the dim text colour under the bar position of its level.
+    const auto image = snapshot();
+    const auto labelTop = MasterMeterView::barsHeight + 1;
+    for (const auto db : MasterMeterView::scaleMarksDb)
+    {
+        SCOPED_TRACE (db);
+        const auto x = juce::roundToInt ((db + 60.0f) / 60.0f * width);
+        int inked = 0;
+        for (int column = x - 9; column <= x + 1; ++column)
+            for (int row = labelTop; row < height; ++row)
+                if (juce::isPositiveAndBelow (column, width) && image.getPixelAt (column, row).getBrightness() > 0.3f)
+                    ++inked;
+        EXPECT_GT (inked, 4);
     }
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "editor/Palette.h"
 #include "editor/PresetBrowserPanel.h"
 #include "files/LibraryFolder.h"
 #include "library/LibraryTestSupport.h"
@@ -352,6 +353,24 @@ TEST_F (PresetBrowserPanelTest, CloseHidesThePanelAndStopsThePreview)
 
     EXPECT_FALSE (panel.isVisible());
     EXPECT_FALSE (processor.isPreviewPlaying());
+}
+
+TEST_F (PresetBrowserPanelTest, TheLoadedPresetIsMarked)
+{
+    writePreset ("A.tcpreset");
+    const auto loaded = writePreset ("B.tcpreset");
+    writePreset ("C.tcpreset");
+    processor.presetPath = loaded.getFullPathName();
+    panel.open();
+    ASSERT_EQ (listedNames(), juce::StringArray ({ "A.tcpreset", "B.tcpreset", "C.tcpreset" }));
+
+    for (int row = 0; row < 3; ++row)
+    {
+        juce::Image image (juce::Image::ARGB, 300, 30, true);
+        juce::Graphics g (image);
+        panel.paintListBoxItem (row, g, image.getWidth(), image.getHeight(), false);
+        EXPECT_EQ (image.getPixelAt (1, 15) == Palette::accent, row == 1) << "row " << row;
+    }
 }
 
 TEST_F (PresetBrowserPanelTest, PaintsEveryKindOfRow)

@@ -128,8 +128,7 @@ TEST_F (SampleBrowserPanelTest, OpeningShowsTheLayersCategoriesAndEachListsItsSa
     EXPECT_TRUE (panel.isVisible());
     EXPECT_EQ (panel.getLayerIndex(), punchLayer);
     EXPECT_EQ (child<juce::Label> ("titleLabel").getText(), "Load sample for Punch");
-    EXPECT_EQ (panel.getCategoryNames(),
-               juce::StringArray ({ "Basic", "2 Soft", "10 Hard", "(USER)", "Favoriten", "Zuletzt benutzt" }));
+    EXPECT_EQ (panel.getCategoryNames(), juce::StringArray ({ "Basic", "2 Soft", "10 Hard", "(USER)", "Favourites", "Recent" }));
     EXPECT_EQ (panel.getCategoryIds(), juce::Array<int> ({ 1, 2, 3, 9003, 9001, 9002 }));
     EXPECT_EQ (child<juce::Button> ("userLibraryButton").getButtonText(), "USER: MyKicks");
 
@@ -192,7 +191,7 @@ TEST_F (SampleBrowserPanelTest, WithoutALibraryOnlyBasicAndAUserFolderAreOffered
     EXPECT_FALSE (folder.file ("Moved away").exists());
 }
 
-TEST_F (SampleBrowserPanelTest, StarsWriteTheFavouritesAndUnstarringInFavoritenDropsTheRow)
+TEST_F (SampleBrowserPanelTest, StarsWriteTheFavouritesAndUnstarringInFavouritesDropsTheRow)
 {
     const auto paths = addThreeSamples (transientLayer);
     panel.openForLayer (transientLayer, "Transient");
@@ -203,8 +202,8 @@ TEST_F (SampleBrowserPanelTest, StarsWriteTheFavouritesAndUnstarringInFavoritenD
     const juce::StringArray newestFirst{ paths[0], paths[2] };
     EXPECT_EQ (LibraryFolder::readFavorites (library), newestFirst);
     EXPECT_EQ (panel.getFavorites(), newestFirst);
-    EXPECT_EQ (panel.getSamplePaths(), paths) << "starring outside \"Favoriten\" keeps every row";
-    EXPECT_FALSE (panel.getCategoryNames().contains ("Favoriten")) << "categories are rebuilt only on opening";
+    EXPECT_EQ (panel.getSamplePaths(), paths) << "starring outside \"Favourites\" keeps every row";
+    EXPECT_FALSE (panel.getCategoryNames().contains ("Favourites")) << "categories are rebuilt only on opening";
 
     panel.openForLayer (transientLayer, "Transient");
     const auto favoritesRow = panel.getCategoryIds().indexOf (SampleCategories::favoritesId);
@@ -526,7 +525,8 @@ TEST_F (SampleBrowserPanelTest, RowsShowTheirMarkerStarAndWaveform)
     };
 
     // The stop square spans (4, 10) to (24, 30); the star is centred at (387, 20); the waveform's
-    // centre line is y = 31 with bars of 8.55 pixels from x = 30, reaching 6.4 pixels up where loud.
+    // centre line is y = 31; its outline runs through chunks of 8.55 pixels from x = 30 and reaches
+    // 6.4 pixels up where loud.
     const auto playing = paintRow (false);
     EXPECT_EQ (playing.getPixelAt (14, 20), Palette::layer[0]);
     EXPECT_EQ (playing.getPixelAt (387, 20), juce::Colour (0xffe0c020));
@@ -534,6 +534,10 @@ TEST_F (SampleBrowserPanelTest, RowsShowTheirMarkerStarAndWaveform)
     EXPECT_NE (playing.getPixelAt (32, 26), Palette::panel) << "loud first bar";
     EXPECT_EQ (playing.getPixelAt (366, 26), Palette::panel) << "silent last bar";
     EXPECT_NE (playing.getPixelAt (366, 31), Palette::panel) << "a silent bar keeps a sliver";
+    const auto loudFill = playing.getPixelAt (60, 28);
+    EXPECT_NE (loudFill, Palette::panel);
+    for (int x = 35; x < 160; ++x)
+        EXPECT_EQ (playing.getPixelAt (x, 28), loudFill) << "the loud part is one unbroken shape, at x = " << x;
 
     clickStar (0);
     clickRow (0, markerX);

@@ -296,6 +296,29 @@ TEST_F (SampleEnvelopeViewTest, EndMarkerStopsAGapAfterTheReleaseEndOrAtTheSpan)
     }
 }
 
+TEST_F (SampleEnvelopeViewTest, EveryStageHandleHoldsItsLabelInsideTheView)
+{
+    // The end marker at the sample's end sits on the plot's right edge, the start marker on its left.
+    const juce::Font font (9.0f, juce::Font::bold);
+    for (const auto endMs : { -1.0f, 500.0f })
+    {
+        SCOPED_TRACE (endMs);
+        layer.params.sampleEndMs = endMs;
+        view.layoutPoints();
+
+        for (int handle = SampleEnvelopeView::startMarker; handle <= SampleEnvelopeView::endMarker; ++handle)
+        {
+            const auto label = SampleEnvelopeView::stageHandleLabel (handle);
+            SCOPED_TRACE (label);
+            const auto box = view.stageHandleBounds (handle);
+            EXPECT_GE (box.getWidth(), font.getStringWidthFloat (label) + 2.0f);
+            EXPECT_TRUE (view.getLocalBounds().toFloat().contains (box));
+            EXPECT_NEAR (box.getCentreY(), pointOf (handle).y, 6.0f);
+            EXPECT_TRUE (box.expanded (1.0f).contains (pointOf (handle))) << "the handle still covers its point";
+        }
+    }
+}
+
 TEST (SampleEnvelopeViewShape, ShapeFromValueInvertsTheCurvePoint)
 {
     const struct

@@ -129,7 +129,7 @@ TEST (SampleCategories, SpecialCategoriesFollowInFixedOrder)
     categories.buildCategories (f.layerFolder, f.userFolder, { f.path ("a.wav") }, { f.path ("b.wav") });
 
     EXPECT_EQ (categories.getNames(),
-               juce::StringArray ({ "Basic", "2 Soft", "10 Hard", "A", "Acoustic", "(USER)", "Favoriten", "Zuletzt benutzt" }));
+               juce::StringArray ({ "Basic", "2 Soft", "10 Hard", "A", "Acoustic", "(USER)", "Favourites", "Recent" }));
     EXPECT_EQ (categories.getIds(), juce::Array<int> ({ 1, 2, 3, 4, 5, 9003, 9001, 9002 }));
     EXPECT_EQ (categories.getFolders().size(), 5);
 }
