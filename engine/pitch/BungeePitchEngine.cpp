@@ -1,5 +1,6 @@
 #include "BungeePitchEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -70,7 +71,7 @@ void BungeePitchEngine::reset()
 
 void BungeePitchEngine::setPitchSemitones (float semitones)
 {
-    state->pitchRatio = std::pow (2.0, semitones / 12.0);
+    state->pitchRatio = std::exp2 (std::clamp (semitones, -maxShiftSemitones, maxShiftSemitones) / 12.0);
 }
 
 void BungeePitchEngine::push (const float* const* input, int numFrames)
@@ -92,6 +93,22 @@ void BungeePitchEngine::push (const float* const* input, int numFrames)
         for (int c = 0; c < s.channelCount; ++c)
             s.queue.append (c, s.outputPointers[(size_t) c], got);
     }
+}
+
+int BungeePitchEngine::getLatencySamples()
+{
+    return state->stream != nullptr ? state->stream->getLatencyFrames (state->pitchRatio) : 0;
+}
+
+bool BungeePitchEngine::preroll (const float* const* input, int numFrames)
+{
+    if (state->stream == nullptr)
+        return false;
+
+    // What comes out while the first frames go in is the latency's silence ahead of the sound.
+    push (input, numFrames);
+    state->queue.clear();
+    return true;
 }
 
 int BungeePitchEngine::available()

@@ -7,7 +7,8 @@
 /** The "Bungee" engine choice: this project's own granular stretcher (GranularStretcher and its
     stream adapter) behind the engine interface, in place of the library of that name, which is
     not packaged here. Fed in runs of at most maxRunFrames, as many output frames as input
-    frames. Its latency is played as it comes. */
+    frames. Its latency is made up by a pre-roll, as the spectral engine's: a note's first output
+    frame plays the sound's first frame, in line with the other layers. */
 class BungeePitchEngine final : public IPitchEngine
 {
 public:
@@ -23,6 +24,8 @@ public:
     void push (const float* const* input, int numFrames) override;
     [[nodiscard]] int available() override;
     int retrieve (float* const* output, int numFrames) override;
+    [[nodiscard]] int getLatencySamples() override;
+    bool preroll (const float* const* input, int numFrames) override;
 
 private:
     struct State;

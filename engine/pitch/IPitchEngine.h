@@ -9,6 +9,10 @@
 class IPitchEngine
 {
 public:
+    /** Every engine shifts by up to this many semitones either way (three octaves) and holds
+        larger shifts at the limit. */
+    static constexpr float maxShiftSemitones = 36.0f;
+
     virtual ~IPitchEngine() = default;
 
     /** Builds or rebuilds the processor for a rate and channel count; empties the output queue. */

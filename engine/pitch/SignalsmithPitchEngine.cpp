@@ -43,7 +43,8 @@ void SignalsmithPitchEngine::reset()
 
 void SignalsmithPitchEngine::setPitchSemitones (float semitones)
 {
-    transposeSemitones = semitones;
+    transposeSemitones = std::clamp (semitones, -maxShiftSemitones, maxShiftSemitones);
+    semitones = transposeSemitones;
 
     if (stretch != nullptr)
         stretch->setTransposeSemitones (semitones, 0.0f);

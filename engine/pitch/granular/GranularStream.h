@@ -18,7 +18,7 @@ public:
     Stream (Stretcher& stretcher, int maxInputFrames, int numChannels);
 
     /** Consumes inputFrames frames per channel (<= maxInputFrames) and writes round(outputFrames) frames
-        per channel, played at the given pitch ratio (2.0 = an octave up; limited to 0.25..4). With
+        per channel, played at the given pitch ratio (2.0 = an octave up; limited to 0.125..8). With
         outputFrames == inputFrames the duration is unchanged (speed 1). Returns the number of frames
         written. Never allocates, never locks. */
     int process (const float* const* input, float* const* output, int inputFrames, double outputFrames, double pitch);
@@ -28,6 +28,9 @@ public:
 
     /** Output frames from an input frame to the output frame that plays it at speed 1. */
     [[nodiscard]] int getLatencyFrames() const noexcept { return stretcher.getLatencyFrames(); }
+
+    /** The same at a pitch ratio. */
+    [[nodiscard]] int getLatencyFrames (double pitch) const noexcept { return stretcher.getLatencyFrames (pitch); }
 
 private:
     Stretcher& stretcher;

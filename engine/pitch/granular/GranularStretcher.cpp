@@ -31,8 +31,9 @@ constexpr float nominalPreference = 0.1f;
 // Keeps the normalised correlation of silence at zero instead of dividing by zero.
 constexpr float silentEnergy = 1.0e-20f;
 
-constexpr double minPitch = 0.25;
-constexpr double maxPitch = 4.0;
+// Three octaves either way.
+constexpr double minPitch = 0.125;
+constexpr double maxPitch = 8.0;
 // The latency lets grains read at up to this ratio play where their centre asks.
 constexpr double maxPitchWithinLatency = 2.0;
 // Frames of input written past the furthest frame read, to cover rounding the input handed over
@@ -129,7 +130,20 @@ void Stretcher::reset() noexcept
 
 int Stretcher::getLatencyFrames() const noexcept
 {
-    return (int) std::lround (centreDelayFrames / inputRateRatio + grainFrames / 2.0);
+    return getLatencyFrames (1.0);
+}
+
+int Stretcher::getLatencyFrames (double pitch) const noexcept
+{
+    const auto nominal = centreDelayFrames / inputRateRatio + grainFrames / 2.0;
+    const auto ratio = std::clamp (pitch, minPitch, maxPitch) * inputRateRatio;
+    if (ratio <= maxPitchWithinLatency)
+        return (int) std::lround (nominal);
+
+    // Above that ratio a grain starts where its reading just keeps behind the input (see
+    // startGrain), so its centre plays later by half of the extra span it reads.
+    const auto held = readMarginFrames + searchFrames + readReachFrames (ratio) + (ratio - inputRateRatio) * grainFrames / 2.0;
+    return (int) std::lround (std::max (nominal, held / inputRateRatio));
 }
 
 void Stretcher::writeInput (const float* const* input, int numInputChannels, int startFrame, int numFrames) noexcept

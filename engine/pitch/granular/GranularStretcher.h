@@ -60,6 +60,9 @@ public:
         and pitch ratios up to 2. Higher ratios play a little later so grains never read unwritten input. */
     [[nodiscard]] int getLatencyFrames() const noexcept;
 
+    /** The same at a pitch ratio (limited to 0.125..8), at unchanged duration. */
+    [[nodiscard]] int getLatencyFrames (double pitch) const noexcept;
+
     /** Appends numFrames frames, from startFrame on, of the first numInputChannels channels to the
         input history; channels beyond those get silence. */
     void writeInput (const float* const* input, int numInputChannels, int startFrame, int numFrames) noexcept;
@@ -74,7 +77,7 @@ public:
         inputPosition is the input frame (counted from construction, may be fractional) that the
         output plays now, before latency; inputFramesPerOutputFrame is how fast the input is expected
         to arrive per output frame (1 at unchanged duration and equal rates); pitch is the pitch ratio
-        (2 = an octave up), limited to 0.25..4. */
+        (2 = an octave up), limited to 0.125..8. */
     void startGrain (double inputPosition, double inputFramesPerOutputFrame, double pitch) noexcept;
 
     /** Renders the next numFrames output frames (at most getFramesBeforeNextGrain()) into the first

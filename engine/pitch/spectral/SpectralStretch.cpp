@@ -201,9 +201,51 @@ void SpectralStretch::stream (const float* const* input, float* const* output, i
     }
 }
 
+int SpectralStretch::findOnset (uint32_t blockStart) const noexcept
+{
+    const auto inputRingSize = (size_t) inputMask + 1;
+    const auto sampleAt = [&] (int channel, int i)
+    { return std::abs (inputRing[(size_t) channel * inputRingSize + ((blockStart + (uint32_t) i) & inputMask)]); };
+
+    float loudest = 0.0f;
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < blockLength; ++i)
+            loudest = std::max (loudest, sampleAt (channel, i));
+
+    if (loudest < onsetSilence)
+        return -1;
+
+    // The first frame at -40 dB, and whether the sound reaches -20 dB right after it.
+    const auto firstReaching = [&] (float level)
+    {
+        for (int i = 0; i < blockLength; ++i)
+            for (int channel = 0; channel < numChannels; ++channel)
+                if (sampleAt (channel, i) >= level)
+                    return i;
+        return blockLength;
+    };
+    const auto start = firstReaching (onsetStartShare * loudest);
+    const auto risen = firstReaching (onsetRisenShare * loudest);
+    const auto fade = onsetFadeFrames();
+    return start >= fade && risen - start <= onsetRiseFrames() ? start : -1;
+}
+
+float SpectralStretch::onsetGate (int frameIndex, int onset) const noexcept
+{
+    if (onset < 0 || frameIndex >= onset)
+        return 1.0f;
+
+    const auto fade = onsetFadeFrames();
+    return frameIndex <= onset - fade ? 0.0f : (float) (frameIndex - (onset - fade)) / (float) fade;
+}
+
 void SpectralStretch::runFrame() noexcept
 {
     const auto halfBlock = blockLength / 2;
+    // A frame holding a sharp onset after near-silence would spread the onset's energy over the
+    // whole window, ahead of it too: its part before the onset is left out (a phase vocoder's
+    // pre-echo, and the smeared attack that follows from it).
+    const auto onset = findOnset (framesStreamed - (uint32_t) blockLength);
     const auto lastBin = numBins - 1;
     const auto fftMask = (uint32_t) fftSize - 1;
     const auto blockStart = framesStreamed - (uint32_t) blockLength;
@@ -277,7 +319,7 @@ void SpectralStretch::runFrame() noexcept
         {
             const auto value = timeResult[((uint32_t) (i - halfBlock)) & fftMask];
             const auto destination = (blockStart + (uint32_t) i) & outputMask;
-            const auto w = synthesisWindow[(size_t) i];
+            const auto w = synthesisWindow[(size_t) i] * onsetGate (i, onset);
             sumFirst[destination] += (float) (w * value.real());
             if (paired)
                 sumSecond[destination] += (float) (w * value.imag());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <complex>
 #include <cstdint>
@@ -93,6 +94,23 @@ private:
 
     /** Analyses the last block of input, transposes it and overlap-adds the result. */
     void runFrame() noexcept;
+
+    /** Where, in the block starting at blockStart, a sharp onset follows near-silence: the first
+        frame at -40 dB of the block's peak, when -20 dB follows within onsetRiseFrames(); -1 when
+        the block holds no such onset. */
+    [[nodiscard]] int findOnset (uint32_t blockStart) const noexcept;
+
+    /** The share of a synthesised frame's sample at frameIndex that is kept: none before the
+        onset, a short fade up to it, all from it on. */
+    [[nodiscard]] float onsetGate (int frameIndex, int onset) const noexcept;
+
+    // About 2 ms and 0.5 ms at the default preset's block of 0.12 s.
+    [[nodiscard]] int onsetRiseFrames() const noexcept { return std::max (1, blockLength / 60); }
+    [[nodiscard]] int onsetFadeFrames() const noexcept { return std::max (1, blockLength / 240); }
+
+    static constexpr float onsetSilence = 1.0e-6f;
+    static constexpr float onsetStartShare = 0.01f;
+    static constexpr float onsetRisenShare = 0.1f;
 
     /** Turns one channel's spectrum into its transposed spectrum. */
     void transposeChannel (int channel) noexcept;
