@@ -9,6 +9,7 @@ int EngineDriver::flushFrames (double sampleRate) noexcept
 
 void EngineDriver::prepare (double sampleRate)
 {
+    rate = sampleRate;
     prerollCapacity = (size_t) flushBaseFrames + (size_t) (prerollSeconds * sampleRate);
     prerollLeft.reserve (prerollCapacity);
     prerollRight.reserve (prerollCapacity);
@@ -17,6 +18,7 @@ void EngineDriver::prepare (double sampleRate)
 void EngineDriver::preroll (LayerVoice& voice, const SourceReader& source, IPitchEngine& engine) noexcept
 {
     voice.prerollPending = false;
+    voice.peakGuard.reset (rate);
     const auto latency = std::min ((size_t) std::max (0, engine.getLatencySamples()), prerollCapacity);
 
     if (latency == 0)
@@ -25,6 +27,7 @@ void EngineDriver::preroll (LayerVoice& voice, const SourceReader& source, IPitc
     prerollLeft.resize (latency);
     prerollRight.resize (latency);
     source.read (voice, prerollLeft.data(), prerollRight.data(), (int) latency);
+    voice.peakGuard.noteInput (prerollLeft.data(), prerollRight.data(), (int) latency);
     const float* const channels[] = { prerollLeft.data(), prerollRight.data() };
     engine.preroll (channels, (int) latency);
 }
@@ -49,6 +52,7 @@ void EngineDriver::feed (LayerVoice& voice, const SourceReader& source, int numF
     for (int i = 0; i < maxChunks && (!voice.sourceEnded || voice.flushRemaining > 0); ++i)
     {
         source.read (voice, left, right, chunkFrames);
+        voice.peakGuard.noteInput (left, right, chunkFrames);
         engine->push (chunk, chunkFrames);
 
         if (engine->available() >= numFrames)
@@ -64,5 +68,7 @@ int EngineDriver::fetch (LayerVoice& voice, const SourceReader& source, float* c
         return 0;
 
     feed (voice, source, 1);
-    return engine->retrieve (output, std::min (maxFrames, engine->available()));
+    const auto got = engine->retrieve (output, std::min (maxFrames, engine->available()));
+    voice.peakGuard.apply (output, got);
+    return got;
 }

@@ -33,6 +33,7 @@ private:
     void feed (LayerVoice& voice, const SourceReader& source, int numFrames) noexcept;
     void preroll (LayerVoice& voice, const SourceReader& source, IPitchEngine& engine) noexcept;
 
+    double rate = 44100.0;
     std::vector<float> prerollLeft, prerollRight;
     size_t prerollCapacity = 0;
 };

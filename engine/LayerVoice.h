@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AheadRenderStore.h"
+#include "pitch/PeakGuard.h"
 #include "pitch/PitchEngineSet.h"
 #include "RelaxedAtomic.h"
 
@@ -20,6 +21,7 @@ struct LayerVoice
     double progress = 0.0; // unwarped distance travelled since the start, in file samples
     double startPosition = 0.0;
     PitchEngineSet engines;
+    PeakGuard peakGuard; // keeps the engine's output within the sound's own peak
     float fadeStartLevel = 0.0f;
     int fadeLength = 1;
     int fadePosition = 0;

@@ -28,6 +28,9 @@ constexpr int coarseSampleStride = 8;
 // Loss of coarse score at the edge of the search window: among near-equal matches the one nearest
 // the ideal position wins, which keeps transients from wandering.
 constexpr float nominalPreference = 0.1f;
+// A frame above this level after at least minQuietSeconds below it is a sharp onset (about -70 dBFS).
+constexpr float onsetFloorLevel = 3.0e-4f;
+constexpr double minQuietSeconds = 0.005;
 // Keeps the normalised correlation of silence at zero instead of dividing by zero.
 constexpr float silentEnergy = 1.0e-20f;
 
@@ -109,6 +112,9 @@ Stretcher::Stretcher (SampleRates sampleRates, int numChannels, int log2Synthesi
     monoHistory.assign ((size_t) historyFrames, 0.0f);
 
     grains.resize ((size_t) (grainFrames / hopFrames));
+    onsetFloor = onsetFloorLevel;
+    minQuietFrames = std::max<int64_t> (1, (int64_t) std::lround (minQuietSeconds * rates.input));
+    quietFrames = historyMask;
     referenceSamples.assign ((size_t) correlationFrames, 0.0f);
     referenceOffsets.assign ((size_t) correlationFrames, 0);
 }
@@ -123,6 +129,10 @@ void Stretcher::reset() noexcept
     std::fill (referenceSamples.begin(), referenceSamples.end(), 0.0f);
     std::fill (referenceOffsets.begin(), referenceOffsets.end(), 0);
     inputFramesWritten = 0;
+    // Before the first frame there was silence.
+    quietFrames = historyMask;
+    onsetFrame = -1;
+    onsetQuietFrames = 0;
     grainsStarted = 0;
     outputFramesRead = 0;
     nextGrainOutputFrame = 0;
@@ -151,19 +161,59 @@ void Stretcher::writeInput (const float* const* input, int numInputChannels, int
     for (int i = 0; i < numFrames; ++i)
     {
         const auto index = (size_t) ((inputFramesWritten + i) & historyMask);
-        float sum = 0.0f;
+        float sum = 0.0f, loudest = 0.0f;
 
         for (size_t channel = 0; channel < history.size(); ++channel)
         {
             const auto sample = (int) channel < numInputChannels ? input[channel][startFrame + i] : 0.0f;
             history[channel][index] = sample;
             sum += sample;
+            loudest = std::max (loudest, std::abs (sample));
         }
 
         monoHistory[index] = sum;
+        noteOnset (inputFramesWritten + i, loudest);
     }
 
     inputFramesWritten += std::max (0, numFrames);
+}
+
+void Stretcher::noteOnset (int64_t frame, float loudest) noexcept
+{
+    if (loudest <= onsetFloor)
+    {
+        quietFrames = std::min<int64_t> (quietFrames + 1, historyMask);
+        return;
+    }
+
+    if (quietFrames >= minQuietFrames)
+    {
+        onsetFrame = frame;
+        onsetQuietFrames = quietFrames;
+
+        for (auto& grain : grains)
+            if (grain.playing)
+                lockToOnset (grain);
+    }
+
+    quietFrames = 0;
+}
+
+bool Stretcher::lockToOnset (Grain& grain) const noexcept
+{
+    if (onsetFrame < 0)
+        return false;
+
+    // The output frame, counted from the grain's start, that should play the onset.
+    const auto offset = (double) onsetFrame + grain.latency - grain.inputPosition;
+    const auto start = (double) onsetFrame - grain.ratio * offset;
+
+    // Only a grain still reading the silence before the onset can be moved without a jump.
+    if (offset < 0.0 || (double) onsetFrame - start > (double) onsetQuietFrames)
+        return false;
+
+    grain.start = start;
+    return true;
 }
 
 void Stretcher::startGrain (double inputPosition, double inputFramesPerOutputFrame, double pitch) noexcept
@@ -182,13 +232,16 @@ void Stretcher::startGrain (double inputPosition, double inputFramesPerOutputFra
     const auto nominalStart = std::min (inputPosition - centreDelayFrames - span / 2, latestStart);
 
     const auto& previous = grains[(size_t) ((grainsStarted + (int64_t) grains.size() - 1) % (int64_t) grains.size())];
-    const auto start = previous.playing ? alignedGrainStart (previous, nominalStart, ratio) : nominalStart;
-
     auto& grain = grains[(size_t) (grainsStarted % (int64_t) grains.size())];
-    grain.start = start;
     grain.ratio = ratio;
     grain.outputStart = nextGrainOutputFrame;
     grain.playing = true;
+    grain.inputPosition = inputPosition;
+    grain.latency = getLatencyFrames (pitch);
+
+    // A grain over a sharp onset plays it where the latency puts it; the next grains follow it in phase.
+    if (!lockToOnset (grain))
+        grain.start = previous.playing ? alignedGrainStart (previous, nominalStart, ratio) : nominalStart;
 
     ++grainsStarted;
     nextGrainOutputFrame += hopFrames;

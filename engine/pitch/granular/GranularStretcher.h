@@ -32,6 +32,10 @@ struct SampleRates
     Successive grains are thereby in phase, which keeps tones at their exact shifted pitch and free
     of grain-rate beating. The search spans a period of 31 Hz, so a kick's fundamental finds its phase.
 
+    A sharp onset after quiet (a kick's start) would otherwise reach the output early in some grains
+    and late in others, smeared over a grain. Every grain over it is placed instead so that it plays
+    the onset exactly one latency after it came in; the grains that follow align to them as usual.
+
     The latency is the search radius plus half a grain (1230 frames, 28 ms, at 44.1 kHz).
 
     The constructor allocates everything; the other functions never allocate and never lock.
@@ -93,7 +97,17 @@ private:
         double ratio = 1.0;
         int64_t outputStart = 0;
         bool playing = false;
+        double inputPosition = 0.0; // the input frame the output played when the grain started
+        int latency = 0;            // output frames from an input frame to where it plays, at the grain's ratio
     };
+
+    /** Follows how long the input has been quiet; a frame that breaks a long enough quiet is an
+        onset, and every playing grain still in the quiet is moved to play it on time. */
+    void noteOnset (int64_t frame, float loudest) noexcept;
+
+    /** Moves a grain so that it plays the last onset exactly its latency after the onset came in,
+        when the grain has read only the quiet before the onset so far; false when it cannot. */
+    bool lockToOnset (Grain& grain) const noexcept;
 
     [[nodiscard]] double alignedGrainStart (const Grain& previous, double nominalStart, double ratio) noexcept;
     [[nodiscard]] float correlationScore (int64_t base, int64_t offset, int length, int stride) const noexcept;
@@ -117,5 +131,9 @@ private:
 
     std::vector<float> referenceSamples;
     std::vector<int> referenceOffsets;
+
+    float onsetFloor = 0.0f;
+    int64_t minQuietFrames = 1, quietFrames = 0;
+    int64_t onsetFrame = -1, onsetQuietFrames = 0;
 };
 } // namespace granular

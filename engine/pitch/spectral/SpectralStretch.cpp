@@ -239,6 +239,22 @@ float SpectralStretch::onsetGate (int frameIndex, int onset) const noexcept
     return frameIndex <= onset - fade ? 0.0f : (float) (frameIndex - (onset - fade)) / (float) fade;
 }
 
+float SpectralStretch::energyKeptScale (const Precise* timeResult, int onset) const noexcept
+{
+    const auto halfBlock = blockLength / 2;
+    const auto fftMask = (uint32_t) fftSize - 1;
+    double all = 0.0, kept = 0.0;
+    for (int i = 0; i < blockLength; ++i)
+    {
+        const auto value = timeResult[((uint32_t) (i - halfBlock)) & fftMask];
+        const auto energy = std::norm (value) * (double) synthesisWindow[(size_t) i] * synthesisWindow[(size_t) i];
+        const auto gate = (double) onsetGate (i, onset);
+        all += energy;
+        kept += energy * gate * gate;
+    }
+    return kept > 0.0 ? (float) std::min (maxKeptScale, std::sqrt (all / kept)) : 1.0f;
+}
+
 void SpectralStretch::runFrame() noexcept
 {
     const auto halfBlock = blockLength / 2;
@@ -315,11 +331,12 @@ void SpectralStretch::runFrame() noexcept
 
         auto* sumFirst = outputRing.data() + (size_t) first * outputRingSize;
         auto* sumSecond = paired ? outputRing.data() + (size_t) second * outputRingSize : nullptr;
+        const auto keptScale = onset >= 0 ? energyKeptScale (timeResult, onset) : 1.0f;
         for (int i = 0; i < blockLength; ++i)
         {
             const auto value = timeResult[((uint32_t) (i - halfBlock)) & fftMask];
             const auto destination = (blockStart + (uint32_t) i) & outputMask;
-            const auto w = synthesisWindow[(size_t) i] * onsetGate (i, onset);
+            const auto w = synthesisWindow[(size_t) i] * onsetGate (i, onset) * keptScale;
             sumFirst[destination] += (float) (w * value.real());
             if (paired)
                 sumSecond[destination] += (float) (w * value.imag());

@@ -104,8 +104,15 @@ private:
         onset, a short fade up to it, all from it on. */
     [[nodiscard]] float onsetGate (int frameIndex, int onset) const noexcept;
 
-    // About 2 ms and 0.5 ms at the default preset's block of 0.12 s.
-    [[nodiscard]] int onsetRiseFrames() const noexcept { return std::max (1, blockLength / 60); }
+    /** What the part of a frame from its onset on is scaled by to carry the energy the whole
+        frame had: the energy the transform spread ahead of the onset belongs to the attack. */
+    [[nodiscard]] float energyKeptScale (const Precise* timeResult, int onset) const noexcept;
+
+    static constexpr double maxKeptScale = 4.0;
+
+    // About 15 ms and 0.5 ms at the default preset's block of 0.12 s: a recorded kick rises from
+    // -40 to -20 dB within a few milliseconds.
+    [[nodiscard]] int onsetRiseFrames() const noexcept { return std::max (1, blockLength / 8); }
     [[nodiscard]] int onsetFadeFrames() const noexcept { return std::max (1, blockLength / 240); }
 
     static constexpr float onsetSilence = 1.0e-6f;
