@@ -1,6 +1,7 @@
 #include "StarterKit.h"
 
 #include <memory>
+#include <optional>
 
 #include "../engine/KickParamInfo.h"
 #include "../engine/KickRenderer.h"
@@ -13,6 +14,7 @@
 #include "../state/GuardedXmlParser.h"
 #include "../state/PresetFiles.h"
 #include "../state/StateDocument.h"
+#include "KickExport.h"
 #include "StarterPresets.h"
 #include "StarterSamples.h"
 
@@ -21,27 +23,12 @@ namespace StarterKit
 namespace
 {
 constexpr int renderBlockSize = KickRenderer::defaultBlockSamples;
-constexpr float targetPeak = 0.84f; // -1.5 dBFS
-constexpr float levelToleranceDb = 0.5f;
+constexpr float targetPeak = 0.891f; // -1 dBFS at the loudest note, with room for changes in the engines
+constexpr float levelToleranceDb = 0.3f;
 constexpr int maxLevellingPasses = 6;
 constexpr float clippedPeak = 0.999f;
 constexpr float clippedStepDb = -6.0f;
 constexpr ssize_t documentStartBytes = 256;
-
-float peakOf (const juce::File& wavFile)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (wavFile.createInputStream().release(), true));
-    if (reader == nullptr)
-        return 0.0f;
-
-    juce::Range<float> ranges[2];
-    reader->readMaxLevels (0, reader->lengthInSamples, ranges, juce::jmin (2, (int) reader->numChannels));
-    float peak = 0.0f;
-    for (const auto& range : ranges)
-        peak = juce::jmax (peak, std::abs (range.getStart()), std::abs (range.getEnd()));
-    return peak;
-}
 
 /** A reader for a WAV file that holds every frame its header announces; nullptr for anything
     else (a file cut short, an empty file, something that is not a WAV). */
@@ -135,33 +122,84 @@ void offsetLayerGains (ThudcraftAudioProcessor& processor, float offsetDb)
             layer.params.gainDb = getKickParamInfo (LayerParamId::gainDb).clamp (layer.params.gainDb + offsetDb);
 }
 
-/** Sets a fresh processor up for a recipe and renders it, moving every layer's gain by the same
-    amount until the render peaks near the target: the layers' effects shape the sum, so the
-    level is measured, not worked out. Each pass starts from a fresh processor, so the render
-    kept is the kick as the user first hears it. Null when a sample or the render fails. */
-std::unique_ptr<ThudcraftAudioProcessor> buildLevelled (const StarterPresets::Recipe& recipe, const juce::File& library,
-                                                        const juce::File& render)
+/** A fresh processor set up as the recipe says with every layer's gain moved by offsetDb; null
+    when a sample fails to load. */
+std::unique_ptr<ThudcraftAudioProcessor> buildWithOffset (const StarterPresets::Recipe& recipe, const juce::File& library,
+                                                          float offsetDb)
 {
+    auto processor = makeProcessor (library);
+    if (!StarterPresets::apply (recipe, *processor, library))
+        return nullptr;
+
+    offsetLayerGains (*processor, offsetDb);
+    return processor;
+}
+
+float renderedPeak (ThudcraftAudioProcessor& processor, int note)
+{
+    const auto audio = KickRenderer (processor, renderBlockSize).renderNote (note);
+    return audio.getMagnitude (0, audio.getNumSamples());
+}
+
+/** The note of the full export whose render peaks highest: pitch moves the bass layers against
+    the others, so the loudest note is found, not assumed. */
+int loudestExportNote (ThudcraftAudioProcessor& processor)
+{
+    int loudest = PresetFiles::previewNote;
+    float highest = -1.0f;
+    for (const auto note : KickExport::exportNotes (false))
+        if (const auto peak = renderedPeak (processor, note); peak > highest)
+        {
+            highest = peak;
+            loudest = note;
+        }
+    return loudest;
+}
+
+/** The gain offset, the same for every layer, that brings the recipe's loudest note of the full
+    export near the target peak: the layers' effects shape the sum, so the level is measured, not
+    worked out. Each pass measures a fresh processor. Null when a sample or the render fails. */
+std::optional<float> levellingOffset (const StarterPresets::Recipe& recipe, const juce::File& library)
+{
+    std::optional<int> loudestNote;
     float offsetDb = 0.0f;
     for (int pass = 0;; ++pass)
     {
-        auto processor = makeProcessor (library);
-        if (!StarterPresets::apply (recipe, *processor, library))
-            return nullptr;
+        const auto processor = buildWithOffset (recipe, library, offsetDb);
+        if (processor == nullptr)
+            return std::nullopt;
 
-        offsetLayerGains (*processor, offsetDb);
-        if (!KickRenderer (*processor).renderNoteToFile (render, PresetFiles::previewNote))
-            return nullptr;
+        if (!loudestNote)
+            loudestNote = loudestExportNote (*processor);
 
-        const float peak = peakOf (render);
+        const float peak = renderedPeak (*processor, *loudestNote);
         // A clipped render hides how loud it is: step down far enough to see.
         const float correctionDb =
             peak >= clippedPeak ? clippedStepDb : juce::Decibels::gainToDecibels (targetPeak / juce::jmax (peak, 1.0e-6f));
-        if (peak <= 0.0f || std::abs (correctionDb) < levelToleranceDb || pass + 1 == maxLevellingPasses)
-            return processor;
+        if (peak <= 0.0f)
+            return std::nullopt;
+        if (std::abs (correctionDb) < levelToleranceDb || pass + 1 == maxLevellingPasses)
+            return offsetDb;
 
         offsetDb = std::round ((offsetDb + correctionDb) * 10.0f) / 10.0f; // gains a user can read
     }
+}
+
+/** Sets a fresh processor up for a recipe, levelled over the full export, and renders its
+    preview from it, so that the preview is the kick as the user first hears it. Null when a
+    sample or a render fails. */
+std::unique_ptr<ThudcraftAudioProcessor> buildLevelled (const StarterPresets::Recipe& recipe, const juce::File& library,
+                                                        const juce::File& render)
+{
+    const auto offsetDb = levellingOffset (recipe, library);
+    if (!offsetDb)
+        return nullptr;
+
+    auto processor = buildWithOffset (recipe, library, *offsetDb);
+    if (processor == nullptr || !KickRenderer (*processor).renderNoteToFile (render, PresetFiles::previewNote))
+        return nullptr;
+
+    return processor;
 }
 
 /** Renders an existing preset's missing or broken preview from the preset as it stands, which may

@@ -10,6 +10,9 @@ namespace
 {
 constexpr float kickAttackMs = 0.5f;
 constexpr int masterEffectSlot = 0;
+// The samples are made to sound as they are at C3, where the previews play: a detected root,
+// always a note of C3's octave, would take a bass layer's tail down by up to eleven semitones.
+constexpr int sampleRootNote = PresetFiles::previewNote;
 
 LayerPick use (int sample, float gainDb, float decayMs = paramDefault<float> (LayerParamId::decayMs),
                float releaseMs = paramDefault<float> (LayerParamId::releaseMs))
@@ -42,21 +45,21 @@ const std::vector<Recipe> allRecipes = {
       { use (0, -6.0f, 60.0f, 80.0f), use (0, -4.0f), use (0, -7.0f), none, use (0, -3.0f, 200.0f, 300.0f) }, glue },
     { "", "Tight Punch",
       { use (1, -5.0f, 40.0f, 60.0f), use (1, -3.0f).withEffect (transientShaperEffect, 1.0f, 40.0f, -30.0f),
-        use (2, -8.0f, 100.0f, 120.0f), none, use (2, -4.0f, 120.0f, 150.0f) }, glue },
+        use (3, -8.0f, 100.0f, 120.0f), none, use (2, -4.0f, 120.0f, 150.0f) }, glue },
     { "", "Deep House",
       { use (3, -10.0f, 40.0f, 60.0f), use (5, -5.0f, 200.0f, 300.0f), none, none, use (1, -2.0f, 300.0f, 450.0f) }, warmth },
     { "", "Techno Rumble",
       { use (0, -6.0f, 40.0f, 60.0f), none, use (1, -8.0f).pitched (-2.0f, rubberBandEngine).withEffect (distortionEffect, 0.7f, 8.0f, 6000.0f, -12.0f),
         use (2, -9.0f, 250.0f, 400.0f), use (3, -3.0f, 250.0f, 350.0f) }, room },
     { "", "Hip Hop Boom",
-      { none, use (4, -4.0f), use (4, -9.0f, 120.0f, 200.0f), none, use (5, -2.0f, 400.0f, 600.0f).pitched (-2.0f, signalsmithEngine) }, glue, 0.0f },
+      { none, use (4, -4.0f), use (4, -9.0f, 120.0f, 200.0f), none, use (5, -2.0f, 400.0f, 600.0f).pitched (-1.0f, signalsmithEngine) }, glue, 0.0f },
     { "", "Clicky Minimal",
       { use (5, -4.0f, 30.0f, 40.0f), use (3, -6.0f, 80.0f, 100.0f), none, none, use (2, -4.0f, 120.0f, 150.0f) }, noEffect },
     { "", "Warm Round",
       { none, use (6, -4.0f, 200.0f, 250.0f), use (2, -9.0f, 100.0f, 150.0f), none, use (4, -3.0f, 250.0f, 400.0f) }, warmth },
     { "", "Trap 808",
       { use (2, -8.0f, 40.0f, 60.0f), none, none, none,
-        use (6, -1.0f, 600.0f, 900.0f).pitched (-3.0f, bungeeEngine).withEffect (distortionEffect, 0.4f, 3.0f, 4000.0f, -4.0f) },
+        use (6, -1.0f, 600.0f, 900.0f).pitched (1.0f, bungeeEngine).withEffect (distortionEffect, 0.4f, 3.0f, 4000.0f, -4.0f) },
       noEffect },
 
     { "Hard", "Hard Slam",
@@ -108,6 +111,8 @@ bool applyLayer (const LayerPick& pick, int index, ThudcraftAudioProcessor& proc
     params.gainDb = pick.gainDb;
     params.pitch = pick.pitch;
     params.pitchEngine = pick.engine;
+    params.rootNote = sampleRootNote;
+    params.rootDetected = false;
     params.envelope.attackMs = kickAttackMs;
     params.envelope.decayMs = pick.decayMs;
     params.envelope.releaseMs = pick.releaseMs;
