@@ -141,19 +141,14 @@ float renderedPeak (ThudcraftAudioProcessor& processor, int note)
     return audio.getMagnitude (0, audio.getNumSamples());
 }
 
-/** The note of the full export whose render peaks highest: pitch moves the bass layers against
-    the others, so the loudest note is found, not assumed. */
-int loudestExportNote (ThudcraftAudioProcessor& processor)
+/** The highest peak over the renders of every note of the full export: pitch moves the bass
+    layers against the others and through their effects, so no one note speaks for the rest. */
+float loudestExportPeak (ThudcraftAudioProcessor& processor)
 {
-    int loudest = PresetFiles::previewNote;
-    float highest = -1.0f;
+    float highest = 0.0f;
     for (const auto note : KickExport::exportNotes (false))
-        if (const auto peak = renderedPeak (processor, note); peak > highest)
-        {
-            highest = peak;
-            loudest = note;
-        }
-    return loudest;
+        highest = juce::jmax (highest, renderedPeak (processor, note));
+    return highest;
 }
 
 /** The gain offset, the same for every layer, that brings the recipe's loudest note of the full
@@ -161,7 +156,6 @@ int loudestExportNote (ThudcraftAudioProcessor& processor)
     worked out. Each pass measures a fresh processor. Null when a sample or the render fails. */
 std::optional<float> levellingOffset (const StarterPresets::Recipe& recipe, const juce::File& library)
 {
-    std::optional<int> loudestNote;
     float offsetDb = 0.0f;
     for (int pass = 0;; ++pass)
     {
@@ -169,15 +163,12 @@ std::optional<float> levellingOffset (const StarterPresets::Recipe& recipe, cons
         if (processor == nullptr)
             return std::nullopt;
 
-        if (!loudestNote)
-            loudestNote = loudestExportNote (*processor);
-
-        const float peak = renderedPeak (*processor, *loudestNote);
-        // A clipped render hides how loud it is: step down far enough to see.
-        const float correctionDb =
-            peak >= clippedPeak ? clippedStepDb : juce::Decibels::gainToDecibels (targetPeak / juce::jmax (peak, 1.0e-6f));
+        const float peak = loudestExportPeak (*processor);
         if (peak <= 0.0f)
             return std::nullopt;
+
+        // A clipped render hides how loud it is: step down far enough to see.
+        const float correctionDb = peak >= clippedPeak ? clippedStepDb : juce::Decibels::gainToDecibels (targetPeak / peak);
         if (std::abs (correctionDb) < levelToleranceDb || pass + 1 == maxLevellingPasses)
             return offsetDb;
 

@@ -59,7 +59,7 @@ const std::vector<Recipe> allRecipes = {
       { none, use (6, -4.0f, 200.0f, 250.0f), use (2, -9.0f, 100.0f, 150.0f), none, use (4, -3.0f, 250.0f, 400.0f) }, warmth },
     { "", "Trap 808",
       { use (2, -8.0f, 40.0f, 60.0f), none, none, none,
-        use (6, -1.0f, 600.0f, 900.0f).pitched (1.0f, bungeeEngine).withEffect (distortionEffect, 0.4f, 3.0f, 4000.0f, -4.0f) },
+        use (6, -1.0f, 600.0f, 900.0f).pitched (-1.0f, bungeeEngine).withEffect (distortionEffect, 0.4f, 3.0f, 4000.0f, -4.0f) },
       noEffect },
 
     { "Hard", "Hard Slam",
@@ -75,7 +75,7 @@ const std::vector<Recipe> allRecipes = {
       makeEffect (filterEffect, 1.0f, 2.0f, 40.0f, 0.707f), 0.0f, 0.1f },
 
     { "Deep", "Deep Sub",
-      { use (3, -12.0f, 30.0f, 40.0f), use (5, -8.0f), none, none, use (3, -1.0f, 500.0f, 700.0f).pitched (-1.0f, soundTouchEngine) },
+      { use (3, -12.0f, 30.0f, 40.0f), use (5, -8.0f), none, none, use (3, -1.0f, 500.0f, 700.0f).pitched (-0.5f, soundTouchEngine) },
       warmth },
     { "Deep", "Dub Thump",
       { none, use (2, -4.0f, 120.0f, 200.0f), none, use (4, -10.0f, 200.0f, 300.0f), use (7, -2.0f, 500.0f, 700.0f) },
