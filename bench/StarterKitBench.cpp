@@ -12,7 +12,8 @@
 
 /** How the starter kit sounds: writes the kit into a fresh folder (or the folder given), timing
     it, then renders every preset at C3 and at every note of the full export, and prints each
-    preset's tail pitch and length at C3 with its loudest note, beside the medians.
+    preset's tail pitch and length at C3 with its loudest note, beside the medians, and the
+    levelDb that would put its loudest note at -1 dBFS.
 
         thudcraft_starter_kit_bench [LIBRARY]                                                     */
 namespace
@@ -74,13 +75,16 @@ int main (int argc, char* argv[])
     std::printf ("%s\nWritten in %.1f s\n\n", report.describe().toRawUTF8(),
                  (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
 
-    std::printf ("%-20s %8s %9s %6s %9s\n", "preset", "tail Hz", "length s", "worst", "peak dBFS");
+    // A recipe's level is right when its loudest note peaks near -1 dBFS.
+    constexpr double targetPeakDb = -1.0;
+    std::printf ("%-20s %8s %9s %6s %9s %9s\n", "preset", "tail Hz", "length s", "worst", "peak dBFS", "levelDb");
     std::vector<double> lengths;
     for (const auto& recipe : StarterPresets::recipes())
     {
         const auto f = measurePreset (library, StarterPresets::fileIn (library, recipe));
         lengths.push_back (f.lengthSeconds);
-        std::printf ("%-20s %8.1f %9.3f %6d %9.2f\n", recipe.name, f.tailHz, f.lengthSeconds, f.worstNote, f.worstPeakDb);
+        std::printf ("%-20s %8.1f %9.3f %6d %9.2f %9.1f\n", recipe.name, f.tailHz, f.lengthSeconds, f.worstNote, f.worstPeakDb,
+                     recipe.levelDb + targetPeakDb - f.worstPeakDb);
     }
     std::printf ("\nMedian length %.3f s\n", median (lengths));
 

@@ -1,7 +1,6 @@
 #include "StarterKit.h"
 
 #include <memory>
-#include <optional>
 
 #include "../engine/KickParamInfo.h"
 #include "../engine/KickRenderer.h"
@@ -14,7 +13,6 @@
 #include "../state/GuardedXmlParser.h"
 #include "../state/PresetFiles.h"
 #include "../state/StateDocument.h"
-#include "KickExport.h"
 #include "StarterPresets.h"
 #include "StarterSamples.h"
 
@@ -23,11 +21,6 @@ namespace StarterKit
 namespace
 {
 constexpr int renderBlockSize = KickRenderer::defaultBlockSamples;
-constexpr float targetPeak = 0.891f; // -1 dBFS at the loudest note, with room for changes in the engines
-constexpr float levelToleranceDb = 0.3f;
-constexpr int maxLevellingPasses = 6;
-constexpr float clippedPeak = 0.999f;
-constexpr float clippedStepDb = -6.0f;
 constexpr ssize_t documentStartBytes = 256;
 
 /** A reader for a WAV file that holds every frame its header announces; nullptr for anything
@@ -135,58 +128,13 @@ std::unique_ptr<ThudcraftAudioProcessor> buildWithOffset (const StarterPresets::
     return processor;
 }
 
-float renderedPeak (ThudcraftAudioProcessor& processor, int note)
-{
-    const auto audio = KickRenderer (processor, renderBlockSize).renderNote (note);
-    return audio.getMagnitude (0, audio.getNumSamples());
-}
-
-/** The highest peak over the renders of every note of the full export: pitch moves the bass
-    layers against the others and through their effects, so no one note speaks for the rest. */
-float loudestExportPeak (ThudcraftAudioProcessor& processor)
-{
-    float highest = 0.0f;
-    for (const auto note : KickExport::exportNotes (false))
-        highest = juce::jmax (highest, renderedPeak (processor, note));
-    return highest;
-}
-
-/** The gain offset, the same for every layer, that brings the recipe's loudest note of the full
-    export near the target peak: the layers' effects shape the sum, so the level is measured, not
-    worked out. Each pass measures a fresh processor. Null when a sample or the render fails. */
-std::optional<float> levellingOffset (const StarterPresets::Recipe& recipe, const juce::File& library)
-{
-    float offsetDb = 0.0f;
-    for (int pass = 0;; ++pass)
-    {
-        const auto processor = buildWithOffset (recipe, library, offsetDb);
-        if (processor == nullptr)
-            return std::nullopt;
-
-        const float peak = loudestExportPeak (*processor);
-        if (peak <= 0.0f)
-            return std::nullopt;
-
-        // A clipped render hides how loud it is: step down far enough to see.
-        const float correctionDb = peak >= clippedPeak ? clippedStepDb : juce::Decibels::gainToDecibels (targetPeak / peak);
-        if (std::abs (correctionDb) < levelToleranceDb || pass + 1 == maxLevellingPasses)
-            return offsetDb;
-
-        offsetDb = std::round ((offsetDb + correctionDb) * 10.0f) / 10.0f; // gains a user can read
-    }
-}
-
 /** Sets a fresh processor up for a recipe, levelled over the full export, and renders its
     preview from it, so that the preview is the kick as the user first hears it. Null when a
     sample or a render fails. */
 std::unique_ptr<ThudcraftAudioProcessor> buildLevelled (const StarterPresets::Recipe& recipe, const juce::File& library,
                                                         const juce::File& render)
 {
-    const auto offsetDb = levellingOffset (recipe, library);
-    if (!offsetDb)
-        return nullptr;
-
-    auto processor = buildWithOffset (recipe, library, *offsetDb);
+    auto processor = buildWithOffset (recipe, library, recipe.levelDb);
     if (processor == nullptr || !KickRenderer (*processor).renderNoteToFile (render, PresetFiles::previewNote))
         return nullptr;
 
