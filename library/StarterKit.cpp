@@ -21,27 +21,7 @@ namespace StarterKit
 namespace
 {
 constexpr int renderBlockSize = KickRenderer::defaultBlockSamples;
-constexpr float targetPeak = 0.84f; // -1.5 dBFS
-constexpr float levelToleranceDb = 0.5f;
-constexpr int maxLevellingPasses = 6;
-constexpr float clippedPeak = 0.999f;
-constexpr float clippedStepDb = -6.0f;
 constexpr ssize_t documentStartBytes = 256;
-
-float peakOf (const juce::File& wavFile)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (wavFile.createInputStream().release(), true));
-    if (reader == nullptr)
-        return 0.0f;
-
-    juce::Range<float> ranges[2];
-    reader->readMaxLevels (0, reader->lengthInSamples, ranges, juce::jmin (2, (int) reader->numChannels));
-    float peak = 0.0f;
-    for (const auto& range : ranges)
-        peak = juce::jmax (peak, std::abs (range.getStart()), std::abs (range.getEnd()));
-    return peak;
-}
 
 /** A reader for a WAV file that holds every frame its header announces; nullptr for anything
     else (a file cut short, an empty file, something that is not a WAV). */
@@ -135,33 +115,30 @@ void offsetLayerGains (ThudcraftAudioProcessor& processor, float offsetDb)
             layer.params.gainDb = getKickParamInfo (LayerParamId::gainDb).clamp (layer.params.gainDb + offsetDb);
 }
 
-/** Sets a fresh processor up for a recipe and renders it, moving every layer's gain by the same
-    amount until the render peaks near the target: the layers' effects shape the sum, so the
-    level is measured, not worked out. Each pass starts from a fresh processor, so the render
-    kept is the kick as the user first hears it. Null when a sample or the render fails. */
+/** A fresh processor set up as the recipe says with every layer's gain moved by offsetDb; null
+    when a sample fails to load. */
+std::unique_ptr<ThudcraftAudioProcessor> buildWithOffset (const StarterPresets::Recipe& recipe, const juce::File& library,
+                                                          float offsetDb)
+{
+    auto processor = makeProcessor (library);
+    if (!StarterPresets::apply (recipe, *processor, library))
+        return nullptr;
+
+    offsetLayerGains (*processor, offsetDb);
+    return processor;
+}
+
+/** Sets a fresh processor up for a recipe, levelled over the full export, and renders its
+    preview from it, so that the preview is the kick as the user first hears it. Null when a
+    sample or a render fails. */
 std::unique_ptr<ThudcraftAudioProcessor> buildLevelled (const StarterPresets::Recipe& recipe, const juce::File& library,
                                                         const juce::File& render)
 {
-    float offsetDb = 0.0f;
-    for (int pass = 0;; ++pass)
-    {
-        auto processor = makeProcessor (library);
-        if (!StarterPresets::apply (recipe, *processor, library))
-            return nullptr;
+    auto processor = buildWithOffset (recipe, library, recipe.levelDb);
+    if (processor == nullptr || !KickRenderer (*processor).renderNoteToFile (render, PresetFiles::previewNote))
+        return nullptr;
 
-        offsetLayerGains (*processor, offsetDb);
-        if (!KickRenderer (*processor).renderNoteToFile (render, PresetFiles::previewNote))
-            return nullptr;
-
-        const float peak = peakOf (render);
-        // A clipped render hides how loud it is: step down far enough to see.
-        const float correctionDb =
-            peak >= clippedPeak ? clippedStepDb : juce::Decibels::gainToDecibels (targetPeak / juce::jmax (peak, 1.0e-6f));
-        if (peak <= 0.0f || std::abs (correctionDb) < levelToleranceDb || pass + 1 == maxLevellingPasses)
-            return processor;
-
-        offsetDb = std::round ((offsetDb + correctionDb) * 10.0f) / 10.0f; // gains a user can read
-    }
+    return processor;
 }
 
 /** Renders an existing preset's missing or broken preview from the preset as it stands, which may

@@ -47,6 +47,9 @@ struct Recipe
     float pitchSemi = 0.0f;
     float pogo = 0.0f;
     float stretch = 1.0f;
+    // Moves every layer's gain alike so that the loudest note of the full export (A2 to A4) peaks
+    // near -1 dBFS; thudcraft_starter_kit_bench prints the value a changed recipe needs.
+    float levelDb = 0.0f;
 };
 
 [[nodiscard]] const std::vector<Recipe>& recipes();

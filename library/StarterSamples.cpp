@@ -14,7 +14,7 @@ namespace
 using S = Sound;
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 constexpr float fadeInMs = 0.5f;
-constexpr float fadeOutMs = 5.0f;
+constexpr float fadeOutShare = 0.25f;
 constexpr float ringLevel = 0.06f;
 constexpr float ringDecayMs = 60.0f;
 constexpr float jitter = 0.04f;
@@ -30,41 +30,41 @@ const std::vector<Recipe> allRecipes = {
     { 0, "Bright", "Bright 02 Spark.wav",  S::noise, 320.0f, 320.0f, 1.0f,   4.0f,  0.25f, 0.8f },
     { 0, "Bright", "Bright 03 Hiss.wav",   S::noise, 240.0f, 240.0f, 1.0f,  20.0f,  0.25f, 0.9f },
 
-    { 1, "",       "Punch 01 Tight.wav",   S::body,  320.0f, 110.0f, 15.0f,  60.0f, 0.4f, 0.25f },
-    { 1, "",       "Punch 02 Snappy.wav",  S::body,  400.0f, 120.0f, 10.0f,  45.0f, 0.4f, 0.35f },
-    { 1, "",       "Punch 03 Chest.wav",   S::body,  260.0f,  95.0f, 20.0f,  90.0f, 0.4f, 0.2f },
-    { 1, "",       "Punch 04 Knock.wav",   S::body,  300.0f, 130.0f, 12.0f,  50.0f, 0.4f, 0.45f },
-    { 1, "",       "Punch 05 Thud.wav",    S::body,  240.0f,  85.0f, 25.0f, 110.0f, 0.4f, 0.15f },
-    { 1, "Round",  "Round 01 Soft.wav",    S::body,  220.0f,  90.0f, 30.0f, 120.0f, 0.5f, 0.1f },
-    { 1, "Round",  "Round 02 Warm.wav",    S::body,  200.0f,  80.0f, 35.0f, 140.0f, 0.5f, 0.12f },
-    { 1, "Round",  "Round 03 Fat.wav",     S::body,  280.0f,  75.0f, 28.0f, 130.0f, 0.5f, 0.3f },
+    { 1, "",       "Punch 01 Tight.wav",   S::body,  320.0f, 110.0f, 15.0f,  45.0f, 0.3f,  0.25f },
+    { 1, "",       "Punch 02 Snappy.wav",  S::body,  400.0f, 120.0f, 10.0f,  35.0f, 0.3f,  0.35f },
+    { 1, "",       "Punch 03 Chest.wav",   S::body,  260.0f,  95.0f, 20.0f,  70.0f, 0.35f, 0.2f },
+    { 1, "",       "Punch 04 Knock.wav",   S::body,  300.0f, 130.0f, 12.0f,  40.0f, 0.3f,  0.45f },
+    { 1, "",       "Punch 05 Thud.wav",    S::body,  240.0f,  85.0f, 25.0f,  80.0f, 0.4f,  0.15f },
+    { 1, "Round",  "Round 01 Soft.wav",    S::body,  220.0f,  90.0f, 30.0f,  90.0f, 0.4f,  0.1f },
+    { 1, "Round",  "Round 02 Warm.wav",    S::body,  200.0f,  80.0f, 35.0f, 100.0f, 0.45f, 0.12f },
+    { 1, "Round",  "Round 03 Fat.wav",     S::body,  280.0f,  75.0f, 28.0f, 100.0f, 0.45f, 0.3f },
 
-    { 2, "",       "Top 01 Drive.wav",     S::drive, 350.0f,  65.0f, 18.0f, 150.0f, 0.6f, 3.0f },
-    { 2, "",       "Top 02 Bite.wav",      S::drive, 420.0f,  70.0f, 12.0f, 120.0f, 0.6f, 4.5f },
-    { 2, "",       "Top 03 Warm.wav",      S::drive, 300.0f,  60.0f, 22.0f, 180.0f, 0.6f, 2.0f },
-    { 2, "",       "Top 04 Crack.wav",     S::drive, 500.0f,  75.0f, 10.0f, 100.0f, 0.6f, 6.0f },
-    { 2, "",       "Top 05 Body.wav",      S::drive, 320.0f,  58.0f, 20.0f, 200.0f, 0.6f, 2.5f },
-    { 2, "Hard",   "Hard 01 Slam.wav",     S::drive, 450.0f,  62.0f, 14.0f, 160.0f, 0.6f, 9.0f },
-    { 2, "Hard",   "Hard 02 Clip.wav",     S::drive, 380.0f,  68.0f, 16.0f, 140.0f, 0.6f, 14.0f },
-    { 2, "Hard",   "Hard 03 Rave.wav",     S::drive, 520.0f,  72.0f, 11.0f, 180.0f, 0.6f, 20.0f },
+    { 2, "",       "Top 01 Drive.wav",     S::drive, 350.0f,  62.0f, 18.0f,  90.0f, 0.5f,  3.0f },
+    { 2, "",       "Top 02 Bite.wav",      S::drive, 420.0f,  65.0f, 12.0f,  70.0f, 0.45f, 4.5f },
+    { 2, "",       "Top 03 Warm.wav",      S::drive, 300.0f,  58.0f, 22.0f, 110.0f, 0.55f, 2.0f },
+    { 2, "",       "Top 04 Crack.wav",     S::drive, 500.0f,  70.0f, 10.0f,  55.0f, 0.4f,  6.0f },
+    { 2, "",       "Top 05 Body.wav",      S::drive, 320.0f,  56.0f, 20.0f, 120.0f, 0.6f,  2.5f },
+    { 2, "Hard",   "Hard 01 Slam.wav",     S::drive, 450.0f,  60.0f, 14.0f, 100.0f, 0.5f,  9.0f },
+    { 2, "Hard",   "Hard 02 Clip.wav",     S::drive, 380.0f,  64.0f, 16.0f,  90.0f, 0.5f,  14.0f },
+    { 2, "Hard",   "Hard 03 Rave.wav",     S::drive, 520.0f,  68.0f, 11.0f, 120.0f, 0.55f, 20.0f },
 
-    { 3, "",       "Crunch 01 Growl.wav",  S::grit,   70.0f,  50.0f, 40.0f, 300.0f, 1.0f, 8.0f },
-    { 3, "",       "Crunch 02 Buzz.wav",   S::grit,   80.0f,  55.0f, 30.0f, 250.0f, 1.0f, 6.0f },
-    { 3, "",       "Crunch 03 Rumble.wav", S::grit,   60.0f,  45.0f, 50.0f, 400.0f, 1.0f, 10.0f },
-    { 3, "",       "Crunch 04 Tape.wav",   S::grit,   75.0f,  52.0f, 35.0f, 350.0f, 1.0f, 12.0f },
-    { 3, "",       "Crunch 05 Hum.wav",    S::grit,   65.0f,  48.0f, 45.0f, 450.0f, 1.0f, 16.0f },
-    { 3, "Grit",   "Grit 01 Dirt.wav",     S::grit,   90.0f,  58.0f, 25.0f, 300.0f, 1.0f, 5.0f },
-    { 3, "Grit",   "Grit 02 Fuzz.wav",     S::grit,   85.0f,  54.0f, 30.0f, 280.0f, 1.0f, 4.0f },
-    { 3, "Grit",   "Grit 03 Rust.wav",     S::grit,   72.0f,  46.0f, 40.0f, 380.0f, 1.0f, 3.0f },
+    { 3, "",       "Crunch 01 Growl.wav",  S::grit,   70.0f,  50.0f, 40.0f, 160.0f, 0.7f,  8.0f },
+    { 3, "",       "Crunch 02 Buzz.wav",   S::grit,   80.0f,  55.0f, 30.0f, 130.0f, 0.6f,  6.0f },
+    { 3, "",       "Crunch 03 Rumble.wav", S::grit,   60.0f,  46.0f, 50.0f, 220.0f, 0.9f,  10.0f },
+    { 3, "",       "Crunch 04 Tape.wav",   S::grit,   75.0f,  52.0f, 35.0f, 180.0f, 0.8f,  12.0f },
+    { 3, "",       "Crunch 05 Hum.wav",    S::grit,   65.0f,  48.0f, 45.0f, 200.0f, 0.9f,  16.0f },
+    { 3, "Grit",   "Grit 01 Dirt.wav",     S::grit,   90.0f,  58.0f, 25.0f, 150.0f, 0.7f,  5.0f },
+    { 3, "Grit",   "Grit 02 Fuzz.wav",     S::grit,   85.0f,  54.0f, 30.0f, 140.0f, 0.65f, 4.0f },
+    { 3, "Grit",   "Grit 03 Rust.wav",     S::grit,   72.0f,  47.0f, 40.0f, 190.0f, 0.85f, 3.0f },
 
-    { 4, "",       "Sub 01 Clean.wav",     S::sub,   110.0f,  50.0f, 35.0f, 450.0f, 1.5f, 0.0f },
-    { 4, "",       "Sub 02 Drop.wav",      S::sub,   140.0f,  45.0f, 45.0f, 500.0f, 1.5f, 0.0f },
-    { 4, "",       "Sub 03 Short.wav",     S::sub,   100.0f,  55.0f, 25.0f, 250.0f, 1.5f, 0.0f },
-    { 4, "",       "Sub 04 Deep.wav",      S::sub,   120.0f,  42.0f, 50.0f, 600.0f, 1.5f, 0.0f },
-    { 4, "",       "Sub 05 Round.wav",     S::sub,    95.0f,  52.0f, 30.0f, 400.0f, 1.5f, 0.0f },
-    { 4, "Long",   "Long 01 Boom.wav",     S::sub,   130.0f,  44.0f, 60.0f, 900.0f, 2.5f, 0.0f },
-    { 4, "Long",   "Long 02 Rumble.wav",   S::sub,   150.0f,  40.0f, 70.0f, 1100.0f, 2.5f, 0.0f },
-    { 4, "Long",   "Long 03 Swell.wav",    S::sub,   105.0f,  48.0f, 55.0f, 800.0f, 2.5f, 0.0f },
+    { 4, "",       "Sub 01 Clean.wav",     S::sub,   160.0f,  55.0f, 30.0f, 140.0f, 0.6f,  0.0f },
+    { 4, "",       "Sub 02 Drop.wav",      S::sub,   200.0f,  50.0f, 40.0f, 170.0f, 0.7f,  0.0f },
+    { 4, "",       "Sub 03 Short.wav",     S::sub,   150.0f,  60.0f, 22.0f,  80.0f, 0.4f,  0.0f },
+    { 4, "",       "Sub 04 Deep.wav",      S::sub,   130.0f,  46.0f, 45.0f, 220.0f, 0.9f,  0.0f },
+    { 4, "",       "Sub 05 Round.wav",     S::sub,   120.0f,  54.0f, 32.0f, 130.0f, 0.6f,  0.0f },
+    { 4, "Long",   "Long 01 Boom.wav",     S::sub,   140.0f,  47.0f, 55.0f, 330.0f, 1.3f,  0.0f },
+    { 4, "Long",   "Long 02 Rumble.wav",   S::sub,   120.0f,  45.0f, 90.0f, 450.0f, 1.8f,  0.0f },
+    { 4, "Long",   "Long 03 Swell.wav",    S::sub,   110.0f,  50.0f, 50.0f, 280.0f, 1.1f,  0.0f },
 };
 // clang-format on
 
@@ -150,15 +150,17 @@ void renderTonal (const Recipe& r, juce::Random& random, float* out, int n)
     }
 }
 
+/** A short fade in, and a half-cosine fade over the last quarter: the sample's length is where
+    the kick ends, however slowly its decay would have let it ring on. */
 void fadeEnds (float* out, int n)
 {
     const int fadeIn = juce::jmin (n, (int) (fadeInMs * 0.001 * sampleRate));
-    const int fadeOut = juce::jmin (n, (int) (fadeOutMs * 0.001 * sampleRate));
+    const int fadeOut = juce::jmax (1, (int) ((float) n * fadeOutShare));
 
     for (int i = 0; i < fadeIn; ++i)
         out[i] *= (float) i / (float) fadeIn;
-    for (int i = 0; i < fadeOut; ++i)
-        out[n - 1 - i] *= (float) i / (float) fadeOut;
+    for (int i = 0; i < fadeOut && i < n; ++i)
+        out[n - 1 - i] *= 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) i / (float) fadeOut);
 }
 
 /** A recipe nudged by a few percent, so that each seed gives its own variation. */

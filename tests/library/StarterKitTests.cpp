@@ -183,8 +183,8 @@ TEST_F (StarterKitTest, SamplesAre24BitAt44100WithAPitchClassAndTheShapeOfTheirL
                 EXPECT_GT (zeroCrossingHz (audio.samples, audio.rate, 0.0, 15.0),
                            1.3 * zeroCrossingHz (audio.samples, audio.rate, 100.0, 300.0));
                 break;
-            case 3: // a tonal tail still sounds half a second in
-                EXPECT_GT (rms (audio.samples, audio.rate, 500.0, 600.0), 0.05f * peak);
+            case 3: // a tonal tail still sounds a quarter of a second in
+                EXPECT_GT (rms (audio.samples, audio.rate, 200.0, 300.0), 0.05f * peak);
                 break;
             case 4: // a sub settles low after its drop
             {

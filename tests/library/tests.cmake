@@ -4,4 +4,5 @@ target_sources (thudcraft_engine_tests PRIVATE
     library/KickExportTests.cpp
     library/LibraryTestSupport.cpp
     library/RandomSamplesTests.cpp
-    library/StarterKitTests.cpp)
+    library/StarterKitTests.cpp
+    library/StarterKitVoicingTests.cpp)
