@@ -139,8 +139,8 @@ void RubberBandPitchEngine::growBuffersToCapacity()
                                   1.5 };
     static_assert (std::size (scales) % 2 == 1);
 
-    const std::vector<float> silence ((size_t) fillFrames, 0.0f);
-    const std::vector<const float*> input ((size_t) channelCount, silence.data());
+    const std::vector<float> quiet ((size_t) fillFrames, 0.0f);
+    const std::vector<const float*> input ((size_t) channelCount, quiet.data());
 
     for (int round = 0; round < 2; ++round)
     {
@@ -150,7 +150,7 @@ void RubberBandPitchEngine::growBuffersToCapacity()
 
             for (int piece = 0; piece < maxFillPieces; ++piece)
             {
-                stretcher->process (input.data(), silence.size(), false);
+                stretcher->process (input.data(), quiet.size(), false);
 
                 if (drain() > 0)
                     break;
