@@ -11,7 +11,7 @@ namespace
 constexpr int maxProcessFrames = 4096;
 constexpr int reservedQueueFrames = 4 * (int) ChannelFifo::compactThreshold;
 
-// The most silence put before a sound, and the most output dropped at its start (the finer
+// The longest lead-in put before a sound, and the most output dropped at its start (the finer
 // engine asks for 2048 frames and delays by 4096 at 44.1 kHz and an octave down; the figures grow
 // with the rate and the downward shift).
 constexpr int maxStartFrames = 1 << 16;
@@ -103,7 +103,7 @@ void RubberBandPitchEngine::prepare (double sampleRate, int numChannels)
         workPointers[c] = work[c].data();
 
     padPointers.assign ((size_t) channelCount, nullptr);
-    silence.assign ((size_t) maxProcessFrames, 0.0f);
+    leadIn.assign ((size_t) channelCount, std::vector<float> ((size_t) maxStartFrames, 0.0f));
 
     buildStretcher();
 }
@@ -189,23 +189,54 @@ void RubberBandPitchEngine::setPitchSemitones (float semitones)
     stretcher->setPitchScale (scale);
 }
 
-void RubberBandPitchEngine::startSound()
+void RubberBandPitchEngine::startSound (const float* const* sound, int numFrames)
 {
-    // The library asks for this much silence before a sound and delays the sound by the start
-    // delay after it, both at the scale of the sound's start: the silence goes in here, and
+    // The library asks for this much lead-in before a sound and delays the sound by the start
+    // delay after it, both at the scale of the sound's start: the lead-in goes in here, and
     // drain() drops the delay, so that the output lines up with the input from its first frame.
+    // The lead-in is the sound's first frames mirrored when they are at hand (a pre-roll): a
+    // sound picked up in the middle, as when the engine takes over from a note rendered ahead,
+    // then goes on without a step from silence, which the stretcher would spread into a click.
     startPending = false;
     const auto pad = (int) std::min (stretcher->getPreferredStartPad(), (size_t) maxStartFrames);
     framesToDrop = (int) std::min (stretcher->getStartDelay(), (size_t) maxStartFrames);
 
-    for (size_t c = 0; c < padPointers.size(); ++c)
-        padPointers[c] = silence.data();
+    const auto mirrored = std::min (pad, std::max (0, numFrames));
+
+    for (int c = 0; c < channelCount; ++c)
+    {
+        auto& lead = leadIn[(size_t) c];
+        std::fill (lead.begin(), lead.begin() + (pad - mirrored), 0.0f);
+
+        for (int i = 0; i < mirrored; ++i)
+            lead[(size_t) (pad - 1 - i)] = sound[c][i];
+    }
 
     for (int start = 0; start < pad; start += maxProcessFrames)
     {
+        for (int c = 0; c < channelCount; ++c)
+            padPointers[(size_t) c] = leadIn[(size_t) c].data() + start;
+
         stretcher->process (padPointers.data(), (size_t) std::min (maxProcessFrames, pad - start), false);
         drain();
     }
+}
+
+int RubberBandPitchEngine::getLatencySamples()
+{
+    return stretcher != nullptr && startPending ? (int) std::min (stretcher->getPreferredStartPad(), (size_t) maxStartFrames) : 0;
+}
+
+bool RubberBandPitchEngine::preroll (const float* const* input, int numFrames)
+{
+    if (stretcher == nullptr)
+        return false;
+
+    if (startPending)
+        startSound (input, numFrames);
+
+    push (input, numFrames);
+    return true;
 }
 
 void RubberBandPitchEngine::push (const float* const* input, int numFrames)
@@ -214,7 +245,7 @@ void RubberBandPitchEngine::push (const float* const* input, int numFrames)
         return;
 
     if (startPending)
-        startSound();
+        startSound (nullptr, 0);
 
     for (int start = 0; start < numFrames; start += maxProcessFrames)
     {

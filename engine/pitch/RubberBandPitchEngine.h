@@ -37,12 +37,18 @@ public:
     [[nodiscard]] int available() override;
     int retrieve (float* const* output, int numFrames) override;
 
+    /** The lead-in the library asks for at the start of a sound, which preroll mirrors from the
+        sound's first frames; 0 once the sound has started. */
+    [[nodiscard]] int getLatencySamples() override;
+    bool preroll (const float* const* input, int numFrames) override;
+
 private:
     /** Builds a new stretcher and runs it through growBuffersToCapacity, leaving it at unity. */
     void buildStretcher();
 
-    /** Feeds the silence the library asks for before a sound and sets the delay to drop. */
-    void startSound();
+    /** Feeds the lead-in the library asks for before a sound (the first numFrames frames of the
+        sound mirrored, then silence) and sets the delay to drop. */
+    void startSound (const float* const* sound, int numFrames);
 
     /** Takes everything the stretcher has ready into the queue; returns the frame count. */
     int drain();
@@ -58,7 +64,7 @@ private:
     std::vector<float*> workPointers;
     std::vector<const float*> inputPointers;
     std::vector<const float*> padPointers;
-    std::vector<float> silence;
+    std::vector<std::vector<float>> leadIn;
     bool startPending = true;
     int framesToDrop = 0;
     double pitchScale = 1.0;

@@ -151,7 +151,7 @@ TEST (RubberBandQuality, OutputLinesUpWithTheInput)
 {
     // The library's start delay is dropped: a kick comes out where it went in, within 10 ms an
     // octave either way (an octave down, the finer engine's spread attack reaches -20 dB about
-    // 8 ms early; without the compensation it came 90 ms late).
+    // 8 ms early; without the compensation it came 35 ms late, and 26 ms early an octave up).
     const auto& shape = quality::generatedKicks().front();
     const auto kick = kickAt (shape, 0.5f);
     const auto original = measureLeft (kick);
