@@ -11,22 +11,33 @@ namespace
 constexpr int maxProcessFrames = 4096;
 constexpr int reservedQueueFrames = 4 * (int) ChannelFifo::compactThreshold;
 
-// The faster engine with its default crisp transients detunes steady tones by up to a quarter
-// tone; mixed transients keep attacks crisp above the low end and the pitch exact.
+// The longest lead-in put before a sound, and the most output dropped at its start (the finer
+// engine asks for 2048 frames and delays by 4096 at 44.1 kHz and an octave down; the figures grow
+// with the rate and the downward shift).
+constexpr int maxStartFrames = 1 << 16;
+
+// The finer engine (R3): it holds steady low tones at their exact pitch (the faster engine's
+// transient handling detunes a 40-120 Hz sine by up to several semitones, and with high
+// consistency its smooth mode still wobbles by up to ninety cents), lands a kick's attack without
+// overshooting its peak and starts with a small, known delay. It costs about three times the
+// faster engine, which the notes rendered ahead can afford. High consistency lets the pitch move
+// smoothly during a note.
 constexpr RubberBand::RubberBandStretcher::Options stretcherOptions =
-    RubberBand::RubberBandStretcher::OptionProcessRealTime | RubberBand::RubberBandStretcher::OptionPitchHighConsistency
-    | RubberBand::RubberBandStretcher::OptionChannelsTogether | RubberBand::RubberBandStretcher::OptionTransientsMixed;
+    RubberBand::RubberBandStretcher::OptionProcessRealTime | RubberBand::RubberBandStretcher::OptionEngineFiner
+    | RubberBand::RubberBandStretcher::OptionPitchHighConsistency | RubberBand::RubberBandStretcher::OptionChannelsTogether;
 
-static_assert (stretcherOptions == 0x14000101);
+static_assert (stretcherOptions == 0x34000001);
 
-constexpr double maxScale = 4.0;
+// Three octaves either way: 2^(maxShiftSemitones / 12).
+constexpr double maxScale = 8.0;
+static_assert (RubberBandPitchEngine::maxShiftSemitones == 36.0f);
 constexpr double minScale = 1.0 / maxScale;
 
 // Whenever the ratio changes, the library's resampler rebuilds a table on the heap whose length
 // follows the numerator and denominator of the ratio as a fraction: a scale such as 2^(5/12) gets
 // the library's finest fraction and a table of over a megabyte. Scales are therefore rounded to
 // fractions with denominators up to this (within 0.42 cents of any scale: half of 1/2048 of it at
-// worst), so the longest fraction in range is 8191/2048 and prepare() can grow the tables to it.
+// worst), so the longest fraction in range is 16383/2048 and prepare() can grow the tables to it.
 constexpr int scaleDenominatorLimit = 2048;
 
 // Silence is fed at each scale in pieces of this many frames until the stretcher has made output
@@ -91,6 +102,9 @@ void RubberBandPitchEngine::prepare (double sampleRate, int numChannels)
     for (size_t c = 0; c < work.size(); ++c)
         workPointers[c] = work[c].data();
 
+    padPointers.assign ((size_t) channelCount, nullptr);
+    leadIn.assign ((size_t) channelCount, std::vector<float> ((size_t) maxStartFrames, 0.0f));
+
     buildStretcher();
 }
 
@@ -105,6 +119,8 @@ void RubberBandPitchEngine::buildStretcher()
     stretcher->setPitchScale (pitchScale);
     stretcher->reset();
     queue.clear();
+    startPending = true;
+    framesToDrop = 0;
 }
 
 void RubberBandPitchEngine::growBuffersToCapacity()
@@ -123,8 +139,8 @@ void RubberBandPitchEngine::growBuffersToCapacity()
                                   1.5 };
     static_assert (std::size (scales) % 2 == 1);
 
-    const std::vector<float> silence ((size_t) fillFrames, 0.0f);
-    const std::vector<const float*> input ((size_t) channelCount, silence.data());
+    const std::vector<float> quiet ((size_t) fillFrames, 0.0f);
+    const std::vector<const float*> input ((size_t) channelCount, quiet.data());
 
     for (int round = 0; round < 2; ++round)
     {
@@ -134,7 +150,7 @@ void RubberBandPitchEngine::growBuffersToCapacity()
 
             for (int piece = 0; piece < maxFillPieces; ++piece)
             {
-                stretcher->process (input.data(), silence.size(), false);
+                stretcher->process (input.data(), quiet.size(), false);
 
                 if (drain() > 0)
                     break;
@@ -149,6 +165,8 @@ void RubberBandPitchEngine::reset()
         stretcher->reset();
 
     queue.clear();
+    startPending = true;
+    framesToDrop = 0;
 }
 
 void RubberBandPitchEngine::renew()
@@ -171,10 +189,63 @@ void RubberBandPitchEngine::setPitchSemitones (float semitones)
     stretcher->setPitchScale (scale);
 }
 
-void RubberBandPitchEngine::push (const float* const* input, int numFrames)
+void RubberBandPitchEngine::startSound (const float* const* sound, int numFrames)
+{
+    // The library asks for this much lead-in before a sound and delays the sound by the start
+    // delay after it, both at the scale of the sound's start: the lead-in goes in here, and
+    // drain() drops the delay, so that the output lines up with the input from its first frame.
+    // The lead-in is the sound's first frames mirrored when they are at hand (a pre-roll): a
+    // sound picked up in the middle, as when the engine takes over from a note rendered ahead,
+    // then goes on without a step from silence, which the stretcher would spread into a click.
+    startPending = false;
+    const auto pad = (int) std::min (stretcher->getPreferredStartPad(), (size_t) maxStartFrames);
+    framesToDrop = (int) std::min (stretcher->getStartDelay(), (size_t) maxStartFrames);
+
+    const auto mirrored = std::min (pad, std::max (0, numFrames));
+
+    for (int c = 0; c < channelCount; ++c)
+    {
+        auto& lead = leadIn[(size_t) c];
+        std::fill (lead.begin(), lead.begin() + (pad - mirrored), 0.0f);
+
+        for (int i = 0; i < mirrored; ++i)
+            lead[(size_t) (pad - 1 - i)] = sound[c][i];
+    }
+
+    for (int start = 0; start < pad; start += maxProcessFrames)
+    {
+        for (int c = 0; c < channelCount; ++c)
+            padPointers[(size_t) c] = leadIn[(size_t) c].data() + start;
+
+        stretcher->process (padPointers.data(), (size_t) std::min (maxProcessFrames, pad - start), false);
+        drain();
+    }
+}
+
+int RubberBandPitchEngine::getLatencySamples()
+{
+    return stretcher != nullptr && startPending ? (int) std::min (stretcher->getPreferredStartPad(), (size_t) maxStartFrames) : 0;
+}
+
+bool RubberBandPitchEngine::preroll (const float* const* input, int numFrames)
 {
     if (stretcher == nullptr)
+        return false;
+
+    if (startPending)
+        startSound (input, numFrames);
+
+    push (input, numFrames);
+    return true;
+}
+
+void RubberBandPitchEngine::push (const float* const* input, int numFrames)
+{
+    if (stretcher == nullptr || numFrames < 1)
         return;
+
+    if (startPending)
+        startSound (nullptr, 0);
 
     for (int start = 0; start < numFrames; start += maxProcessFrames)
     {
@@ -204,8 +275,11 @@ int RubberBandPitchEngine::drain()
         if (got == 0)
             return total;
 
+        const auto dropped = std::min (got, framesToDrop);
+        framesToDrop -= dropped;
+
         for (int c = 0; c < channelCount; ++c)
-            queue.append (c, work[(size_t) c].data(), got);
+            queue.append (c, work[(size_t) c].data() + dropped, got - dropped);
 
         total += got;
     }

@@ -11,17 +11,21 @@ namespace RubberBand
 class RubberBandStretcher;
 }
 
-/** Pitch shifting on the Rubber Band library's real-time stretcher (its default, faster engine,
-    with high pitch consistency so the pitch can move smoothly during a note). Its start-up delay
-    is played as it comes.
+/** Pitch shifting on the Rubber Band library's real-time stretcher (its finer engine, R3, with
+    high pitch consistency so the pitch can move smoothly during a note). Each sound starts with
+    the silence the library asks for, and the library's start delay is dropped from the output, so
+    the output lines up with the input like the other engines' after their pre-roll.
 
-    Shifts are limited to two octaves either way, and the pitch scale is rounded to a fraction with
+    Shifts are limited to three octaves either way, and the pitch scale is rounded to a fraction with
     a small denominator (within half a cent), which bounds the tables the library's resampler
     builds when the scale changes; prepare() grows them and the library's buffers to that bound,
     so changing the pitch during a note does not allocate. */
 class RubberBandPitchEngine final : public IPitchEngine
 {
 public:
+    /** The largest shift either way; larger shifts are held at it. */
+    static constexpr float maxShiftSemitones = 36.0f;
+
     RubberBandPitchEngine();
     ~RubberBandPitchEngine() override;
 
@@ -33,9 +37,18 @@ public:
     [[nodiscard]] int available() override;
     int retrieve (float* const* output, int numFrames) override;
 
+    /** The lead-in the library asks for at the start of a sound, which preroll mirrors from the
+        sound's first frames; 0 once the sound has started. */
+    [[nodiscard]] int getLatencySamples() override;
+    bool preroll (const float* const* input, int numFrames) override;
+
 private:
     /** Builds a new stretcher and runs it through growBuffersToCapacity, leaving it at unity. */
     void buildStretcher();
+
+    /** Feeds the lead-in the library asks for before a sound (the first numFrames frames of the
+        sound mirrored, then silence) and sets the delay to drop. */
+    void startSound (const float* const* sound, int numFrames);
 
     /** Takes everything the stretcher has ready into the queue; returns the frame count. */
     int drain();
@@ -50,5 +63,9 @@ private:
     std::vector<std::vector<float>> work;
     std::vector<float*> workPointers;
     std::vector<const float*> inputPointers;
+    std::vector<const float*> padPointers;
+    std::vector<std::vector<float>> leadIn;
+    bool startPending = true;
+    int framesToDrop = 0;
     double pitchScale = 1.0;
 };
