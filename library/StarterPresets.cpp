@@ -60,7 +60,7 @@ const std::vector<Recipe> allRecipes = {
     { "", "Trap 808",
       { use (2, -8.0f, 40.0f, 60.0f), none, none, none,
         use (6, -1.0f, 600.0f, 900.0f).pitched (-1.0f, bungeeEngine).withEffect (distortionEffect, 0.4f, 3.0f, 4000.0f, -4.0f) },
-      noEffect, 0.0f, 0.0f, 1.0f, 7.0f },
+      noEffect, 0.0f, 0.0f, 1.0f, 6.1f },
 
     { "Hard", "Hard Slam",
       { use (1, -4.0f, 40.0f, 60.0f), use (1, -4.0f), use (5, -4.0f), use (5, -9.0f, 150.0f, 200.0f), use (0, -4.0f, 150.0f, 250.0f) },
