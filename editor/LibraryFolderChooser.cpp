@@ -11,7 +11,7 @@ constexpr int chooserHeight = 500;
 constexpr int buttonHeight = 26;
 constexpr int margin = 16;
 
-// The browser selects folders only; files are listed dimmed for orientation.
+// The browser lists and selects folders only.
 constexpr int browserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories
                              | juce::FileBrowserComponent::doNotClearFileNameOnRootChange;
 } // namespace
@@ -97,11 +97,8 @@ bool LibraryFolderChooser::makeFolder (const juce::String& name)
     }
 
     const auto folder = browser.getRoot().getChildFile (legalName);
-    if (const auto made = folder.createDirectory(); made.failed())
-    {
-        showMessage ("Could not make " + folder.getFullPathName() + ": " + made.getErrorMessage());
+    if (!createFolder (folder))
         return false;
-    }
 
     browser.refresh();
     browser.setFileName (folder.getFileName());
@@ -119,12 +116,15 @@ juce::File LibraryFolderChooser::takeFolder()
     }
 
     const auto folder = folderToChoose();
-    if (const auto made = folder.createDirectory(); made.failed())
-    {
+    return createFolder (folder) ? folder : juce::File();
+}
+
+bool LibraryFolderChooser::createFolder (const juce::File& folder)
+{
+    const auto made = folder.createDirectory();
+    if (made.failed())
         showMessage ("Could not make " + folder.getFullPathName() + ": " + made.getErrorMessage());
-        return {};
-    }
-    return folder;
+    return made.wasOk();
 }
 
 void LibraryFolderChooser::resized()

@@ -52,6 +52,9 @@ private:
     void fileDoubleClicked (const juce::File&) override {}
     void browserRootChanged (const juce::File&) override { selectionChanged(); }
     void askForFolderName();
+
+    /** Makes a folder (and its missing parents); false, with the reason shown, when it cannot. */
+    bool createFolder (const juce::File& folder);
     void showMessage (const juce::String& text);
     void closeWindow (int result);
 

@@ -110,7 +110,7 @@ void MasterMeterView::paintScale (juce::Graphics& g) const
     {
         const auto x =
             bars.getX() + juce::roundToInt (barFraction (juce::Decibels::decibelsToGain ((float) db)) * (float) bars.getWidth());
-        const auto text = db == 0 ? juce::String ("0") : juce::String (db);
+        const auto text = juce::String (db);
         // The outermost mark is drawn inside the bars' width, the others centred on their place.
         auto place = labels.withX (x - labelWidth / 2).withWidth (labelWidth);
         auto justification = juce::Justification::centredTop;

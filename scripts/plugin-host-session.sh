@@ -87,7 +87,9 @@ HOME="$home" xvfb-run -a -s "-screen 0 1600x1300x24" "$host_tests" --gtest_brief
 echo "== a preset chosen in each hosted editor plays"
 build/app/cli/thudcraft-render --starter-kit "$home/library"
 printf '%s' "$home/library" > "$home/.config/Thudcraft/library_path.txt"
-HOME="$home" THUDCRAFT_HOST_SESSION=1 timeout 300 xvfb-run -a -s "-screen 0 1600x1300x24" bash -s "$host_tests" <<'SESSION'
+# Where the top bar's ">" and Loop on Hold lie, as the application sessions know it.
+source scripts/x11-helpers.sh
+HOME="$home" THUDCRAFT_HOST_SESSION=1 timeout 300 xvfb-run -a -s "-screen 0 1600x1300x24" bash -s "$host_tests" "$next_preset_x" "$loop_x" <<'SESSION'
 set -euo pipefail
 "$1" --gtest_filter='*APresetChosen*' > "$HOME/host.log" 2>&1 &
 host=$!
@@ -102,13 +104,13 @@ wait_for() {
     echo "the host never said \"$1\"" >&2
     exit 1
 }
-# The editor sits at the screen's top-left corner: ">" beside the preset name is at (882, 30),
-# Loop on Hold at (930, 30).
+# The editor sits at the screen's top-left corner, at 100 %: ">" beside the preset name and
+# Loop on Hold are 30 down.
 for format in VST3 LV2; do
     wait_for "READY $format"
-    xdotool mousemove 882 30 sleep 0.3 click 1
+    xdotool mousemove "$2" 30 sleep 0.3 click 1
     wait_for "LOOP $format"
-    xdotool mousemove 930 30 sleep 0.3 click 1
+    xdotool mousemove "$3" 30 sleep 0.3 click 1
 done
 status=0
 wait $host || status=$?

@@ -52,6 +52,7 @@ fx_x=526
 prev_preset_x=582
 preset_name_x=685
 next_preset_x=788
+loop_x=836
 random_x=864
 settings_x=972
 meter_bars="1004 10 109 26"
