@@ -16,7 +16,9 @@ constexpr double minRatio = 1.0 / maxRatio;
 // that far apart, each aligned within a period, keep the tail's pitch.
 constexpr double lowestToneHz = 40.0;
 constexpr double sequencePeriods = 4.0;
-constexpr double overlapMs = 8.0;
+// A short overlap keeps the shortest sequence (two overlaps) short enough for the read-ahead
+// budget at the far end of the range.
+constexpr double overlapMs = 6.0;
 constexpr double minSequenceMs = 2.0 * overlapMs + 1.0;
 constexpr double minSeekMs = 2.0;
 constexpr double maxSeekMs = 50.0;
@@ -97,10 +99,13 @@ int64_t SoundTouchPitchEngine::readAheadFrames (double ratio)
 {
     applyRatio (ratio);
     const auto framesPerInputFrame = resampleFirst ? 1.0 / ratio : 1.0;
-    const auto stretcherFrames = soundTouch->getSetting (SETTING_INITIAL_LATENCY) + (int) (overlapMs * sampleRate / 1000.0);
+    // The stretcher waits for SETTING_INITIAL_LATENCY frames of its input before a splice and keeps
+    // an overlap of its output back for the next one.
+    const auto inputHeld = soundTouch->getSetting (SETTING_INITIAL_LATENCY) / framesPerInputFrame;
+    const auto outputHeld = overlapMs * sampleRate / 1000.0 / (resampleFirst ? 1.0 : ratio);
     const auto resamplerFrames = StreamResampler::kernelZeroCrossings / StreamResampler::cutoffPerNyquist * std::max (1.0, ratio)
                                  / (resampleFirst ? 1.0 : ratio);
-    return (int64_t) std::ceil (stretcherFrames / framesPerInputFrame + resamplerFrames) + chunkFrames;
+    return (int64_t) std::ceil (inputHeld + outputHeld + resamplerFrames) + chunkFrames;
 }
 
 int64_t SoundTouchPitchEngine::fillQueuesToCapacity()
