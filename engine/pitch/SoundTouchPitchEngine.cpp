@@ -9,27 +9,31 @@ namespace
 {
 constexpr int minReservedQueueFrames = 4 * (int) ChannelFifo::compactThreshold;
 
-// When the tempo drops from the fastest to the slowest while SoundTouch holds back the most input,
-// it releases up to three processing sequences at once, about a quarter of a second of audio;
-// the queue keeps room for twice that.
-constexpr double reservedQueueSeconds = 0.5;
-
-constexpr double maxRatio = 4.0;
+constexpr double maxRatio = 8.0; // three octaves
 constexpr double minRatio = 1.0 / maxRatio;
 
-// SoundTouch holds back at most one processing sequence of input, 151 ms at the fastest tempo (four
-// sequences of 40 ms less their 8 ms overlap, plus the overlap and a 15 ms seek window), and may
-// then stretch all of it by the slowest tempo's factor in one go. Pieces longer than that at both
-// ends of the range make its queues larger than any chunk can need later.
-constexpr double fillSeconds = 0.2;
-constexpr int fillRounds = 2;
+// The lowest tone a kick's tail holds, and how many of its periods a sequence spans: splices
+// that far apart, each aligned within a period, keep the tail's pitch.
+constexpr double lowestToneHz = 40.0;
+constexpr double sequencePeriods = 4.0;
+// A short overlap keeps the shortest sequence (two overlaps) short enough for the read-ahead
+// budget at the far end of the range.
+constexpr double overlapMs = 6.0;
+constexpr double minSequenceMs = 2.0 * overlapMs + 1.0;
+constexpr double minSeekMs = 2.0;
+constexpr double maxSeekMs = 50.0;
+
+// How far the stretcher may read ahead of its output, in input time: within the frames a voice
+// feeds after its sound has ended, so that the end of the sound comes out before it stops.
+constexpr double readAheadBudgetMs = 115.0;
 } // namespace
 
 SoundTouchPitchEngine::SoundTouchPitchEngine() = default;
 SoundTouchPitchEngine::~SoundTouchPitchEngine() = default;
 
-void SoundTouchPitchEngine::prepare (double sampleRate, int numChannels)
+void SoundTouchPitchEngine::prepare (double newSampleRate, int numChannels)
 {
+    sampleRate = newSampleRate;
     channelCount = numChannels;
     pitchSemitones = 0.0f;
 
@@ -42,6 +46,8 @@ void SoundTouchPitchEngine::prepare (double sampleRate, int numChannels)
     // At rate 1 SoundTouch's anti-alias filter, cut off at the Nyquist frequency, passes everything
     // and only costs a convolution; the resampler removes what would fold back.
     soundTouch->setSetting (SETTING_USE_AA_FILTER, 0);
+    soundTouch->setSetting (SETTING_USE_QUICKSEEK, 0);
+    soundTouch->setSetting (SETTING_OVERLAP_MS, (int) overlapMs);
     soundTouch->setTempo (1.0);
     soundTouch->setRate (1.0);
     soundTouch->setPitch (1.0);
@@ -62,42 +68,97 @@ void SoundTouchPitchEngine::prepare (double sampleRate, int numChannels)
 
     resampler.setRatio (1.0);
     resampler.prepare (channelCount, minRatio, maxRatio, chunkFrames);
-
-    fillQueuesToCapacity ((int) std::ceil (fillSeconds * sampleRate));
-    soundTouch->setTempo (1.0);
-    soundTouch->clear();
-    orderChosen = false;
-
     queue.setNumChannels (channelCount);
-    queue.reserve (std::max (minReservedQueueFrames, (int) std::ceil (reservedQueueSeconds * sampleRate)));
+
+    const auto largestQueue = fillQueuesToCapacity();
+    queue.reserve (std::max (minReservedQueueFrames, (int) (2 * largestQueue) + 2 * latencyFrames));
+    reset();
 }
 
-void SoundTouchPitchEngine::fillQueuesToCapacity (int fillFrames)
+void SoundTouchPitchEngine::applyRatio (double ratio)
 {
-    const std::vector<float> silence ((size_t) (fillFrames * channelCount), 0.0f);
+    // The stretcher hears the input's tones moved by the ratio when the resampler comes first,
+    // and takes that many more frames for each frame of input.
+    const auto period = 1000.0 / (lowestToneHz * (resampleFirst ? ratio : 1.0));
+    const auto framesPerInputFrame = resampleFirst ? 1.0 / ratio : 1.0;
+    const auto tempo = 1.0 / ratio;
+    const auto budget = readAheadBudgetMs * framesPerInputFrame;
 
-    for (int round = 0; round < fillRounds; ++round)
+    // SoundTouch waits for max (tempo × (sequence - overlap) + overlap, sequence) + seek window
+    // before it splices; the seek window takes up to a third of the budget, the sequence the rest.
+    const auto seek = std::clamp (period, minSeekMs, std::min (maxSeekMs, budget / 3.0));
+    const auto longestSequence = tempo > 1.0 ? overlapMs + (budget - overlapMs - seek) / tempo : budget - seek;
+    const auto sequence = std::max (minSequenceMs, std::min (sequencePeriods * period, longestSequence));
+
+    soundTouch->setSetting (SETTING_SEQUENCE_MS, (int) std::lround (sequence));
+    soundTouch->setSetting (SETTING_SEEKWINDOW_MS, (int) std::lround (seek));
+    soundTouch->setTempo (tempo);
+}
+
+int64_t SoundTouchPitchEngine::readAheadFrames (double ratio)
+{
+    applyRatio (ratio);
+    const auto framesPerInputFrame = resampleFirst ? 1.0 / ratio : 1.0;
+    // The stretcher waits for SETTING_INITIAL_LATENCY frames of its input before a splice and keeps
+    // an overlap of its output back for the next one.
+    const auto inputHeld = soundTouch->getSetting (SETTING_INITIAL_LATENCY) / framesPerInputFrame;
+    const auto outputHeld = overlapMs * sampleRate / 1000.0 / (resampleFirst ? 1.0 : ratio);
+    const auto resamplerFrames = StreamResampler::kernelZeroCrossings / StreamResampler::cutoffPerNyquist * std::max (1.0, ratio)
+                                 / (resampleFirst ? 1.0 : ratio);
+    return (int64_t) std::ceil (inputHeld + outputHeld + resamplerFrames) + chunkFrames;
+}
+
+int64_t SoundTouchPitchEngine::fillQueuesToCapacity()
+{
+    // Each end of the range, in each order of the stages: SoundTouch holds back the most input
+    // just before a splice at the fastest tempo, and stretches all of it the furthest when the
+    // tempo then jumps to the slowest.
+    int64_t largestQueue = 0, largestReadAhead = 0;
+
+    for (const auto order : { false, true })
     {
-        for (const auto tempo : { 1.0 / minRatio, 1.0 / maxRatio })
-        {
-            soundTouch->setTempo (tempo);
-            soundTouch->putSamples (silence.data(), (unsigned int) fillFrames);
+        resampleFirst = order;
 
-            while (soundTouch->receiveSamples (interleavedOutput.data(), (unsigned int) chunkFrames) > 0)
-            {
-            }
+        for (int semitone = -(int) maxShiftSemitones; semitone <= (int) maxShiftSemitones; ++semitone)
+            largestReadAhead = std::max (largestReadAhead, readAheadFrames (std::exp2 (semitone / 12.0)));
+
+        for (const auto [from, to] : { std::pair{ minRatio, maxRatio }, std::pair{ maxRatio, minRatio } })
+        {
+            soundTouch->clear();
+            resampler.reset();
+            queue.clear();
+            applyRatio (from);
+
+            const auto held = (int) soundTouch->getSetting (SETTING_INITIAL_LATENCY) - 1 + chunkFrames;
+            const std::vector<float> silence ((size_t) (held * channelCount), 0.0f);
+            soundTouch->putSamples (silence.data(), (unsigned int) held);
+            drainStretcher();
+
+            applyRatio (to);
+            soundTouch->putSamples (silence.data(), (unsigned int) chunkFrames);
+            drainStretcher();
+            largestQueue = std::max (largestQueue, (int64_t) queue.framesAvailable());
         }
     }
+
+    latencyFrames = (int) largestReadAhead;
+    return largestQueue;
 }
 
 void SoundTouchPitchEngine::reset()
 {
     if (soundTouch != nullptr)
+    {
         soundTouch->clear();
+        resampleFirst = false;
+        applyRatio (std::exp2 ((double) pitchSemitones / 12.0));
+    }
 
     resampler.reset();
     queue.clear();
     orderChosen = false;
+    framesPushed = 0;
+    framesRetrieved = 0;
 }
 
 void SoundTouchPitchEngine::setPitchSemitones (float semitones)
@@ -110,7 +171,7 @@ void SoundTouchPitchEngine::setPitchSemitones (float semitones)
 
     pitchSemitones = semitones;
     const auto ratio = std::exp2 ((double) semitones / 12.0);
-    soundTouch->setTempo (1.0 / ratio);
+    applyRatio (ratio);
     resampler.setRatio (ratio);
 }
 
@@ -123,6 +184,7 @@ void SoundTouchPitchEngine::push (const float* const* input, int numFrames)
     {
         resampleFirst = pitchSemitones < 0.0f;
         orderChosen = true;
+        applyRatio (std::exp2 ((double) pitchSemitones / 12.0));
     }
 
     // Small pieces keep what SoundTouch produces at once within the queues filled in prepare.
@@ -144,6 +206,8 @@ void SoundTouchPitchEngine::push (const float* const* input, int numFrames)
             drainStretcher();
         }
     }
+
+    framesPushed += std::max (0, numFrames);
 }
 
 void SoundTouchPitchEngine::feedStretcher (const float* const* input, int numFrames) noexcept
@@ -207,10 +271,29 @@ void SoundTouchPitchEngine::drainResampler() noexcept
 
 int SoundTouchPitchEngine::available()
 {
-    return queue.framesAvailable();
+    // Output is handed out a fixed distance behind the input, so that it comes in step with it
+    // rather than a whole sequence at a time.
+    const auto due = framesPushed - latencyFrames - framesRetrieved;
+    return (int) std::clamp<int64_t> (due, 0, queue.framesAvailable());
 }
 
 int SoundTouchPitchEngine::retrieve (float* const* output, int numFrames)
 {
-    return queue.retrieve (output, numFrames);
+    const auto taken = queue.retrieve (output, std::min (numFrames, available()));
+    framesRetrieved += taken;
+    return taken;
+}
+
+int SoundTouchPitchEngine::getLatencySamples()
+{
+    return latencyFrames;
+}
+
+bool SoundTouchPitchEngine::preroll (const float* const* input, int numFrames)
+{
+    if (soundTouch == nullptr)
+        return false;
+
+    push (input, numFrames);
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -24,14 +25,22 @@ class SoundTouch;
     stretcher's grains keep their length in the output). The order holds for the whole note, so
     audio in flight never changes places between the stages when the pitch crosses over.
 
-    Shifts are limited to two octaves either way; prepare() fills SoundTouch's sample queues to
+    The stretcher's sequences are sized for the bass of a kick rather than SoundTouch's own
+    choice for music: each sequence spans several periods of the lowest tone as the stretcher
+    hears it, and the search for the best splice covers a whole period of it, so the splices
+    keep the period of the tail. How far the stretcher reads ahead of its output stays within a
+    fixed bound at every shift, and the engine hands out its output that far behind its input
+    (getLatencySamples, met by preroll): a voice then gets a chunk of output for every chunk of
+    input, however long a sequence is at a high sample rate.
+
+    Shifts are limited to three octaves either way; prepare() fills SoundTouch's sample queues to
     what the extremes of that range need, so nothing allocates afterwards. The output is aligned
-    with the input (the engine reads ahead rather than delays), and is played as it comes.
+    with the input: its first frame is the input's first frame.
 */
 class SoundTouchPitchEngine final : public IPitchEngine
 {
 public:
-    static constexpr float maxShiftSemitones = 24.0f;
+    static constexpr float maxShiftSemitones = 36.0f;
 
     SoundTouchPitchEngine();
     ~SoundTouchPitchEngine() override;
@@ -42,13 +51,22 @@ public:
     void push (const float* const* input, int numFrames) override;
     [[nodiscard]] int available() override;
     int retrieve (float* const* output, int numFrames) override;
+    [[nodiscard]] int getLatencySamples() override;
+    bool preroll (const float* const* input, int numFrames) override;
 
 private:
     static constexpr int chunkFrames = 256;
 
-    /** Runs pieces of fillFrames frames through SoundTouch at both ends of the tempo range, so
-        that its queues reach the size they will ever need. */
-    void fillQueuesToCapacity (int fillFrames);
+    /** Sets the stretcher's sequence and seek window for a pitch ratio in the current order of
+        the stages, and its tempo. */
+    void applyRatio (double ratio);
+
+    /** Input frames the stretcher and the resampler hold back, at most, at a ratio. */
+    [[nodiscard]] int64_t readAheadFrames (double ratio);
+
+    /** Runs silence through both orders of the stages at both ends of the ratio range, so that
+        every queue reaches the size it will ever need; returns the largest read-ahead seen. */
+    int64_t fillQueuesToCapacity();
 
     /** Hands frames to SoundTouch. */
     void feedStretcher (const float* const* input, int numFrames) noexcept;
@@ -59,6 +77,7 @@ private:
     /** Takes everything the resampler can make on to the next stage. */
     void drainResampler() noexcept;
 
+    double sampleRate = 44100.0;
     int channelCount = 0;
     std::unique_ptr<soundtouch::SoundTouch> soundTouch;
     StreamResampler resampler;
@@ -69,4 +88,6 @@ private:
     std::vector<const float*> inputPointers;
     float pitchSemitones = 0.0f;
     bool orderChosen = false, resampleFirst = false;
+    int latencyFrames = 0;
+    int64_t framesPushed = 0, framesRetrieved = 0;
 };

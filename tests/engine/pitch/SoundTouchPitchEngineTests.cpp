@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "KickQuality.h"
 #include "engine/Layer.h"
+#include "engine/pitch/PitchEngineType.h"
 #include "engine/pitch/SoundTouchPitchEngine.h"
 #include "engine/pitch/StreamResampler.h"
 #include "support/AllocationCounter.h"
@@ -405,9 +407,9 @@ TEST (SoundTouchPitchEngine, TheVoicesFlushDrainsTheWholeSound)
     constexpr float amplitude = 0.5f;
     constexpr double toneHz = 200.0;
 
-    for (const auto hostRate : { 44100.0, 48000.0, 96000.0 })
+    for (const auto hostRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
-        for (const auto semitones : { -24.0f, -12.0f, 12.0f, 24.0f })
+        for (const auto semitones : { -36.0f, -12.0f, 12.0f, 36.0f })
         {
             SCOPED_TRACE (std::to_string (hostRate) + " Hz, semitones " + std::to_string (semitones));
             SoundTouchPitchEngine engine;
@@ -485,24 +487,131 @@ TEST (SoundTouchPitchEngine, FollowsAPitchChangeDuringANote)
     }
 }
 
-TEST (SoundTouchPitchEngine, LimitsShiftsToTwoOctaves)
+TEST (SoundTouchPitchEngine, LimitsShiftsToThreeOctaves)
 {
     constexpr double toneHz = 1000.0;
 
-    for (const auto semitones : { 30.0f, -40.0f })
+    for (const auto semitones : { 45.0f, -45.0f })
     {
         SCOPED_TRACE ("semitones " + std::to_string (semitones));
         const auto limited =
             std::clamp (semitones, -SoundTouchPitchEngine::maxShiftSemitones, SoundTouchPitchEngine::maxShiftSemitones);
+        ASSERT_EQ (std::abs (limited), 36.0f);
         SoundTouchPitchEngine engine;
         engine.prepare (rate, stereo);
         engine.setPitchSemitones (semitones);
-        const auto output = runThrough (engine, tone (limited > 0 ? toneHz / 8.0 : toneHz, (int) (1.5 * rate)));
+        const auto input = limited > 0 ? toneHz / 8.0 : toneHz;
+        const auto output = runThrough (engine, tone (input, (int) (1.5 * rate)));
 
-        const auto expected = (limited > 0 ? toneHz / 8.0 : toneHz) * std::exp2 (limited / 12.0);
+        const auto expected = input * std::exp2 (limited / 12.0);
         EXPECT_NEAR (
             test::cents (test::zeroCrossingFrequency (output, 0, (int) (0.3 * rate), (int) (0.6 * rate), rate), expected), 0.0,
             2.0);
+    }
+}
+
+/** A sound played by one layer of a processor at a host rate through the SoundTouch engine,
+    shifted by a number of semitones (0 plays it as it is). */
+juce::AudioBuffer<float> renderLayer (const juce::AudioBuffer<float>& sound, double hostRate, float semitones, double seconds)
+{
+    test::Rig rig (hostRate);
+    rig.load (0, sound, hostRate);
+    auto& params = rig.layer (0).params;
+    params.keyTrack = false;
+    params.pitchEngine = soundTouchEngine;
+    params.pitch = semitones;
+    params.envelope.releaseMs = 2000.0f;
+    rig.noteOn();
+    return rig.renderSeconds (seconds);
+}
+
+TEST (SoundTouchPitchEngine, ShiftsThroughALayerAtEveryHostRate)
+{
+    // Every shift lands a steady tone on 400 Hz, so one measurement fits every row. However long
+    // the stretcher's sequences are in frames at the host rate, a voice gets output for every
+    // chunk it feeds: the tone keeps the level of the unshifted tone (the overlap-add of the
+    // stretch holds a steady tone within a decibel) and comes out at the shifted pitch.
+    constexpr double outputHz = 400.0;
+    constexpr double levelToleranceDecibels = 1.0;
+    constexpr double toleranceCents = 2.0;
+    constexpr double seconds = 1.2;
+
+    for (const auto hostRate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    {
+        const auto start = (int) (0.4 * hostRate), length = (int) (0.5 * hostRate);
+        const auto unshifted = renderLayer (test::sine (outputHz, seconds, hostRate, 0.5f, stereo), hostRate, 0.0f, seconds);
+        const auto unshiftedLevel = test::rms (unshifted, 0, start, length);
+        ASSERT_GT (unshiftedLevel, 0.1f);
+
+        for (const auto semitones : { -12.0f, -5.0f, 7.0f, 12.0f, 24.0f, 36.0f, -36.0f })
+        {
+            SCOPED_TRACE (std::to_string (hostRate) + " Hz, semitones " + std::to_string (semitones));
+            const auto inputHz = outputHz * std::exp2 (-semitones / 12.0);
+            const auto output = renderLayer (test::sine (inputHz, seconds, hostRate, 0.5f, stereo), hostRate, semitones, seconds);
+
+            EXPECT_NEAR (test::decibels (test::rms (output, 0, start, length) / unshiftedLevel), 0.0, levelToleranceDecibels);
+            EXPECT_NEAR (test::cents (test::zeroCrossingFrequency (output, 0, start, length, hostRate), outputHz), 0.0,
+                         toleranceCents);
+        }
+    }
+}
+
+/** How a kick shifted through a layer differs from the same layer playing it unshifted. */
+std::vector<std::pair<float, quality::Change>> shiftedKicks (const juce::AudioBuffer<float>& kick, double seconds)
+{
+    const auto measure = [] (const juce::AudioBuffer<float>& audio)
+    { return quality::measure (audio.getReadPointer (0), audio.getNumSamples(), rate); };
+
+    const auto original = measure (renderLayer (kick, rate, 0.0f, seconds));
+    std::vector<std::pair<float, quality::Change>> changes;
+
+    for (const auto semitones : { -12.0f, -5.0f, 7.0f, 12.0f })
+        changes.emplace_back (semitones,
+                              quality::compare (original, measure (renderLayer (kick, rate, semitones, seconds)), semitones));
+
+    return changes;
+}
+
+TEST (SoundTouchPitchEngine, KeepsTheTailOfAKickInTuneAndItsAttackClean)
+{
+    // The tail's pitch, the strongest peak 150 to 400 ms after the onset, is the original's moved
+    // by the shift within 20 cents, a tenth of the smallest shift a producer would dial in. The
+    // attack stays as clean as SoundTouch's splices have always kept it: nothing audible in the
+    // 30 ms before the onset (-30 dB against the 30 ms after, the worst measured is -34 dB), and
+    // no more than 2 ms from -50 dB to the onset.
+    constexpr double toleranceCents = 20.0;
+    constexpr double preEchoDecibels = -30.0;
+    constexpr double smearMs = 2.0;
+
+    for (const auto& shape : quality::generatedKicks())
+    {
+        for (const auto& [semitones, change] : shiftedKicks (quality::generateKick (shape, rate), shape.seconds + 0.3))
+        {
+            SCOPED_TRACE (std::string (shape.name) + " kick, semitones " + std::to_string (semitones));
+            EXPECT_LE (std::abs (change.tailCents), toleranceCents);
+            EXPECT_LT (change.preEchoDb, preEchoDecibels);
+            EXPECT_LE (change.smearMs, smearMs);
+        }
+    }
+}
+
+TEST (SoundTouchPitchEngine, DoesNotOvershootTheKicksPeak)
+{
+    // The splices and the resampler's kernel may round the peak off but not raise it by more than
+    // half a decibel, whether the kick peaks at -6 dBFS or at full scale.
+    constexpr double overshootDecibels = 0.5;
+    const auto& shape = quality::generatedKicks().front();
+
+    for (const auto peak : { 0.5f, 1.0f })
+    {
+        auto kick = quality::generateKick (shape, rate);
+        kick.applyGain (peak / kick.getMagnitude (0, kick.getNumSamples()));
+
+        for (const auto& [semitones, change] : shiftedKicks (kick, shape.seconds + 0.3))
+        {
+            SCOPED_TRACE ("peak " + std::to_string (peak) + ", semitones " + std::to_string (semitones));
+            EXPECT_LE (change.peakDb, overshootDecibels);
+        }
     }
 }
 
