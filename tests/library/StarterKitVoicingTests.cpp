@@ -4,58 +4,13 @@
 #include <cstdio>
 #include <map>
 
-#include "KickQuality.h"
-#include "engine/KickRenderer.h"
-#include "engine/ThudcraftAudioProcessor.h"
-#include "library/KickExport.h"
+#include "PresetVoicing.h"
 #include "library/StarterKit.h"
 #include "library/StarterPresets.h"
-#include "state/PresetFiles.h"
 #include "support/TestAudio.h"
 
 namespace
 {
-constexpr double rate = 44100.0;
-constexpr int blockSize = KickRenderer::defaultBlockSamples;
-
-/** How one preset sounds: at C3, and at its loudest note of the full export. */
-struct Voicing
-{
-    double tailHz = 0.0;
-    double lengthSeconds = 0.0;
-    int loudestNote = 0;
-    float loudestPeakDb = -120.0f;
-};
-
-Voicing measurePreset (const juce::File& library, const juce::File& presetFile)
-{
-    ThudcraftAudioProcessor processor;
-    processor.setLibraryPath (library.getFullPathName());
-    processor.setPlayConfigDetails (0, 2, rate, blockSize);
-    processor.prepareToPlay (rate, blockSize);
-    EXPECT_TRUE (PresetFiles (processor).loadPreset (presetFile)) << presetFile.getFullPathName();
-
-    KickRenderer renderer (processor, blockSize);
-    const auto atC3 = renderer.renderNote (PresetFiles::previewNote);
-    const auto measures = quality::measure (atC3.getReadPointer (0), atC3.getNumSamples(), rate);
-
-    Voicing voicing;
-    voicing.tailHz = measures.tailHz;
-    voicing.lengthSeconds = measures.lengthSeconds;
-
-    for (const auto note : KickExport::exportNotes (false))
-    {
-        const auto audio = renderer.renderNote (note);
-        const auto peakDb = juce::Decibels::gainToDecibels (audio.getMagnitude (0, audio.getNumSamples()), -120.0f);
-        if (peakDb > voicing.loudestPeakDb)
-        {
-            voicing.loudestPeakDb = peakDb;
-            voicing.loudestNote = note;
-        }
-    }
-    return voicing;
-}
-
 /** The kit written once, and every preset rendered at C3 and over the full export. */
 class StarterKitVoicing : public ::testing::Test
 {
@@ -66,13 +21,13 @@ protected:
         const auto library = kitFolder->file ("Library");
         ASSERT_EQ (StarterKit::writeKit (library).failures(), 0);
 
-        std::printf ("%-18s %8s %9s %5s %10s\n", "preset", "tail Hz", "length s", "note", "peak dBFS");
+        std::printf ("%-18s %8s %9s %8s %5s %10s\n", "preset", "tail Hz", "length s", "C3 dBFS", "note", "peak dBFS");
         for (const auto& recipe : StarterPresets::recipes())
         {
-            const auto v = measurePreset (library, StarterPresets::fileIn (library, recipe));
+            const auto v = PresetVoicing::measure (library, StarterPresets::fileIn (library, recipe));
             voicings[recipe.name] = v;
-            std::printf ("%-18s %8.1f %9.3f %5d %10.2f\n", recipe.name, v.tailHz, v.lengthSeconds, v.loudestNote,
-                         (double) v.loudestPeakDb);
+            std::printf ("%-18s %8.1f %9.3f %8.2f %5d %10.2f\n", recipe.name, v.tailHz, v.lengthSeconds, (double) v.previewPeakDb,
+                         v.loudestNote, (double) v.loudestPeakDb);
         }
     }
 
@@ -83,7 +38,7 @@ protected:
     }
 
     static inline std::unique_ptr<test::TempFolder> kitFolder;
-    static inline std::map<juce::String, Voicing> voicings;
+    static inline std::map<juce::String, PresetVoicing> voicings;
 };
 
 TEST_F (StarterKitVoicing, EveryTailAtC3LiesWhereKickFundamentalsEnd)
