@@ -203,7 +203,16 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray folders;
     for (int i = 1; i < argc; ++i)
-        folders.add (argv[i]);
+    {
+        if (argv[i][0] == '-')
+        {
+            std::cout << "Usage: thudcraft_pitch_quality_bench [FOLDER...]\n"
+                         "Shifts generated kicks, and every audio file in the folders, through each pitch engine\n"
+                         "(and the rubberband, soundstretch and sox tools when installed) and prints the medians.\n";
+            return argv[i] == std::string ("--help") ? 0 : 2;
+        }
+        folders.add (juce::File::getCurrentWorkingDirectory().getChildFile (argv[i]).getFullPathName());
+    }
 
     const auto work = juce::File::createTempFile ("thudcraft-quality");
     work.createDirectory();

@@ -110,10 +110,12 @@ private:
 
     static constexpr double maxKeptScale = 4.0;
 
-    // About 15 ms and 0.5 ms at the default preset's block of 0.12 s: a recorded kick rises from
-    // -40 to -20 dB within a few milliseconds.
+    // About 15 ms and 0.25 ms at the default preset's block of 0.12 s: a recorded kick rises from
+    // -40 to -20 dB within a few milliseconds, and the fade only has to keep the gate from
+    // clicking on a sound that starts from silence anyway; a longer one lets spread energy in
+    // ahead of the attack.
     [[nodiscard]] int onsetRiseFrames() const noexcept { return std::max (1, blockLength / 8); }
-    [[nodiscard]] int onsetFadeFrames() const noexcept { return std::max (1, blockLength / 240); }
+    [[nodiscard]] int onsetFadeFrames() const noexcept { return std::max (1, blockLength / 480); }
 
     static constexpr float onsetSilence = 1.0e-6f;
     static constexpr float onsetStartShare = 0.01f;
