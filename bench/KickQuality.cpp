@@ -124,7 +124,7 @@ double strongestPeakHz (const float* samples, int numSamples, double rate, doubl
     return (best + std::clamp (offset, -0.5, 0.5)) * binHz;
 }
 
-KickMeasures measure (const float* samples, int numSamples, double rate)
+KickMeasures measure (const float* samples, int numSamples, double rate, double expectedTailHz)
 {
     KickMeasures m;
     for (int i = 0; i < numSamples; ++i)
@@ -152,7 +152,12 @@ KickMeasures measure (const float* samples, int numSamples, double rate)
     const auto tailStart = onset + (int) std::lround (tailStartSeconds * rate);
     const auto tailEnd = std::min (numSamples, onset + (int) std::lround (tailEndSeconds * rate));
     if (tailEnd - tailStart > (int) (0.05 * rate))
-        m.tailHz = strongestPeakHz (samples + tailStart, tailEnd - tailStart, rate, tailLowHz, tailHighHz);
+    {
+        const auto semitone = std::exp2 (1.0 / 12.0);
+        const auto low = expectedTailHz > 0.0 ? expectedTailHz / semitone : tailLowHz;
+        const auto high = expectedTailHz > 0.0 ? expectedTailHz * semitone : tailHighHz;
+        m.tailHz = strongestPeakHz (samples + tailStart, tailEnd - tailStart, rate, low, high);
+    }
 
     return m;
 }

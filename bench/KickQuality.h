@@ -40,8 +40,11 @@ struct KickMeasures
     double tailHz = 0.0;        // 0 when the sound ends before 150 ms after its onset
 };
 
-/** Measures one channel of a sound. */
-[[nodiscard]] KickMeasures measure (const float* samples, int numSamples, double rate);
+/** Measures one channel of a sound. With an expected tail pitch, the tail's peak is looked for
+    within a semitone of it: a recorded kick's tail often holds several partials of nearly equal
+    level, and which of them is the strongest can change with a shift while each partial is
+    shifted right; the error is then that of the partial that was the tail. */
+[[nodiscard]] KickMeasures measure (const float* samples, int numSamples, double rate, double expectedTailHz = 0.0);
 
 /** How a shifted sound differs from its original. */
 struct Change

@@ -121,9 +121,15 @@ std::vector<Source> collectSources (const juce::File& work, const juce::StringAr
     return sources;
 }
 
-quality::KickMeasures measureChannel (const juce::AudioBuffer<float>& audio)
+quality::KickMeasures measureChannel (const juce::AudioBuffer<float>& audio, double expectedTailHz = 0.0)
 {
-    return quality::measure (audio.getReadPointer (0), audio.getNumSamples(), rate);
+    return quality::measure (audio.getReadPointer (0), audio.getNumSamples(), rate, expectedTailHz);
+}
+
+/** Where the tail of a sound measured as original should lie after a shift. */
+double shiftedTailHz (const quality::KickMeasures& original, double semitones)
+{
+    return original.tailHz * std::exp2 (semitones / 12.0);
 }
 
 /** The sound of one layer holding the source, shifted through an engine (0 semitones plays it
@@ -242,12 +248,19 @@ int main (int argc, char** argv)
         for (const auto shift : shifts)
         {
             for (int engine = 0; engine < numPitchEngineTypes; ++engine)
-                rows[pitchEngineName (engine).toStdString()][shift].add (
-                    quality::compare (original, measureChannel (renderLayer (source, engine, shift)), shift));
+            {
+                const auto change = quality::compare (
+                    original, measureChannel (renderLayer (source, engine, shift), shiftedTailHz (original, shift)), shift);
+                rows[pitchEngineName (engine).toStdString()][shift].add (change);
+                // Which kicks drive a median: every engine's tail error per kick, on the error stream.
+                std::cerr << "  " << pitchEngineName (engine) << " " << shift << ": tail " << original.tailHz << " Hz, "
+                          << change.tailCents << " cents\n";
+            }
 
             for (const auto& tool : tools)
                 if (const auto shifted = runTool (tool, source, shift, work); shifted.getNumSamples() > 0)
-                    rows[tool][shift].add (quality::compare (plain, measureChannel (shifted), shift));
+                    rows[tool][shift].add (
+                        quality::compare (plain, measureChannel (shifted, shiftedTailHz (plain, shift)), shift));
         }
     }
 
