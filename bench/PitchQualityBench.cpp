@@ -184,7 +184,7 @@ void printTable (const std::map<std::string, std::map<double, Row>>& rows, const
 {
     std::cout << "\nMedians over " << count
               << " kicks (rise and smear of the shifted sound; pre-echo: the 30 ms before the onset against "
-                 "the 30 ms after; tail: |cents| of the strongest peak 150-400 ms after the onset)\n\n";
+                 "the 30 ms after; tail: |cents| of the strongest peak 150-400 ms after the onset, within a semitone of where the shift puts it)\n\n";
     std::cout
         << "| engine | shift | peak change dB | rise ms | smear ms | pre-echo dB | onset ms | length kept | tail error cents |\n";
     std::cout << "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
