@@ -22,7 +22,7 @@ constexpr unsigned int framesAsMilliseconds = 1000;
 // whatever error each leaves in the phase, are few.
 constexpr double lowestToneHz = 40.0;
 constexpr double seekPeriods = 1.2;
-constexpr double sequencePeriods = 4.0;
+constexpr double sequencePeriods = 3.0;
 // Long enough for the splice's correlation to tell the phase of the lowest tone apart.
 constexpr double overlapSeconds = 0.01;
 
