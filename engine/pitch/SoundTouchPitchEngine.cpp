@@ -84,8 +84,13 @@ void SoundTouchPitchEngine::prepare (double newSampleRate, int numChannels)
 
     int64_t largestReadAhead = 0;
 
-    for (int semitone = -(int) maxShiftSemitones; semitone <= (int) maxShiftSemitones; ++semitone)
-        largestReadAhead = std::max (largestReadAhead, readAheadFrames (ratioFor ((float) semitone)));
+    for (const auto first : { true, false })
+    {
+        firstSequencePending = first;
+
+        for (int semitone = -(int) maxShiftSemitones; semitone <= (int) maxShiftSemitones; ++semitone)
+            largestReadAhead = std::max (largestReadAhead, readAheadFrames (ratioFor ((float) semitone)));
+    }
 
     latencyFrames = (int) largestReadAhead;
     const auto largestQueue = fillQueuesToCapacity();
@@ -98,15 +103,19 @@ void SoundTouchPitchEngine::applyRatio (double ratio)
     // SoundTouch waits for max (tempo × (sequence - overlap) + overlap, sequence) + seek window
     // frames before it splices: squeezing the sound (a shift down) shortens the sequences that
     // fit the read-ahead budget.
+    // The first sequence is copied as it is, without a search: it gives the search's frames to the
+    // sequence, so that squeezing keeps more of the start of the sound, where a kick's attack is.
     const auto tempo = 1.0 / ratio;
-    const auto fitting = tempo > 1.0 ? overlapFrames + (readAheadBudgetFrames - overlapFrames - seekFrames) / tempo
-                                     : (double) (readAheadBudgetFrames - seekFrames);
+    const auto seek = firstSequencePending ? 1 : seekFrames;
+    const auto fitting = tempo > 1.0 ? overlapFrames + (readAheadBudgetFrames - overlapFrames - seek) / tempo
+                                     : (double) (readAheadBudgetFrames - seek);
     const auto sequence = std::max (2 * overlapFrames + 1, std::min (longestSequenceFrames, (int) fitting));
 
     soundTouch->setSetting (SETTING_SEQUENCE_MS, sequence);
-    soundTouch->setSetting (SETTING_SEEKWINDOW_MS, seekFrames);
+    soundTouch->setSetting (SETTING_SEEKWINDOW_MS, seek);
     soundTouch->setTempo (tempo);
     resampler.setRatio (ratio);
+    appliedRatio = ratio;
     sequenceHopFrames = tempo * (sequence - overlapFrames);
 }
 
@@ -157,6 +166,8 @@ int64_t SoundTouchPitchEngine::fillQueuesToCapacity()
 
 void SoundTouchPitchEngine::reset()
 {
+    firstSequencePending = true;
+
     if (soundTouch != nullptr)
     {
         soundTouch->clear();
@@ -166,6 +177,7 @@ void SoundTouchPitchEngine::reset()
     resampler.reset();
     queue.clear();
     pitchPending = false;
+    framesStretched = 0;
     framesPushed = 0;
     framesRetrieved = 0;
 }
@@ -223,6 +235,16 @@ void SoundTouchPitchEngine::push (const float* const* input, int numFrames)
         feedStretcher (inputPointers.data(), frames);
         drainStretcher();
         framesPushed += frames;
+        searchFromTheSecondSequence();
+    }
+}
+
+void SoundTouchPitchEngine::searchFromTheSecondSequence()
+{
+    if (firstSequencePending && framesStretched > 0)
+    {
+        firstSequencePending = false;
+        applyRatio (appliedRatio);
     }
 }
 
@@ -243,6 +265,8 @@ void SoundTouchPitchEngine::drainStretcher() noexcept
 
         if (got <= 0)
             return;
+
+        framesStretched += got;
 
         for (int c = 0; c < channelCount; ++c)
             for (int i = 0; i < got; ++i)

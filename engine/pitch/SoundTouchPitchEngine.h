@@ -69,6 +69,9 @@ private:
     /** Applies a pitch set since the last one once the stretcher's next sequence reaches it. */
     void applyPendingPitch();
 
+    /** Gives the stretcher its search for a splice once its first sequence is out. */
+    void searchFromTheSecondSequence();
+
     /** Hands frames to SoundTouch. */
     void feedStretcher (const float* const* input, int numFrames) noexcept;
 
@@ -85,10 +88,11 @@ private:
     std::vector<float*> stretchedPointers, resampledPointers;
     std::vector<const float*> inputPointers;
     float pitchSemitones = 0.0f;
-    bool pitchPending = false;
+    double appliedRatio = 1.0;
+    bool pitchPending = false, firstSequencePending = true;
     int64_t pitchPendingFrom = 0;
     double sequenceHopFrames = 0.0;
     int overlapFrames = 0, seekFrames = 0, longestSequenceFrames = 0, readAheadBudgetFrames = 0;
     int latencyFrames = 0;
-    int64_t framesPushed = 0, framesRetrieved = 0;
+    int64_t framesStretched = 0, framesPushed = 0, framesRetrieved = 0;
 };
