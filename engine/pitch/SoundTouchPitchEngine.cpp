@@ -102,8 +102,7 @@ void SoundTouchPitchEngine::applyRatio (double ratio)
 {
     // SoundTouch waits for max (tempo × (sequence - overlap) + overlap, sequence) + seek window
     // frames before it splices: squeezing the sound (a shift down) shortens the sequences that
-    // fit the read-ahead budget.
-    // The first sequence is copied as it is, without a search: it gives the search's frames to the
+    // fit the read-ahead budget. The first sequence is copied as it is, without a search: it gives the search's frames to the
     // sequence, so that squeezing keeps more of the start of the sound, where a kick's attack is.
     const auto tempo = 1.0 / ratio;
     const auto seek = firstSequencePending ? 1 : seekFrames;
