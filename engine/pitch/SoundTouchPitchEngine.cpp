@@ -12,20 +12,29 @@ constexpr int minReservedQueueFrames = 4 * (int) ChannelFifo::compactThreshold;
 constexpr double maxRatio = 8.0; // three octaves
 constexpr double minRatio = 1.0 / maxRatio;
 
-// The lowest tone a kick's tail holds, and how many of its periods a sequence spans: splices
-// that far apart, each aligned within a period, keep the tail's pitch.
-constexpr double lowestToneHz = 40.0;
-constexpr double sequencePeriods = 4.0;
-// A short overlap keeps the shortest sequence (two overlaps) short enough for the read-ahead
-// budget at the far end of the range.
-constexpr double overlapMs = 6.0;
-constexpr double minSequenceMs = 2.0 * overlapMs + 1.0;
-constexpr double minSeekMs = 2.0;
-constexpr double maxSeekMs = 50.0;
+// SoundTouch takes its sequence, seek window and overlap in milliseconds of the rate it is told;
+// told a thousand frames a second, it takes them as counts of frames at whatever rate it runs.
+constexpr unsigned int framesAsMilliseconds = 1000;
 
-// How far the stretcher may read ahead of its output, in input time: within the frames a voice
-// feeds after its sound has ended, so that the end of the sound comes out before it stops.
-constexpr double readAheadBudgetMs = 115.0;
+// The lowest tone a kick's tail holds. The search for a splice covers a little more than one of
+// its periods, so that it always finds the tone's phase away from the edges of the search, where
+// SoundTouch weighs candidates down; a sequence spans several periods, so that the splices, and
+// whatever error each leaves in the phase, are few.
+constexpr double lowestToneHz = 40.0;
+constexpr double seekPeriods = 1.2;
+constexpr double sequencePeriods = 3.0;
+// Long enough for the splice's correlation to tell the phase of the lowest tone apart.
+constexpr double overlapSeconds = 0.01;
+
+// How far the stretcher may read ahead of its output, in input time: within the silence a voice
+// feeds after its sound (EngineDriver::flushSeconds) with room for the resampler's kernel and a
+// chunk, so that the end of the sound comes out before the voice stops.
+constexpr double readAheadBudgetSeconds = 0.135;
+
+double ratioFor (float semitones)
+{
+    return std::exp2 ((double) semitones / 12.0);
+}
 } // namespace
 
 SoundTouchPitchEngine::SoundTouchPitchEngine() = default;
@@ -37,18 +46,22 @@ void SoundTouchPitchEngine::prepare (double newSampleRate, int numChannels)
     channelCount = numChannels;
     pitchSemitones = 0.0f;
 
+    overlapFrames = (int) std::lround (overlapSeconds * sampleRate);
+    seekFrames = (int) std::lround (seekPeriods / lowestToneHz * sampleRate);
+    longestSequenceFrames = (int) std::lround (sequencePeriods / lowestToneHz * sampleRate);
+    readAheadBudgetFrames = (int) std::lround (readAheadBudgetSeconds * sampleRate);
+
     if (soundTouch == nullptr)
         soundTouch = std::make_unique<soundtouch::SoundTouch>();
 
-    soundTouch->setSampleRate ((unsigned int) sampleRate);
+    soundTouch->setSampleRate (framesAsMilliseconds);
     soundTouch->setChannels ((unsigned int) numChannels); // throws for a count outside 1..16
 
     // At rate 1 SoundTouch's anti-alias filter, cut off at the Nyquist frequency, passes everything
     // and only costs a convolution; the resampler removes what would fold back.
     soundTouch->setSetting (SETTING_USE_AA_FILTER, 0);
     soundTouch->setSetting (SETTING_USE_QUICKSEEK, 0);
-    soundTouch->setSetting (SETTING_OVERLAP_MS, (int) overlapMs);
-    soundTouch->setTempo (1.0);
+    soundTouch->setSetting (SETTING_OVERLAP_MS, overlapFrames);
     soundTouch->setRate (1.0);
     soundTouch->setPitch (1.0);
 
@@ -66,10 +79,20 @@ void SoundTouchPitchEngine::prepare (double newSampleRate, int numChannels)
         resampledPointers.push_back (resampled[(size_t) c].data());
     }
 
-    resampler.setRatio (1.0);
     resampler.prepare (channelCount, minRatio, maxRatio, chunkFrames);
     queue.setNumChannels (channelCount);
 
+    int64_t largestReadAhead = 0;
+
+    for (const auto first : { true, false })
+    {
+        firstSequencePending = first;
+
+        for (int semitone = -(int) maxShiftSemitones; semitone <= (int) maxShiftSemitones; ++semitone)
+            largestReadAhead = std::max (largestReadAhead, readAheadFrames (ratioFor ((float) semitone)));
+    }
+
+    latencyFrames = (int) largestReadAhead;
     const auto largestQueue = fillQueuesToCapacity();
     queue.reserve (std::max (minReservedQueueFrames, (int) (2 * largestQueue) + 2 * latencyFrames));
     reset();
@@ -77,86 +100,83 @@ void SoundTouchPitchEngine::prepare (double newSampleRate, int numChannels)
 
 void SoundTouchPitchEngine::applyRatio (double ratio)
 {
-    // The stretcher hears the input's tones moved by the ratio when the resampler comes first,
-    // and takes that many more frames for each frame of input.
-    const auto period = 1000.0 / (lowestToneHz * (resampleFirst ? ratio : 1.0));
-    const auto framesPerInputFrame = resampleFirst ? 1.0 / ratio : 1.0;
-    const auto tempo = 1.0 / ratio;
-    const auto budget = readAheadBudgetMs * framesPerInputFrame;
-
     // SoundTouch waits for max (tempo × (sequence - overlap) + overlap, sequence) + seek window
-    // before it splices; the seek window takes up to a third of the budget, the sequence the rest.
-    const auto seek = std::clamp (period, minSeekMs, std::min (maxSeekMs, budget / 3.0));
-    const auto longestSequence = tempo > 1.0 ? overlapMs + (budget - overlapMs - seek) / tempo : budget - seek;
-    const auto sequence = std::max (minSequenceMs, std::min (sequencePeriods * period, longestSequence));
+    // frames before it splices: squeezing the sound (a shift down) shortens the sequences that
+    // fit the read-ahead budget. The first sequence is copied as it is, without a search: it gives the search's frames to the
+    // sequence, so that squeezing keeps more of the start of the sound, where a kick's attack is.
+    const auto tempo = 1.0 / ratio;
+    const auto seek = firstSequencePending ? 1 : seekFrames;
+    const auto fitting = tempo > 1.0 ? overlapFrames + (readAheadBudgetFrames - overlapFrames - seek) / tempo
+                                     : (double) (readAheadBudgetFrames - seek);
+    const auto sequence = std::max (2 * overlapFrames + 1, std::min (longestSequenceFrames, (int) fitting));
 
-    soundTouch->setSetting (SETTING_SEQUENCE_MS, (int) std::lround (sequence));
-    soundTouch->setSetting (SETTING_SEEKWINDOW_MS, (int) std::lround (seek));
+    soundTouch->setSetting (SETTING_SEQUENCE_MS, sequence);
+    soundTouch->setSetting (SETTING_SEEKWINDOW_MS, seek);
     soundTouch->setTempo (tempo);
+    resampler.setRatio (ratio);
+    appliedRatio = ratio;
+    sequenceHopFrames = tempo * (sequence - overlapFrames);
 }
 
 int64_t SoundTouchPitchEngine::readAheadFrames (double ratio)
 {
     applyRatio (ratio);
-    const auto framesPerInputFrame = resampleFirst ? 1.0 / ratio : 1.0;
-    // The stretcher waits for SETTING_INITIAL_LATENCY frames of its input before a splice and keeps
-    // an overlap of its output back for the next one.
-    const auto inputHeld = soundTouch->getSetting (SETTING_INITIAL_LATENCY) / framesPerInputFrame;
-    const auto outputHeld = overlapMs * sampleRate / 1000.0 / (resampleFirst ? 1.0 : ratio);
-    const auto resamplerFrames = StreamResampler::kernelZeroCrossings / StreamResampler::cutoffPerNyquist * std::max (1.0, ratio)
-                                 / (resampleFirst ? 1.0 : ratio);
-    return (int64_t) std::ceil (inputHeld + outputHeld + resamplerFrames) + chunkFrames;
+    // The stretcher waits for SETTING_INITIAL_LATENCY frames before a splice; the resampler needs
+    // half its kernel of the stretcher's output beyond each output frame, which plays back 1 / ratio
+    // times as long.
+    const auto stretcherFrames = (double) soundTouch->getSetting (SETTING_INITIAL_LATENCY);
+    const auto resamplerFrames =
+        StreamResampler::kernelZeroCrossings / StreamResampler::cutoffPerNyquist * std::max (1.0, ratio) / ratio;
+    return (int64_t) std::ceil (stretcherFrames + resamplerFrames) + chunkFrames;
 }
 
 int64_t SoundTouchPitchEngine::fillQueuesToCapacity()
 {
-    // Each end of the range, in each order of the stages: SoundTouch holds back the most input
-    // just before a splice at the fastest tempo, and stretches all of it the furthest when the
-    // tempo then jumps to the slowest.
-    int64_t largestQueue = 0, largestReadAhead = 0;
+    // At the lowest ratio SoundTouch holds back the most input just before a splice; a jump to the
+    // highest then stretches all of it the furthest in one go. Twice, so that the second jump
+    // starts from the middle of a sound rather than its beginning.
+    soundTouch->clear();
+    resampler.reset();
+    queue.clear();
+    int64_t largestQueue = 0;
+    const std::vector<float> silence ((size_t) ((readAheadBudgetFrames + chunkFrames) * channelCount), 0.0f);
 
-    for (const auto order : { false, true })
+    for (int jump = 0; jump < 2; ++jump)
     {
-        resampleFirst = order;
+        applyRatio (minRatio);
+        const auto heldBeforeSplice = (unsigned int) soundTouch->getSetting (SETTING_INITIAL_LATENCY) - 2;
 
-        for (int semitone = -(int) maxShiftSemitones; semitone <= (int) maxShiftSemitones; ++semitone)
-            largestReadAhead = std::max (largestReadAhead, readAheadFrames (std::exp2 (semitone / 12.0)));
-
-        for (const auto [from, to] : { std::pair{ minRatio, maxRatio }, std::pair{ maxRatio, minRatio } })
+        while (soundTouch->numUnprocessedSamples() < heldBeforeSplice)
         {
-            soundTouch->clear();
-            resampler.reset();
-            queue.clear();
-            applyRatio (from);
-
-            const auto held = (int) soundTouch->getSetting (SETTING_INITIAL_LATENCY) - 1 + chunkFrames;
-            const std::vector<float> silence ((size_t) (held * channelCount), 0.0f);
-            soundTouch->putSamples (silence.data(), (unsigned int) held);
+            const auto missing = heldBeforeSplice - soundTouch->numUnprocessedSamples();
+            soundTouch->putSamples (silence.data(), std::min (missing, (unsigned int) chunkFrames));
             drainStretcher();
-
-            applyRatio (to);
-            soundTouch->putSamples (silence.data(), (unsigned int) chunkFrames);
-            drainStretcher();
-            largestQueue = std::max (largestQueue, (int64_t) queue.framesAvailable());
         }
+
+        applyRatio (maxRatio);
+        soundTouch->putSamples (silence.data(), (unsigned int) chunkFrames);
+        drainStretcher();
+        largestQueue = std::max (largestQueue, (int64_t) queue.framesAvailable());
+        queue.clear();
     }
 
-    latencyFrames = (int) largestReadAhead;
     return largestQueue;
 }
 
 void SoundTouchPitchEngine::reset()
 {
+    firstSequencePending = true;
+
     if (soundTouch != nullptr)
     {
         soundTouch->clear();
-        resampleFirst = false;
-        applyRatio (std::exp2 ((double) pitchSemitones / 12.0));
+        applyRatio (ratioFor (pitchSemitones));
     }
 
     resampler.reset();
     queue.clear();
-    orderChosen = false;
+    pitchPending = false;
+    framesStretched = 0;
     framesPushed = 0;
     framesRetrieved = 0;
 }
@@ -170,9 +190,30 @@ void SoundTouchPitchEngine::setPitchSemitones (float semitones)
         return;
 
     pitchSemitones = semitones;
-    const auto ratio = std::exp2 ((double) semitones / 12.0);
-    applyRatio (ratio);
-    resampler.setRatio (ratio);
+
+    // A pitch that keeps changing takes effect from where its first change was made, not from the
+    // latest, or a sweep would never reach the stretcher.
+    if (!pitchPending)
+    {
+        pitchPending = true;
+        pitchPendingFrom = framesPushed;
+    }
+}
+
+void SoundTouchPitchEngine::applyPendingPitch()
+{
+    if (!pitchPending)
+        return;
+
+    // The stretcher's next sequence starts where the input it still holds starts. It takes the new
+    // pitch when it is nearer the frame the pitch was set at than the sequence after it would be.
+    const auto nextSequenceFrom = framesPushed - (int64_t) soundTouch->numUnprocessedSamples();
+
+    if ((double) nextSequenceFrom < (double) pitchPendingFrom - 0.5 * sequenceHopFrames)
+        return;
+
+    pitchPending = false;
+    applyRatio (ratioFor (pitchSemitones));
 }
 
 void SoundTouchPitchEngine::push (const float* const* input, int numFrames)
@@ -180,34 +221,30 @@ void SoundTouchPitchEngine::push (const float* const* input, int numFrames)
     if (soundTouch == nullptr || channelCount < 1)
         return;
 
-    if (!orderChosen)
-    {
-        resampleFirst = pitchSemitones < 0.0f;
-        orderChosen = true;
-        applyRatio (std::exp2 ((double) pitchSemitones / 12.0));
-    }
-
-    // Small pieces keep what SoundTouch produces at once within the queues filled in prepare.
+    // Small pieces keep what SoundTouch produces at once within the queues filled in prepare, and
+    // let a new pitch reach the sequence it belongs to.
     for (int start = 0; start < numFrames; start += chunkFrames)
     {
+        applyPendingPitch();
         const auto frames = std::min (chunkFrames, numFrames - start);
 
         for (int c = 0; c < channelCount; ++c)
             inputPointers[(size_t) c] = input[c] + start;
 
-        if (resampleFirst)
-        {
-            resampler.write (inputPointers.data(), frames);
-            drainResampler();
-        }
-        else
-        {
-            feedStretcher (inputPointers.data(), frames);
-            drainStretcher();
-        }
+        feedStretcher (inputPointers.data(), frames);
+        drainStretcher();
+        framesPushed += frames;
+        searchFromTheSecondSequence();
     }
+}
 
-    framesPushed += std::max (0, numFrames);
+void SoundTouchPitchEngine::searchFromTheSecondSequence()
+{
+    if (firstSequencePending && framesStretched > 0)
+    {
+        firstSequencePending = false;
+        applyRatio (appliedRatio);
+    }
 }
 
 void SoundTouchPitchEngine::feedStretcher (const float* const* input, int numFrames) noexcept
@@ -228,41 +265,23 @@ void SoundTouchPitchEngine::drainStretcher() noexcept
         if (got <= 0)
             return;
 
+        framesStretched += got;
+
         for (int c = 0; c < channelCount; ++c)
             for (int i = 0; i < got; ++i)
                 stretched[(size_t) c][(size_t) i] = interleavedOutput[(size_t) (i * channelCount + c)];
 
-        if (resampleFirst)
-        {
-            for (int c = 0; c < channelCount; ++c)
-                queue.append (c, stretched[(size_t) c].data(), got);
-        }
-        else
-        {
-            resampler.write (stretchedPointers.data(), got);
-            drainResampler();
-        }
-    }
-}
+        // Everything the resampler can make is taken out before its next piece of input goes in,
+        // so it always has room for one.
+        resampler.write (stretchedPointers.data(), got);
 
-void SoundTouchPitchEngine::drainResampler() noexcept
-{
-    // Everything the resampler can make is taken out before its next piece of input goes in, so
-    // it always has room for one.
-    for (;;)
-    {
-        const auto made = resampler.read (resampledPointers.data(), chunkFrames);
-
-        if (made == 0)
-            return;
-
-        if (resampleFirst)
+        for (;;)
         {
-            feedStretcher (resampledPointers.data(), made);
-            drainStretcher();
-        }
-        else
-        {
+            const auto made = resampler.read (resampledPointers.data(), chunkFrames);
+
+            if (made == 0)
+                break;
+
             for (int c = 0; c < channelCount; ++c)
                 queue.append (c, resampled[(size_t) c].data(), made);
         }

@@ -14,28 +14,27 @@ class SoundTouch;
 }
 
 /** Pitch shifting on SoundTouch: its time-domain overlap-add stretcher (WSOLA) changes the
-    length of the sound by the pitch ratio, and a band-limited resampler plays it back at the
+    length of the sound by the pitch ratio, and a band-limited resampler then plays it back at the
     ratio, which restores the length and moves the pitch.
 
     SoundTouch's own rate transposer is left at rate 1: changing its rate designs a new anti-alias
     filter on the heap, which cannot happen on the audio thread, whereas its tempo is a plain
-    setting. The two stages run in the order SoundTouch gives its own: a note that starts above
-    its original pitch is stretched first and then resampled (the resampler's lowpass removes what
-    would fold back), one that starts below is resampled first and then stretched (so the
-    stretcher's grains keep their length in the output). The order holds for the whole note, so
-    audio in flight never changes places between the stages when the pitch crosses over.
+    setting. The stretcher always comes first and hears the input's own tones, so every setting
+    below is sized for the bass of a kick as it is: the search for the best splice covers more
+    than a period of the lowest tone and each sequence spans several periods where the read-ahead
+    allows it, so the splices keep the period of the tail.
 
-    The stretcher's sequences are sized for the bass of a kick rather than SoundTouch's own
-    choice for music: each sequence spans several periods of the lowest tone as the stretcher
-    hears it, and the search for the best splice covers a whole period of it, so the splices
-    keep the period of the tail. How far the stretcher reads ahead of its output stays within a
-    fixed bound at every shift, and the engine hands out its output that far behind its input
-    (getLatencySamples, met by preroll): a voice then gets a chunk of output for every chunk of
-    input, however long a sequence is at a high sample rate.
+    A new pitch takes effect at the stretcher's next sequence that starts after the input frame it
+    was set at, less half a sequence: output and input stay the same length across the change, and
+    audio pushed before the change keeps the old pitch rather than taking the new one backwards in
+    time. How far the stretcher reads ahead of its output stays within a fixed bound at every shift,
+    inside the silence a voice feeds after its sound, and the engine hands out its output that far
+    behind its input (getLatencySamples, met by preroll): a voice then gets a chunk of output for
+    every chunk of input, however long a sequence is at a high sample rate.
 
     Shifts are limited to three octaves either way; prepare() fills SoundTouch's sample queues to
-    what the extremes of that range need, so nothing allocates afterwards. The output is aligned
-    with the input: its first frame is the input's first frame.
+    what jumps between the extremes of that range need, so nothing allocates afterwards. The output
+    is aligned with the input: its first frame is the input's first frame.
 */
 class SoundTouchPitchEngine final : public IPitchEngine
 {
@@ -57,25 +56,27 @@ public:
 private:
     static constexpr int chunkFrames = 256;
 
-    /** Sets the stretcher's sequence and seek window for a pitch ratio in the current order of
-        the stages, and its tempo. */
+    /** Sets the stretcher's sequence, seek window and tempo, and the resampler, for a pitch ratio. */
     void applyRatio (double ratio);
 
     /** Input frames the stretcher and the resampler hold back, at most, at a ratio. */
     [[nodiscard]] int64_t readAheadFrames (double ratio);
 
-    /** Runs silence through both orders of the stages at both ends of the ratio range, so that
-        every queue reaches the size it will ever need; returns the largest read-ahead seen. */
+    /** Jumps from holding back the most input at the lowest ratio to the highest, so that every
+        queue reaches the size it will ever need; returns the largest output queue seen. */
     int64_t fillQueuesToCapacity();
+
+    /** Applies a pitch set since the last one once the stretcher's next sequence reaches it. */
+    void applyPendingPitch();
+
+    /** Gives the stretcher its search for a splice once its first sequence is out. */
+    void searchFromTheSecondSequence();
 
     /** Hands frames to SoundTouch. */
     void feedStretcher (const float* const* input, int numFrames) noexcept;
 
-    /** Takes everything SoundTouch has ready on to the next stage. */
+    /** Takes everything SoundTouch has ready through the resampler into the output queue. */
     void drainStretcher() noexcept;
-
-    /** Takes everything the resampler can make on to the next stage. */
-    void drainResampler() noexcept;
 
     double sampleRate = 44100.0;
     int channelCount = 0;
@@ -87,7 +88,11 @@ private:
     std::vector<float*> stretchedPointers, resampledPointers;
     std::vector<const float*> inputPointers;
     float pitchSemitones = 0.0f;
-    bool orderChosen = false, resampleFirst = false;
+    double appliedRatio = 1.0;
+    bool pitchPending = false, firstSequencePending = true;
+    int64_t pitchPendingFrom = 0;
+    double sequenceHopFrames = 0.0;
+    int overlapFrames = 0, seekFrames = 0, longestSequenceFrames = 0, readAheadBudgetFrames = 0;
     int latencyFrames = 0;
-    int64_t framesPushed = 0, framesRetrieved = 0;
+    int64_t framesStretched = 0, framesPushed = 0, framesRetrieved = 0;
 };

@@ -578,10 +578,12 @@ TEST (SoundTouchPitchEngine, KeepsTheTailOfAKickInTuneAndItsAttackClean)
     // by the shift within 20 cents, a tenth of the smallest shift a producer would dial in. The
     // attack stays as clean as SoundTouch's splices have always kept it: nothing audible in the
     // 30 ms before the onset (-30 dB against the 30 ms after, the worst measured is -34 dB), and
-    // no more than 2 ms from -50 dB to the onset.
+    // no more than 2 ms from -50 dB to the onset. The attack itself stays in the sound: its peak
+    // within a decibel of the original's, where a shift down used to splice past it and lose 4 dB.
     constexpr double toleranceCents = 20.0;
     constexpr double preEchoDecibels = -30.0;
     constexpr double smearMs = 2.0;
+    constexpr double peakLossDecibels = 1.0;
 
     for (const auto& shape : quality::generatedKicks())
     {
@@ -591,6 +593,7 @@ TEST (SoundTouchPitchEngine, KeepsTheTailOfAKickInTuneAndItsAttackClean)
             EXPECT_LE (std::abs (change.tailCents), toleranceCents);
             EXPECT_LT (change.preEchoDb, preEchoDecibels);
             EXPECT_LE (change.smearMs, smearMs);
+            EXPECT_GE (change.peakDb, -peakLossDecibels);
         }
     }
 }
