@@ -8,6 +8,7 @@
 #include "engine/pitch/SignalsmithPitchEngine.h"
 #include "engine/pitch/SoundTouchPitchEngine.h"
 #include "support/AllocationCounter.h"
+#include "support/EngineRun.h"
 #include "support/TestAudio.h"
 
 namespace
@@ -34,27 +35,6 @@ std::vector<EngineKind> allEngines()
     };
 }
 
-/** Pushes the input through an engine in chunks, the way a voice does, and returns all output. */
-juce::AudioBuffer<float> runThrough (IPitchEngine& engine, const juce::AudioBuffer<float>& input)
-{
-    juce::AudioBuffer<float> output (2, input.getNumSamples() + 8192);
-    output.clear();
-    int written = 0;
-
-    for (int start = 0; start + chunk <= input.getNumSamples(); start += chunk)
-    {
-        const float* in[] = { input.getReadPointer (0, start), input.getReadPointer (1, start) };
-        engine.push (in, chunk);
-
-        const auto ready = std::min (engine.available(), output.getNumSamples() - written);
-        float* out[] = { output.getWritePointer (0, written), output.getWritePointer (1, written) };
-        written += engine.retrieve (out, ready);
-    }
-
-    output.setSize (2, written, true);
-    return output;
-}
-
 TEST (PitchEngines, ShiftPitchAccuratelyWithoutChangingLength)
 {
     const auto input = test::sine (220.0, 2.0, rate, 0.5f, 2);
@@ -68,7 +48,7 @@ TEST (PitchEngines, ShiftPitchAccuratelyWithoutChangingLength)
             engine->prepare (rate, 2);
             engine->reset();
             engine->setPitchSemitones (semitones);
-            const auto output = runThrough (*engine, input);
+            const auto output = test::runThroughEngine (*engine, input);
 
             // One second of the steady middle, counted by zero crossings.
             const auto expected = 220.0 * std::pow (2.0, semitones / 12.0);
@@ -98,7 +78,7 @@ TEST (PitchEngines, ShiftByFractionsOfASemitoneAsAccurately)
             auto engine = kind.make();
             engine->prepare (rate, 2);
             engine->setPitchSemitones (semitones);
-            const auto output = runThrough (*engine, input);
+            const auto output = test::runThroughEngine (*engine, input);
 
             const auto expected = 220.0 * std::pow (2.0, semitones / 12.0);
             const auto measured = test::zeroCrossingFrequency (output, 0, (int) (0.5 * rate), (int) rate, rate);
@@ -136,10 +116,10 @@ TEST (PitchEngines, ResetForgetsAudioInFlight)
         auto engine = kind.make();
         engine->prepare (rate, 2);
         engine->setPitchSemitones (3.0f);
-        runThrough (*engine, input);
+        test::runThroughEngine (*engine, input);
         engine->reset();
         EXPECT_EQ (engine->available(), 0);
-        EXPECT_LT (test::peak (runThrough (*engine, silence), 0), 1.0e-4f);
+        EXPECT_LT (test::peak (test::runThroughEngine (*engine, silence), 0), 1.0e-4f);
     }
 }
 
@@ -301,7 +281,7 @@ TEST (PitchEngines, SpectralEngineLinesUpWithThePreRoll)
     for (int c = 0; c < 2; ++c)
         rest.copyFrom (c, 0, sound, c, latency, 8192);
 
-    const auto output = runThrough (engine, rest);
+    const auto output = test::runThroughEngine (engine, rest);
     int peakAt = 0;
     for (int i = 1; i < output.getNumSamples(); ++i)
         if (std::abs (output.getSample (0, i)) > std::abs (output.getSample (0, peakAt)))

@@ -4,6 +4,7 @@
 
 #include "KickQuality.h"
 #include "engine/pitch/RubberBandPitchEngine.h"
+#include "support/EngineRun.h"
 #include "support/TestAudio.h"
 
 /** How the RubberBand engine treats kicks and the steady low tones under them: exact pitch on
@@ -30,19 +31,7 @@ juce::AudioBuffer<float> shiftThroughEngine (const juce::AudioBuffer<float>& inp
     for (int c = 0; c < 2; ++c)
         padded.copyFrom (c, 0, input, std::min (c, input.getNumChannels() - 1), 0, input.getNumSamples());
 
-    juce::AudioBuffer<float> output (2, padded.getNumSamples() + 16384);
-    int written = 0;
-    for (int start = 0; start + chunk <= padded.getNumSamples(); start += chunk)
-    {
-        const float* in[] = { padded.getReadPointer (0, start), padded.getReadPointer (1, start) };
-        engine.push (in, chunk);
-        const auto ready = std::min (engine.available(), output.getNumSamples() - written);
-        float* out[] = { output.getWritePointer (0, written), output.getWritePointer (1, written) };
-        written += engine.retrieve (out, ready);
-    }
-
-    output.setSize (2, written, true);
-    return output;
+    return test::runThroughEngine (engine, padded);
 }
 
 /** A generated kick scaled to peak at a level. */
