@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../ChannelFifo.h"
+#include "AttackFinder.h"
 #include "IPitchEngine.h"
 #include "StreamResampler.h"
 
@@ -72,6 +73,13 @@ private:
     /** Gives the stretcher its search for a splice once its first sequence is out. */
     void searchFromTheSecondSequence();
 
+    /** Holds the start of a sound back until its attack is found, letting the frames before the
+        attack out as they are, and starts the stretcher on the attack. */
+    void holdUntilTheAttack (const float* const* input, int numFrames) noexcept;
+
+    /** Feeds the stretcher everything held from the attack on, at the pitch set now. */
+    void startStretcherOnTheAttack() noexcept;
+
     /** Hands frames to SoundTouch. */
     void feedStretcher (const float* const* input, int numFrames) noexcept;
 
@@ -83,13 +91,14 @@ private:
     std::unique_ptr<soundtouch::SoundTouch> soundTouch;
     StreamResampler resampler;
     ChannelFifo queue;
+    AttackFinder attack;
     std::vector<float> interleavedInput, interleavedOutput;
     std::vector<std::vector<float>> stretched, resampled;
     std::vector<float*> stretchedPointers, resampledPointers;
     std::vector<const float*> inputPointers;
     float pitchSemitones = 0.0f;
     double appliedRatio = 1.0;
-    bool pitchPending = false, firstSequencePending = true;
+    bool pitchPending = false, firstSequencePending = true, attackPending = true;
     int64_t pitchPendingFrom = 0;
     double sequenceHopFrames = 0.0;
     int overlapFrames = 0, seekFrames = 0, longestSequenceFrames = 0, readAheadBudgetFrames = 0;
