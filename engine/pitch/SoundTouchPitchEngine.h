@@ -36,6 +36,12 @@ class SoundTouch;
     Shifts are limited to three octaves either way; prepare() fills SoundTouch's sample queues to
     what jumps between the extremes of that range need, so nothing allocates afterwards. The output
     is aligned with the input: its first frame is the input's first frame.
+
+    A stretcher moves every point of a sequence in time by its distance from the sequence's start
+    (times 1 / ratio - 1), so a kick's attack keeps its place only at the start of one. The
+    stretcher therefore starts on a sound's attack (AttackFinder), and the frames before it, the
+    silence or faint start ahead of the hit, go out as they came in: the attack lines up with the
+    same sound unshifted, and with the other layers of a kick.
 */
 class SoundTouchPitchEngine final : public IPitchEngine
 {
