@@ -31,6 +31,9 @@ constexpr double overlapSeconds = 0.01;
 // chunk, so that the end of the sound comes out before the voice stops.
 constexpr double readAheadBudgetSeconds = 0.135;
 
+// Long enough to hold a kick's attack up to its peak past the first audible frame.
+constexpr double attackLookaheadSeconds = 0.02;
+
 double ratioFor (float semitones)
 {
     return std::exp2 ((double) semitones / 12.0);
@@ -81,6 +84,7 @@ void SoundTouchPitchEngine::prepare (double newSampleRate, int numChannels)
 
     resampler.prepare (channelCount, minRatio, maxRatio, chunkFrames);
     queue.setNumChannels (channelCount);
+    attack.prepare (channelCount, (int) std::lround (attackLookaheadSeconds * sampleRate), chunkFrames);
 
     int64_t largestReadAhead = 0;
 
@@ -166,6 +170,8 @@ int64_t SoundTouchPitchEngine::fillQueuesToCapacity()
 void SoundTouchPitchEngine::reset()
 {
     firstSequencePending = true;
+    attackPending = true;
+    attack.reset();
 
     if (soundTouch != nullptr)
     {
@@ -225,17 +231,62 @@ void SoundTouchPitchEngine::push (const float* const* input, int numFrames)
     // let a new pitch reach the sequence it belongs to.
     for (int start = 0; start < numFrames; start += chunkFrames)
     {
-        applyPendingPitch();
         const auto frames = std::min (chunkFrames, numFrames - start);
 
         for (int c = 0; c < channelCount; ++c)
             inputPointers[(size_t) c] = input[c] + start;
 
-        feedStretcher (inputPointers.data(), frames);
-        drainStretcher();
+        if (attackPending)
+        {
+            holdUntilTheAttack (inputPointers.data(), frames);
+        }
+        else
+        {
+            applyPendingPitch();
+            feedStretcher (inputPointers.data(), frames);
+            drainStretcher();
+        }
+
         framesPushed += frames;
         searchFromTheSecondSequence();
     }
+}
+
+void SoundTouchPitchEngine::holdUntilTheAttack (const float* const* input, int numFrames) noexcept
+{
+    // Whatever lies in the stretcher's first sequence comes out at the resampler's speed, moved in
+    // time by its distance from the sequence's start times (1 / ratio - 1); every later point of a
+    // sequence by its distance from that sequence's start. The stretcher therefore starts on the
+    // attack, which then comes out on its own frame; the quiet frames before it, silence or the
+    // faint start of the hit, go out as they are.
+    attack.hold (input, numFrames);
+    const auto before = attack.framesBeforeAttack();
+
+    for (int c = 0; c < channelCount; ++c)
+        queue.append (c, attack.heldChannel (c), before);
+
+    if (attack.found())
+        startStretcherOnTheAttack();
+    else
+        attack.release (before);
+}
+
+void SoundTouchPitchEngine::startStretcherOnTheAttack() noexcept
+{
+    attackPending = false;
+    pitchPending = false;
+    applyRatio (ratioFor (pitchSemitones));
+
+    for (auto start = attack.framesBeforeAttack(); start < attack.heldFrames(); start += chunkFrames)
+    {
+        for (int c = 0; c < channelCount; ++c)
+            inputPointers[(size_t) c] = attack.heldChannel (c) + start;
+
+        feedStretcher (inputPointers.data(), std::min (chunkFrames, attack.heldFrames() - start));
+        drainStretcher();
+    }
+
+    attack.release (attack.heldFrames());
 }
 
 void SoundTouchPitchEngine::searchFromTheSecondSequence()

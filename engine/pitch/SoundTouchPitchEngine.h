@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../ChannelFifo.h"
+#include "AttackFinder.h"
 #include "IPitchEngine.h"
 #include "StreamResampler.h"
 
@@ -35,6 +36,12 @@ class SoundTouch;
     Shifts are limited to three octaves either way; prepare() fills SoundTouch's sample queues to
     what jumps between the extremes of that range need, so nothing allocates afterwards. The output
     is aligned with the input: its first frame is the input's first frame.
+
+    A stretcher moves every point of a sequence in time by its distance from the sequence's start
+    (times 1 / ratio - 1), so a kick's attack keeps its place only at the start of one. The
+    stretcher therefore starts on a sound's attack (AttackFinder), and the frames before it, the
+    silence or faint start ahead of the hit, go out as they came in: the attack lines up with the
+    same sound unshifted, and with the other layers of a kick.
 */
 class SoundTouchPitchEngine final : public IPitchEngine
 {
@@ -72,6 +79,13 @@ private:
     /** Gives the stretcher its search for a splice once its first sequence is out. */
     void searchFromTheSecondSequence();
 
+    /** Holds the start of a sound back until its attack is found, letting the frames before the
+        attack out as they are, and starts the stretcher on the attack. */
+    void holdUntilTheAttack (const float* const* input, int numFrames) noexcept;
+
+    /** Feeds the stretcher everything held from the attack on, at the pitch set now. */
+    void startStretcherOnTheAttack() noexcept;
+
     /** Hands frames to SoundTouch. */
     void feedStretcher (const float* const* input, int numFrames) noexcept;
 
@@ -83,13 +97,14 @@ private:
     std::unique_ptr<soundtouch::SoundTouch> soundTouch;
     StreamResampler resampler;
     ChannelFifo queue;
+    AttackFinder attack;
     std::vector<float> interleavedInput, interleavedOutput;
     std::vector<std::vector<float>> stretched, resampled;
     std::vector<float*> stretchedPointers, resampledPointers;
     std::vector<const float*> inputPointers;
     float pitchSemitones = 0.0f;
     double appliedRatio = 1.0;
-    bool pitchPending = false, firstSequencePending = true;
+    bool pitchPending = false, firstSequencePending = true, attackPending = true;
     int64_t pitchPendingFrom = 0;
     double sequenceHopFrames = 0.0;
     int overlapFrames = 0, seekFrames = 0, longestSequenceFrames = 0, readAheadBudgetFrames = 0;

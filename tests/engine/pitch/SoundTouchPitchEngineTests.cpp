@@ -618,6 +618,37 @@ TEST (SoundTouchPitchEngine, DoesNotOvershootTheKicksPeak)
     }
 }
 
+TEST (SoundTouchPitchEngine, LinesTheKicksOnsetUpWithTheUnshiftedLayer)
+{
+    // Layers are summed, so a shifted layer whose attack comes early or late flams against the
+    // others. The onset (the kick's first sample at -20 dB) of every shifted kick lies where the
+    // same layer puts it unshifted, whether the sound starts right on its attack or after some
+    // silence. A millisecond is well below the few milliseconds at which two attacks start to be
+    // heard as two; SoundTouch used to move the onset by up to 50 ms.
+    constexpr double toleranceMs = 1.0;
+
+    for (const auto leadSeconds : { 0.0, 0.05 })
+    {
+        for (const auto& shape : quality::generatedKicks())
+        {
+            const auto kick = quality::generateKick (shape, rate, leadSeconds);
+            const auto seconds = leadSeconds + shape.seconds + 0.3;
+            const auto measure = [] (const juce::AudioBuffer<float>& audio)
+            { return quality::measure (audio.getReadPointer (0), audio.getNumSamples(), rate); };
+            const auto original = measure (renderLayer (kick, rate, 0.0f, seconds));
+
+            for (const auto semitones : { -36.0f, -24.0f, -12.0f, -5.0f, -1.0f, 1.0f, 7.0f, 12.0f, 24.0f, 36.0f })
+            {
+                SCOPED_TRACE (std::string (shape.name) + " kick after " + std::to_string (leadSeconds) + " s, semitones "
+                              + std::to_string (semitones));
+                const auto change =
+                    quality::compare (original, measure (renderLayer (kick, rate, semitones, seconds)), semitones);
+                EXPECT_LE (std::abs (change.onsetShiftMs), toleranceMs);
+            }
+        }
+    }
+}
+
 TEST (SoundTouchPitchEngine, ResetMatchesAFreshPrepare)
 {
     constexpr unsigned seed = 17;
