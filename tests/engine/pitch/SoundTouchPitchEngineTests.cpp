@@ -14,6 +14,7 @@
 #include "engine/pitch/StreamResampler.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioAssertions.h"
+#include "support/EngineRun.h"
 #include "support/TestAudio.h"
 
 namespace
@@ -292,32 +293,6 @@ TEST (StreamResampler, NeverAllocatesAfterPrepare)
     EXPECT_EQ (counter.frees(), 0);
 }
 
-/** Pushes the input through an engine in chunks of 256 frames, the way a voice does, retrieving
-    everything after each; beforeChunk, when given, runs before each chunk with its first frame. */
-juce::AudioBuffer<float> runThrough (IPitchEngine& engine, const juce::AudioBuffer<float>& input,
-                                     const std::function<void (int)>& beforeChunk = {})
-{
-    constexpr int chunk = 256;
-    juce::AudioBuffer<float> output (stereo, input.getNumSamples() + 16384);
-    output.clear();
-    int written = 0;
-
-    for (int start = 0; start + chunk <= input.getNumSamples(); start += chunk)
-    {
-        if (beforeChunk)
-            beforeChunk (start);
-
-        const float* in[] = { input.getReadPointer (0, start), input.getReadPointer (1, start) };
-        engine.push (in, chunk);
-
-        float* out[] = { output.getWritePointer (0, written), output.getWritePointer (1, written) };
-        written += engine.retrieve (out, std::min (engine.available(), output.getNumSamples() - written));
-    }
-
-    output.setSize (stereo, written, true);
-    return output;
-}
-
 TEST (SoundTouchPitchEngine, ShiftedHighTonesDoNotFoldBack)
 {
     // A tone that the shift would carry above the Nyquist frequency must vanish, not come back as
@@ -348,7 +323,7 @@ TEST (SoundTouchPitchEngine, ShiftedHighTonesDoNotFoldBack)
         SoundTouchPitchEngine engine;
         engine.prepare (rate, stereo);
         engine.setPitchSemitones (c.semitones);
-        const auto output = runThrough (engine, tone (c.inputHz, (int) (1.5 * rate), amplitude));
+        const auto output = test::runThroughEngine (engine, tone (c.inputHz, (int) (1.5 * rate), amplitude));
         ASSERT_GT (output.getNumSamples(), (int) rate);
 
         const auto level = test::decibels (test::rms (output, 0, (int) (0.2 * rate), (int) (0.8 * rate)) / inputRms);
@@ -385,7 +360,7 @@ TEST (SoundTouchPitchEngine, StartsTheShiftedSoundWithTheInput)
         sound.clear();
         sound.setSample (0, 0, 1.0f);
         sound.setSample (1, 0, 1.0f);
-        const auto output = runThrough (engine, sound);
+        const auto output = test::runThroughEngine (engine, sound);
         ASSERT_GT (output.getNumSamples(), (int) (0.25 * rate));
 
         const auto clickHeight = (float) (StreamResampler::cutoffPerNyquist * std::min (1.0, std::exp2 (-semitones / 12.0)));
@@ -471,8 +446,8 @@ TEST (SoundTouchPitchEngine, FollowsAPitchChangeDuringANote)
         engine.prepare (rate, stereo);
 
         const auto input = tone (toneHz, switchFrame + settleFrames + measureFrames + (int) (0.3 * rate));
-        const auto output =
-            runThrough (engine, input, [&] (int frame) { engine.setPitchSemitones (frame < switchFrame ? c.from : c.to); });
+        const auto output = test::runThroughEngine (
+            engine, input, [&] (int frame) { engine.setPitchSemitones (frame < switchFrame ? c.from : c.to); });
         ASSERT_GT (output.getNumSamples(), switchFrame + settleFrames + measureFrames);
 
         const auto before = test::zeroCrossingFrequency (output, 0, switchFrame / 2, switchFrame / 2 - settleFrames, rate);
@@ -501,7 +476,7 @@ TEST (SoundTouchPitchEngine, LimitsShiftsToThreeOctaves)
         engine.prepare (rate, stereo);
         engine.setPitchSemitones (semitones);
         const auto input = limited > 0 ? toneHz / 8.0 : toneHz;
-        const auto output = runThrough (engine, tone (input, (int) (1.5 * rate)));
+        const auto output = test::runThroughEngine (engine, tone (input, (int) (1.5 * rate)));
 
         const auto expected = input * std::exp2 (limited / 12.0);
         EXPECT_NEAR (
@@ -658,13 +633,13 @@ TEST (SoundTouchPitchEngine, ResetMatchesAFreshPrepare)
     SoundTouchPitchEngine engine;
     engine.prepare (rate, stereo);
     engine.setPitchSemitones (-7.0f);
-    const auto fresh = runThrough (engine, input);
+    const auto fresh = test::runThroughEngine (engine, input);
 
     engine.setPitchSemitones (19.0f);
-    runThrough (engine, test::noise (seed, stereo, 256 * 37, 0.5f));
+    test::runThroughEngine (engine, test::noise (seed, stereo, 256 * 37, 0.5f));
     engine.reset();
     engine.setPitchSemitones (-7.0f);
-    EXPECT_TRUE (test::identical (runThrough (engine, input), fresh));
+    EXPECT_TRUE (test::identical (test::runThroughEngine (engine, input), fresh));
 }
 
 TEST (SoundTouchPitchEngine, JumpsBetweenTheExtremesNeitherAllocateNorFree)
