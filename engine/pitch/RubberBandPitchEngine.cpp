@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 #include <rubberband/RubberBandStretcher.h>
 
@@ -21,12 +20,20 @@ constexpr int maxStartFrames = 1 << 16;
 // consistency its smooth mode still wobbles by up to ninety cents), lands a kick's attack without
 // overshooting its peak and starts with a small, known delay. It costs about three times the
 // faster engine, which the notes rendered ahead can afford. High consistency lets the pitch move
-// smoothly during a note.
-constexpr RubberBand::RubberBandStretcher::Options stretcherOptions =
+// smoothly during a note, across unity too.
+constexpr RubberBand::RubberBandStretcher::Options smoothOptions =
     RubberBand::RubberBandStretcher::OptionProcessRealTime | RubberBand::RubberBandStretcher::OptionEngineFiner
     | RubberBand::RubberBandStretcher::OptionPitchHighConsistency | RubberBand::RubberBandStretcher::OptionChannelsTogether;
 
-static_assert (stretcherOptions == 0x34000001);
+static_assert (smoothOptions == 0x34000001);
+
+// The same engine in the high-quality pitch mode, which resamples before it stretches when the
+// pitch goes down. Measured on kicks an octave down, the attack rises in 4-13 ms (high
+// consistency: 21-24 ms), and three octaves down the onset stays within 10 ms where the smooth
+// mode moves it by up to 58. Its pitch moves smoothly too, as long as it stays below unity.
+constexpr RubberBand::RubberBandStretcher::Options downwardOptions =
+    RubberBand::RubberBandStretcher::OptionProcessRealTime | RubberBand::RubberBandStretcher::OptionEngineFiner
+    | RubberBand::RubberBandStretcher::OptionPitchHighQuality | RubberBand::RubberBandStretcher::OptionChannelsTogether;
 
 // Three octaves either way: 2^(maxShiftSemitones / 12).
 constexpr double maxScale = 8.0;
@@ -39,6 +46,9 @@ constexpr double minScale = 1.0 / maxScale;
 // fractions with denominators up to this (within 0.42 cents of any scale: half of 1/2048 of it at
 // worst), so the longest fraction in range is 16383/2048 and prepare() can grow the tables to it.
 constexpr int scaleDenominatorLimit = 2048;
+
+// The downward stretcher's highest scale: the fraction in range closest to unity from below.
+constexpr double highestDownwardScale = (scaleDenominatorLimit - 1.0) / scaleDenominatorLimit;
 
 // Silence is fed at each scale in pieces of this many frames until the stretcher has made output
 // at that scale (its resampler has then run with it), up to a limit.
@@ -105,52 +115,64 @@ void RubberBandPitchEngine::prepare (double sampleRate, int numChannels)
     padPointers.assign ((size_t) channelCount, nullptr);
     leadIn.assign ((size_t) channelCount, std::vector<float> ((size_t) maxStartFrames, 0.0f));
 
-    buildStretcher();
+    buildStretchers();
 }
 
-void RubberBandPitchEngine::buildStretcher()
+void RubberBandPitchEngine::buildStretchers()
 {
-    stretcher = std::make_unique<RubberBand::RubberBandStretcher> ((size_t) preparedRate, (size_t) channelCount, stretcherOptions,
-                                                                   1.0, 1.0);
-    stretcher->setMaxProcessSize (maxProcessFrames);
-    growBuffersToCapacity();
+    const auto build = [this] (Stretcher::Options options)
+    {
+        auto built = std::make_unique<Stretcher> ((size_t) preparedRate, (size_t) channelCount, options, 1.0, 1.0);
+        built->setMaxProcessSize (maxProcessFrames);
+        return built;
+    };
 
+    // The longest fractions lie next to the ends of each range: 16383/2048 below the top of the
+    // smooth one, 2045/2048 below the top of the downward one.
+    constexpr auto limit = (double) scaleDenominatorLimit;
+    smoothStretcher = build (smoothOptions);
+    growBuffersToCapacity (*smoothStretcher,
+                           { minScale, maxScale, (maxScale * limit - 1.0) / limit, (minScale * limit + 1.0) / limit,
+                             (maxScale * limit - 3.0) / limit, (minScale * limit + 3.0) / limit, 1.5 });
+
+    downwardStretcher = build (downwardOptions);
+    growBuffersToCapacity (*downwardStretcher, { minScale, highestDownwardScale, (highestDownwardScale * limit - 2.0) / limit,
+                                                 (minScale * limit + 1.0) / limit, (highestDownwardScale * limit - 4.0) / limit,
+                                                 (minScale * limit + 3.0) / limit, 0.5 });
+
+    for (auto* built : { smoothStretcher.get(), downwardStretcher.get() })
+    {
+        built->setPitchScale (1.0);
+        built->reset();
+    }
+
+    stretcher = smoothStretcher.get();
     pitchScale = 1.0;
-    stretcher->setPitchScale (pitchScale);
-    stretcher->reset();
+    appliedScale = 1.0;
     queue.clear();
     startPending = true;
     framesToDrop = 0;
 }
 
-void RubberBandPitchEngine::growBuffersToCapacity()
+void RubberBandPitchEngine::growBuffersToCapacity (Stretcher& toGrow, std::initializer_list<double> scales)
 {
     // The output buffers grow with the lowest scale, the resampler's tables with the longest
     // fractions and with the extremes of the range. The resampler keeps two tables and alternates
     // between them at every change of ratio: an odd number of scales, run through twice, puts
     // each scale into both.
-    constexpr auto limit = (double) scaleDenominatorLimit;
-    constexpr double scales[] = { minScale,
-                                  maxScale,
-                                  (maxScale * limit - 1.0) / limit,
-                                  (minScale * limit + 1.0) / limit,
-                                  (maxScale * limit - 3.0) / limit,
-                                  (minScale * limit + 3.0) / limit,
-                                  1.5 };
-    static_assert (std::size (scales) % 2 == 1);
-
     const std::vector<float> quiet ((size_t) fillFrames, 0.0f);
     const std::vector<const float*> input ((size_t) channelCount, quiet.data());
+    stretcher = &toGrow;
 
     for (int round = 0; round < 2; ++round)
     {
         for (const auto scale : scales)
         {
-            stretcher->setPitchScale (scale);
+            toGrow.setPitchScale (scale);
 
             for (int piece = 0; piece < maxFillPieces; ++piece)
             {
-                stretcher->process (input.data(), quiet.size(), false);
+                toGrow.process (input.data(), quiet.size(), false);
 
                 if (drain() > 0)
                     break;
@@ -159,8 +181,31 @@ void RubberBandPitchEngine::growBuffersToCapacity()
     }
 }
 
+RubberBandPitchEngine::Stretcher& RubberBandPitchEngine::stretcherFor (double scale) const noexcept
+{
+    return scale < 1.0 ? *downwardStretcher : *smoothStretcher;
+}
+
+double RubberBandPitchEngine::playableScale (double scale) const noexcept
+{
+    return stretcher == downwardStretcher.get() ? std::clamp (scale, minScale, highestDownwardScale) : scale;
+}
+
+int RubberBandPitchEngine::startDelayFrames() const noexcept
+{
+    // The library reports a start delay of the delay at unity divided by the scale, which is
+    // what the smooth stretcher shows. The downward one resamples before it stretches, and its
+    // sound lags by the delay at unity times (2 - scale): measured at 44.1, 48 and 96 kHz from
+    // unity to three octaves down, within 3 ms.
+    const auto reported = (double) stretcher->getStartDelay();
+    const auto delay = stretcher == downwardStretcher.get() ? reported * appliedScale * (2.0 - appliedScale) : reported;
+    return (int) std::min (std::lround (delay), (long) maxStartFrames);
+}
+
 void RubberBandPitchEngine::reset()
 {
+    // Only the stretcher that played the last sound holds audio: the other was reset when it
+    // last stopped playing.
     if (stretcher != nullptr)
         stretcher->reset();
 
@@ -174,19 +219,25 @@ void RubberBandPitchEngine::renew()
     // The library's reset leaves traces of the last sound in the stretcher (a note played again
     // differs from the first by about -45 dB): only a new one starts exactly as the first did.
     if (stretcher != nullptr)
-        buildStretcher();
+        buildStretchers();
 }
 
 void RubberBandPitchEngine::setPitchSemitones (float semitones)
 {
-    const auto scale = nearestFraction (std::clamp (std::exp2 (semitones / 12.0), minScale, maxScale), scaleDenominatorLimit);
+    pitchScale = nearestFraction (std::clamp (std::exp2 (semitones / 12.0), minScale, maxScale), scaleDenominatorLimit);
 
-    // The voice sets the pitch every block: only a real change reaches the library.
-    if (stretcher == nullptr || scale == pitchScale)
+    // The stretcher is chosen when the sound starts. The voice sets the pitch every block: only
+    // a real change reaches the library.
+    if (stretcher == nullptr || startPending)
         return;
 
-    pitchScale = scale;
-    stretcher->setPitchScale (scale);
+    const auto scale = playableScale (pitchScale);
+
+    if (scale != appliedScale)
+    {
+        appliedScale = scale;
+        stretcher->setPitchScale (scale);
+    }
 }
 
 void RubberBandPitchEngine::startSound (const float* const* sound, int numFrames)
@@ -198,8 +249,14 @@ void RubberBandPitchEngine::startSound (const float* const* sound, int numFrames
     // sound picked up in the middle, as when the engine takes over from a note rendered ahead,
     // then goes on without a step from silence, which the stretcher would spread into a click.
     startPending = false;
+    stretcher = &stretcherFor (pitchScale);
+
+    if (stretcher->getPitchScale() != pitchScale)
+        stretcher->setPitchScale (pitchScale);
+
+    appliedScale = pitchScale;
     const auto pad = (int) std::min (stretcher->getPreferredStartPad(), (size_t) maxStartFrames);
-    framesToDrop = (int) std::min (stretcher->getStartDelay(), (size_t) maxStartFrames);
+    framesToDrop = startDelayFrames();
 
     const auto mirrored = std::min (pad, std::max (0, numFrames));
 
@@ -224,7 +281,10 @@ void RubberBandPitchEngine::startSound (const float* const* sound, int numFrames
 
 int RubberBandPitchEngine::getLatencySamples()
 {
-    return stretcher != nullptr && startPending ? (int) std::min (stretcher->getPreferredStartPad(), (size_t) maxStartFrames) : 0;
+    if (stretcher == nullptr || !startPending)
+        return 0;
+
+    return (int) std::min (stretcherFor (pitchScale).getPreferredStartPad(), (size_t) maxStartFrames);
 }
 
 bool RubberBandPitchEngine::preroll (const float* const* input, int numFrames)

@@ -85,17 +85,29 @@ TEST (RubberBandQuality, SteadyLowTonesKeepTheirPitchInEveryWindow)
     }
 }
 
-TEST (RubberBandQuality, KicksAnOctaveDownRiseWithin25Ms)
+TEST (RubberBandQuality, KicksShiftedDownKeepTheirAttack)
 {
-    // The target is 15 ms; the finer engine's long low-band windows spread an octave-down kick's
-    // attack over 21-24 ms (the faster engine took 54 ms with the options it had; its crisp,
-    // short-window settings reach 6-10 ms but detune steady low tones by up to four semitones).
-    // This holds what the engine reaches.
+    // In the smooth pitch mode the finer engine's long low-band windows spread an octave-down
+    // kick's attack over 21-24 ms, and three octaves down over 50-130 ms; a sound that starts
+    // shifted down now plays in the high-quality mode.
+    struct Case
+    {
+        float semitones;
+        double maxRiseMs;
+    };
+    const Case cases[] = { { -5.0f, 15.0 }, { -12.0f, 15.0 }, { -24.0f, 30.0 }, { -36.0f, 40.0 } };
+
     for (const auto& shape : quality::generatedKicks())
     {
-        SCOPED_TRACE (shape.name);
-        const auto shifted = measureLeft (renderLayer (kickAt (shape, 0.5f), -12.0f));
-        EXPECT_LE (shifted.riseMs, 25.0);
+        const auto kick = kickAt (shape, 0.5f);
+        const auto original = measureLeft (renderLayer (kick, 0.0f));
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (::testing::Message() << shape.name << " at " << c.semitones << " semitones");
+            const auto change = quality::compare (original, measureLeft (renderLayer (kick, c.semitones)), c.semitones);
+            EXPECT_LE (change.riseMs, c.maxRiseMs);
+        }
     }
 }
 
@@ -138,18 +150,48 @@ TEST (RubberBandQuality, ShiftsThreeOctavesEitherWay)
 
 TEST (RubberBandQuality, OutputLinesUpWithTheInput)
 {
-    // The library's start delay is dropped: a kick comes out where it went in, within 10 ms an
-    // octave either way (an octave down, the finer engine's spread attack reaches -20 dB about
-    // 8 ms early; without the compensation it came 35 ms late, and 26 ms early an octave up).
+    // The library's start delay is dropped: a kick comes out where it went in, within 10 ms up to
+    // three octaves either way (the spread attack of a shift down reaches -20 dB a few
+    // milliseconds early; without the compensation it came 35 ms late an octave down and 26 ms
+    // early an octave up, and the high-quality mode's own delay, which the library does not
+    // report, put it 24 ms early an octave down).
     const auto& shape = quality::generatedKicks().front();
     const auto kick = kickAt (shape, 0.5f);
     const auto original = measureLeft (kick);
 
-    for (const float semitones : { -12.0f, 12.0f })
+    for (const float semitones : { -36.0f, -24.0f, -12.0f, -5.0f, 12.0f, 36.0f })
     {
         SCOPED_TRACE (::testing::Message() << semitones << " semitones");
         const auto change = quality::compare (original, measureLeft (shiftThroughEngine (kick, semitones)), semitones);
         EXPECT_LT (std::abs (change.onsetShiftMs), 10.0);
     }
+}
+
+TEST (RubberBandQuality, ASoundStartedDownStaysBelowUnityWithoutAClick)
+{
+    // A sound that starts shifted down plays in the high-quality mode, which cannot pass unity
+    // smoothly: raised past it during the sound, the pitch is held just below unity (under a
+    // cent) and the sound goes on without a step. The largest second difference of a 100 Hz tone
+    // at 0.5 amplitude is about 2.5e-4; the library crossing unity in that mode leaves a step of
+    // about 0.05.
+    constexpr double toneHz = 100.0;
+    const auto input = test::sine (toneHz, 2.0, rate, 0.5f, 2);
+    const auto raiseAt = (int) rate;
+
+    RubberBandPitchEngine engine;
+    engine.prepare (rate, 2);
+    engine.reset();
+    engine.setPitchSemitones (-5.0f);
+    const auto output =
+        test::runThroughEngine (engine, input, [&] (int frame) { engine.setPitchSemitones (frame < raiseAt ? -5.0f : 5.0f); });
+
+    float largestStep = 0.0f;
+    const auto* samples = output.getReadPointer (0);
+    for (int i = (int) (0.2 * rate); i < (int) (1.8 * rate); ++i)
+        largestStep = std::max (largestStep, std::abs (samples[i] - 2.0f * samples[i - 1] + samples[i - 2]));
+    EXPECT_LT (largestStep, 1.0e-3f);
+
+    const auto held = test::zeroCrossingFrequency (output, 0, (int) (1.4 * rate), (int) (0.4 * rate), rate);
+    EXPECT_NEAR (test::cents (held, toneHz), 0.0, 1.0) << "measured " << held << " Hz";
 }
 } // namespace
