@@ -28,10 +28,9 @@ constexpr RubberBand::RubberBandStretcher::Options smoothOptions =
 static_assert (smoothOptions == 0x34000001);
 
 // The same engine in the high-quality pitch mode, which resamples before it stretches when the
-// pitch goes down. Measured on generated kicks an octave down, the attack rises in 3-13 ms (high
-// consistency: 21-24 ms), and on recorded ones three octaves down the onset stays within 10 ms
-// where the smooth mode moves it by up to 58. Its pitch moves smoothly too, as long as it stays
-// below unity.
+// pitch goes down. Measured on kicks an octave down, the attack rises in 4-13 ms (high
+// consistency: 21-24 ms), and three octaves down the onset stays within 10 ms where the smooth
+// mode moves it by up to 58. Its pitch moves smoothly too, as long as it stays below unity.
 constexpr RubberBand::RubberBandStretcher::Options downwardOptions =
     RubberBand::RubberBandStretcher::OptionProcessRealTime | RubberBand::RubberBandStretcher::OptionEngineFiner
     | RubberBand::RubberBandStretcher::OptionPitchHighQuality | RubberBand::RubberBandStretcher::OptionChannelsTogether;
@@ -47,12 +46,6 @@ constexpr double minScale = 1.0 / maxScale;
 // fractions with denominators up to this (within 0.42 cents of any scale: half of 1/2048 of it at
 // worst), so the longest fraction in range is 16383/2048 and prepare() can grow the tables to it.
 constexpr int scaleDenominatorLimit = 2048;
-
-// A sound that starts at this scale or lower plays through the downward stretcher: half an
-// octave down, 2^(-6/12), with a quarter of a semitone to spare for the rounding of the scale.
-// Measured on recorded kicks, the two modes keep attacks alike from half an octave to a fifth
-// down; closer to unity the smooth one keeps them sharper, further down the high-quality one.
-constexpr double downwardStartScale = 0.7169776240079135; // 2^(-5.75/12)
 
 // The downward stretcher's highest scale: the fraction in range closest to unity from below.
 constexpr double highestDownwardScale = (scaleDenominatorLimit - 1.0) / scaleDenominatorLimit;
@@ -190,7 +183,7 @@ void RubberBandPitchEngine::growBuffersToCapacity (Stretcher& toGrow, std::initi
 
 RubberBandPitchEngine::Stretcher& RubberBandPitchEngine::stretcherFor (double scale) const noexcept
 {
-    return scale <= downwardStartScale ? *downwardStretcher : *smoothStretcher;
+    return scale < 1.0 ? *downwardStretcher : *smoothStretcher;
 }
 
 double RubberBandPitchEngine::playableScale (double scale) const noexcept

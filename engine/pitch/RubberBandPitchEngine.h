@@ -14,11 +14,12 @@ class RubberBandStretcher;
 
 /** Pitch shifting on the Rubber Band library's real-time stretcher, its finer engine (R3), in one
     of two pitch modes chosen when a sound starts:
-    - a sound that starts half an octave or more down plays through a stretcher in the library's
-      high-quality pitch mode, which resamples before it stretches and so keeps a kick's attack
-      an octave and more down (its attack rises in about half the time and its onset stays within
-      a few milliseconds, where the other mode spreads it by tens of milliseconds). That mode
-      cannot cross unity smoothly, so while the sound lasts its pitch stays below unity;
+    - a sound that starts shifted down plays through a stretcher in the library's high-quality
+      pitch mode, which resamples before it stretches and so keeps a kick's attack an octave and
+      more down (its attack rises in about half the time and its onset stays within a few
+      milliseconds, where the other mode spreads it by tens of milliseconds). That mode cannot
+      cross unity smoothly, so while the sound lasts its pitch stays below unity and no lower than
+      the range allows;
     - any other sound plays through a stretcher in the high-consistency mode, whose pitch can move
       anywhere in the range during a sound.
     The library's options are fixed when a stretcher is built, hence two of them.

@@ -89,7 +89,7 @@ TEST (RubberBandQuality, KicksShiftedDownKeepTheirAttack)
 {
     // In the smooth pitch mode the finer engine's long low-band windows spread an octave-down
     // kick's attack over 21-24 ms, and three octaves down over 50-130 ms; a sound that starts
-    // half an octave or more down now plays in the high-quality mode.
+    // shifted down now plays in the high-quality mode.
     struct Case
     {
         float semitones;
@@ -169,11 +169,11 @@ TEST (RubberBandQuality, OutputLinesUpWithTheInput)
 
 TEST (RubberBandQuality, ASoundStartedDownStaysBelowUnityWithoutAClick)
 {
-    // A sound that starts an octave down plays in the high-quality mode, which cannot pass unity
+    // A sound that starts shifted down plays in the high-quality mode, which cannot pass unity
     // smoothly: raised past it during the sound, the pitch is held just below unity (under a
     // cent) and the sound goes on without a step. The largest second difference of a 100 Hz tone
-    // at 0.5 amplitude is about 1e-4; the library crossing unity in that mode leaves a step of
-    // about 0.5.
+    // at 0.5 amplitude is about 2.5e-4; the library crossing unity in that mode leaves a step of
+    // about 0.05.
     constexpr double toneHz = 100.0;
     const auto input = test::sine (toneHz, 2.0, rate, 0.5f, 2);
     const auto raiseAt = (int) rate;
@@ -181,9 +181,9 @@ TEST (RubberBandQuality, ASoundStartedDownStaysBelowUnityWithoutAClick)
     RubberBandPitchEngine engine;
     engine.prepare (rate, 2);
     engine.reset();
-    engine.setPitchSemitones (-12.0f);
+    engine.setPitchSemitones (-5.0f);
     const auto output =
-        test::runThroughEngine (engine, input, [&] (int frame) { engine.setPitchSemitones (frame < raiseAt ? -12.0f : 5.0f); });
+        test::runThroughEngine (engine, input, [&] (int frame) { engine.setPitchSemitones (frame < raiseAt ? -5.0f : 5.0f); });
 
     float largestStep = 0.0f;
     const auto* samples = output.getReadPointer (0);
