@@ -88,14 +88,15 @@ TEST (RubberBandQuality, SteadyLowTonesKeepTheirPitchInEveryWindow)
 TEST (RubberBandQuality, KicksShiftedDownKeepTheirAttack)
 {
     // In the smooth pitch mode the finer engine's long low-band windows spread an octave-down
-    // kick's attack over 21-24 ms, and three octaves down over 50-130 ms; a sound that starts
-    // shifted down now plays in the high-quality mode.
+    // kick's attack over 21-24 ms, and three octaves down over 50-130 ms, and a kick half an
+    // octave down came about 9 ms late; a sound that starts shifted down now plays in the
+    // high-quality mode.
     struct Case
     {
         float semitones;
-        double maxRiseMs;
+        double maxRiseMs, maxOnsetShiftMs;
     };
-    const Case cases[] = { { -5.0f, 15.0 }, { -12.0f, 15.0 }, { -24.0f, 30.0 }, { -36.0f, 40.0 } };
+    const Case cases[] = { { -5.0f, 15.0, 3.0 }, { -12.0f, 15.0, 3.0 }, { -24.0f, 30.0, 10.0 }, { -36.0f, 40.0, 10.0 } };
 
     for (const auto& shape : quality::generatedKicks())
     {
@@ -107,6 +108,7 @@ TEST (RubberBandQuality, KicksShiftedDownKeepTheirAttack)
             SCOPED_TRACE (::testing::Message() << shape.name << " at " << c.semitones << " semitones");
             const auto change = quality::compare (original, measureLeft (renderLayer (kick, c.semitones)), c.semitones);
             EXPECT_LE (change.riseMs, c.maxRiseMs);
+            EXPECT_LE (std::abs (change.onsetShiftMs), c.maxOnsetShiftMs);
         }
     }
 }
