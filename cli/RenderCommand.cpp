@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "../engine/KickAnalysis.h"
 #include "../engine/KickRenderer.h"
 #include "../engine/ThudcraftAudioProcessor.h"
 #include "../files/FileReplacement.h"
@@ -30,6 +31,7 @@ constexpr double midiTailSeconds = 2.0;
 constexpr const char* usage =
     "Usage: thudcraft-render PRESET.tcpreset [--note N | --notes A-B | --midi FILE.mid] [--block N] [--rate R]\n"
     "                        [--library DIR] [--allow-missing] --out FILE_OR_FOLDER\n"
+    "       thudcraft-render PRESET.tcpreset [--note N] [--block N] [--rate R] [--library DIR] --analyze [--out FILE]\n"
     "       thudcraft-render --starter-kit DIR\n"
     "Renders a preset offline into 24-bit stereo WAV files.\n"
     "  --note N       render MIDI note N (0..127) into the file FILE (default 60)\n"
@@ -42,6 +44,9 @@ constexpr const char* usage =
     "                 (default: the linked library)\n"
     "  --out PATH     the output file (one note) or folder (a range); never one of the preset's own inputs\n"
     "  --allow-missing  render even when a layer's sample is not found (that layer stays silent)\n"
+    "  --analyze      print the note's analysis as one line of JSON: the fundamental of its tail\n"
+    "                 (\"fundamental_hz\", \"note\" with C3 = 60, \"cents\"; null when it has none),\n"
+    "                 \"peak_dbfs\" and \"length_ms\" (to -60 dB of the peak); --out is then optional\n"
     "  --starter-kit DIR  write the starter kit (samples, presets, previews) into the library folder DIR,\n"
     "                     keeping every file that exists\n"
     "  --help         show this text\n"
@@ -60,6 +65,7 @@ struct Options
     double rate = defaultRate;
     bool help = false;
     bool allowMissing = false;
+    bool analyze = false;
 };
 
 /** An optional sign and digits only, within the int range. */
@@ -181,9 +187,9 @@ juce::String parseArguments (const juce::StringArray& args, Options& options)
             return {};
         }
 
-        if (arg == "--allow-missing")
+        if (arg == "--allow-missing" || arg == "--analyze")
         {
-            options.allowMissing = true;
+            (arg == "--analyze" ? options.analyze : options.allowMissing) = true;
             continue;
         }
 
@@ -210,7 +216,10 @@ juce::String parseArguments (const juce::StringArray& args, Options& options)
     if (options.midi.isNotEmpty() && options.noteGiven)
         return "give either --midi or --note/--notes";
 
-    return options.out.isEmpty() ? juce::String ("no output given (--out)") : juce::String();
+    if (options.analyze && (options.range || options.midi.isNotEmpty()))
+        return "--analyze takes one note (--note N), not --notes or --midi";
+
+    return options.out.isEmpty() && !options.analyze ? juce::String ("no output given (--out)") : juce::String();
 }
 
 juce::File resolve (const juce::String& path)
@@ -419,7 +428,7 @@ int runRenderCommand (const juce::StringArray& args, juce::OutputStream& out, ju
     if (error.isEmpty() && options.library.isNotEmpty() && !library.isDirectory())
         error = "library folder not found: " + library.getFullPathName();
 
-    if (error.isEmpty())
+    if (error.isEmpty() && options.out.isNotEmpty())
         error = checkOutput (options, output, preset);
 
     if (error.isNotEmpty())
@@ -462,11 +471,25 @@ int runRenderCommand (const juce::StringArray& args, juce::OutputStream& out, ju
         }
     }
 
-    if (error = checkOutputsAgainstInputs (outputFiles (options, output), inputFiles (preset, options.midi, processor));
-        error.isNotEmpty())
+    if (options.out.isNotEmpty())
     {
-        say (err, error);
-        return exitBadInput;
+        if (error = checkOutputsAgainstInputs (outputFiles (options, output), inputFiles (preset, options.midi, processor));
+            error.isNotEmpty())
+        {
+            say (err, error);
+            return exitBadInput;
+        }
+    }
+
+    if (options.analyze)
+    {
+        KickRenderer renderer (processor, options.blockSize);
+        const auto sound = renderer.renderNote (options.firstNote);
+        out << KickAnalysis::analyse (sound, renderer.renderRate()).toJson() << "\n";
+        out.flush();
+
+        if (options.out.isEmpty())
+            return exitSuccess;
     }
 
     FileReplacement::removeLeftovers (options.range ? output : output.getParentDirectory(), 0);

@@ -6,10 +6,12 @@
 
     thudcraft-render PRESET.tcpreset [--note N | --notes A-B | --midi FILE.mid] [--block N] [--rate R]
                      [--library DIR] [--allow-missing] --out FILE_OR_FOLDER
+    thudcraft-render PRESET.tcpreset [--note N] [--block N] [--rate R] [--library DIR] --analyze [--out FILE]
 
     One note (60 unless given) is written to FILE; a range of notes is written into FOLDER, one
     export file per note; a MIDI file is rendered into FILE through host blocks of N samples.
-    args are the arguments after the program name. Messages go to err (one line each), help to
+    With --analyze, the note's KickAnalysis goes to out as one line of JSON before anything is
+    written. args are the arguments after the program name. Messages go to err (one line each), help to
     out. Returns 0 when every file was written, 1 when any could not be (each is named), 2 on bad
     input: a preset that cannot be read, an output that would replace one of the render's inputs,
     or a layer whose sample is not found (unless --allow-missing).

@@ -183,6 +183,9 @@ TEST (RenderCommand, BadInputFailsWithOneLineAndWritesNothing)
         { "output is the preset's sample", { presetPath, "--library", libraryPath, "--out", samplePath }, true },
         { "output is the sample through a link", { presetPath, "--library", libraryPath, "--out", sampleLink }, true },
         { "output is the MIDI file", { presetPath, "--library", libraryPath, "--midi", midiPath, "--out", midiPath }, true },
+        { "analysis of a range", { presetPath, "--library", libraryPath, "--notes", "60-61", "--analyze" }, true },
+        { "analysis of a MIDI file", { presetPath, "--library", libraryPath, "--midi", midiPath, "--analyze" }, true },
+        { "analysis into the preset", { presetPath, "--library", libraryPath, "--analyze", "--out", presetPath }, true },
     };
 
     for (const auto& c : cases)
@@ -205,6 +208,62 @@ TEST (RenderCommand, BadInputFailsWithOneLineAndWritesNothing)
         EXPECT_EQ (sample.loadFileAsString(), sampleBytes);
         EXPECT_EQ (juce::File (midiPath).loadFileAsString(), midiBytes);
     }
+}
+
+TEST (RenderCommand, AnalyzePrintsTheTailsFundamentalAsOneJsonLine)
+{
+    // A 55 Hz sine decaying by e every 0.3 s in a key-tracking layer rooted at C3: note 60 plays
+    // it as it is (A0 with C3 = 60), note 67 a fifth up (82.41 Hz, E1).
+    test::TempFolder folder;
+    const auto library = folder.file ("Lib");
+    const auto preset = folder.file ("Tail.tcpreset");
+    {
+        ThudcraftAudioProcessor processor;
+        auto tail = test::sine (55.0, 1.5, 44100.0, 0.8f, 2);
+        for (int i = 0; i < tail.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                tail.setSample (c, i, tail.getSample (c, i) * (float) std::exp (-i / (0.3 * 44100.0)));
+        const auto sample = test::writeWav (statetest::makeParent (library.getChildFile ("Sub/tail.wav")), tail, 44100.0);
+        ASSERT_TRUE (processor.layer (0).loadSample (sample, processor.formatManager));
+        processor.layer (0).params.keyTrack = true;
+        processor.layer (0).params.rootNote = 60;
+        ASSERT_TRUE (StateDocument::writePresetFile (preset, processor.layers, &processor.masterChain, nullptr, library));
+    }
+
+    struct Case
+    {
+        juce::StringArray args;
+        double hz;
+        const char* note;
+    };
+    const auto presetPath = preset.getFullPathName();
+    const auto libraryPath = library.getFullPathName();
+    const Case cases[] = {
+        { { presetPath, "--library", libraryPath, "--analyze" }, 55.0, "A0" },
+        { { presetPath, "--library", libraryPath, "--note", "67", "--block", "64", "--analyze" },
+          55.0 * std::exp2 (7.0 / 12.0),
+          "E1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        juce::MemoryOutputStream out, err;
+        ASSERT_EQ (runRenderCommand (c.args, out, err), 0) << err.toString();
+        EXPECT_EQ (err.toString(), juce::String());
+
+        const auto text = out.toString();
+        ASSERT_TRUE (text.endsWithChar ('\n'));
+        EXPECT_EQ (text.trimEnd().indexOfChar ('\n'), -1);
+        const auto json = juce::JSON::parse (text);
+        EXPECT_NEAR ((double) json["fundamental_hz"], c.hz, 0.5);
+        EXPECT_EQ (json["note"].toString(), c.note);
+        EXPECT_LT (std::abs ((double) json["cents"]), 10.0);
+        EXPECT_LT ((double) json["peak_dbfs"], 0.0);
+        EXPECT_GT ((double) json["length_ms"], 1000.0);
+    }
+
+    EXPECT_EQ (folder.file ("").getNumberOfChildFiles (juce::File::findFiles), 1); // the preset, nothing written
 }
 
 TEST (RenderCommand, AMissingSampleStopsTheRenderUnlessAllowed)
