@@ -4,4 +4,5 @@ target_sources (thudcraft_engine_tests PRIVATE
     state/LayerStateXmlTests.cpp
     state/StateDocumentTests.cpp
     state/PresetFilesTests.cpp
-    state/ProcessorStateTests.cpp)
+    state/ProcessorStateTests.cpp
+    state/KickHistoryTests.cpp)

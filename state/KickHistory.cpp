@@ -1,0 +1,78 @@
+#include "KickHistory.h"
+
+#include "GuardedXmlParser.h"
+#include "ProcessorState.h"
+
+namespace
+{
+size_t bytesOf (const std::deque<juce::String>& snapshots)
+{
+    size_t bytes = 0;
+    for (const auto& snapshot : snapshots)
+        bytes += snapshot.getNumBytesAsUTF8();
+    return bytes;
+}
+} // namespace
+
+KickHistory::KickHistory (ThudcraftAudioProcessor& p) : processor (p), current (snapshot()) {}
+
+juce::String KickHistory::snapshot() const
+{
+    return ProcessorState::createState (processor)->toString (juce::XmlElement::TextFormat().singleLine());
+}
+
+bool KickHistory::record()
+{
+    auto now = snapshot();
+
+    if (now == current)
+        return false;
+
+    undoSnapshots.push_back (std::move (current));
+    current = std::move (now);
+    redoSnapshots.clear();
+    keepWithinBounds();
+    return true;
+}
+
+void KickHistory::takeInChanges()
+{
+    current = snapshot();
+}
+
+bool KickHistory::undo()
+{
+    if (undoSnapshots.empty())
+        return false;
+
+    redoSnapshots.push_back (std::move (current));
+    restore (undoSnapshots.back());
+    undoSnapshots.pop_back();
+    return true;
+}
+
+bool KickHistory::redo()
+{
+    if (redoSnapshots.empty())
+        return false;
+
+    undoSnapshots.push_back (std::move (current));
+    restore (redoSnapshots.back());
+    redoSnapshots.pop_back();
+    return true;
+}
+
+void KickHistory::restore (const juce::String& state)
+{
+    if (const auto element = GuardedXmlParser::parse (state))
+        ProcessorState::restoreState (processor, *element);
+
+    // What the kick holds now, which differs from the snapshot where a sample's file has gone.
+    current = snapshot();
+}
+
+void KickHistory::keepWithinBounds()
+{
+    while (undoSnapshots.size() > (size_t) maxSteps || (undoSnapshots.size() > 1 && bytesOf (undoSnapshots) > maxBytes))
+        undoSnapshots.pop_front();
+}
