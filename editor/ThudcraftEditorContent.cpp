@@ -20,6 +20,7 @@
 #include "RandomFoldersPanel.h"
 #include "SampleBrowserPanel.h"
 #include "SettingsPanel.h"
+#include "UndoButtons.h"
 
 namespace
 {
@@ -29,8 +30,10 @@ const juce::Colour randomOnColour{ 0xff10b981 };
 const juce::Colour loopOnColour{ 0xff1c7ed6 };
 } // namespace
 
-ThudcraftEditorContent::ThudcraftEditorContent (ThudcraftAudioProcessor& owner) : processor (owner)
+ThudcraftEditorContent::ThudcraftEditorContent (ThudcraftAudioProcessor& owner) :
+    processor (owner), undoButtons (std::make_unique<UndoButtons> (owner))
 {
+    addAndMakeVisible (*undoButtons);
     setUpTopBar();
     setUpVolume();
     setUpNoAudioNotice();
@@ -44,6 +47,7 @@ ThudcraftEditorContent::ThudcraftEditorContent (ThudcraftAudioProcessor& owner) 
     setUpPanels();
     showKick();
 
+    addMouseListener (this, true);
     setWantsKeyboardFocus (true);
 }
 
@@ -363,8 +367,21 @@ void ThudcraftEditorContent::playFromScreen (bool down)
     processor.screenNotes.push (playNote, down ? playVelocity : 0);
 }
 
+void ThudcraftEditorContent::mouseUp (const juce::MouseEvent&)
+{
+    undoButtons->noteEdit();
+}
+
+void ThudcraftEditorContent::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&)
+{
+    undoButtons->noteEdit();
+}
+
 bool ThudcraftEditorContent::keyPressed (const juce::KeyPress& key)
 {
+    if (undoButtons->handleKey (key))
+        return true;
+
     if (key != juce::KeyPress::spaceKey)
         return false;
 
@@ -465,15 +482,18 @@ void ThudcraftEditorContent::followProcessor()
     if (processor.getKickReplacedCount() != shownKickReplacedCount)
     {
         showKick();
-        return;
+    }
+    else
+    {
+        followVolume();
+        followAudio();
+        followKitWriter();
+
+        for (auto& row : layerRows)
+            row->followParameters();
     }
 
-    followVolume();
-    followAudio();
-    followKitWriter();
-
-    for (auto& row : layerRows)
-        row->followParameters();
+    undoButtons->followEdits();
 }
 
 void ThudcraftEditorContent::showNoPreset()
@@ -537,8 +557,8 @@ void ThudcraftEditorContent::layOutTopBar (juce::Rectangle<int> bar)
     bar.removeFromRight (4);
     meter->setBounds (bar.removeFromRight (128));
     bar.removeFromRight (12);
-    // The logo is drawn 40 high, which makes it 119 wide.
-    logo.setBounds (bar.removeFromLeft (130));
+    // The logo is drawn 106 wide, which makes it 36 high.
+    logo.setBounds (bar.removeFromLeft (106));
 
     auto group = bar.removeFromRight (586);
     masterFxBox = group.removeFromLeft (150);
@@ -560,12 +580,14 @@ void ThudcraftEditorContent::layOutTopBar (juce::Rectangle<int> bar)
     nextPresetButton.setBounds (presetGroup.removeFromRight (24));
     presetNameButton.setBounds (presetGroup.reduced (4, 0));
 
-    // The audition button sits in the free space between the logo and the switches, and the
-    // no-audio notice beside it.
-    bar.removeFromLeft (16);
-    playButton.setBounds (bar.removeFromLeft (std::min (80, bar.getWidth())));
-    bar.removeFromLeft (std::min (12, bar.getWidth()));
+    // The audition button sits in the free space between the logo and the switches, the
+    // no-audio notice beside it, and undo and redo last.
+    bar.removeFromLeft (8);
+    playButton.setBounds (bar.removeFromLeft (std::min (64, bar.getWidth())));
+    bar.removeFromLeft (std::min (6, bar.getWidth()));
     auto notice = bar.removeFromLeft (std::min (150, bar.getWidth()));
     noAudioLabel.setBounds (notice.removeFromTop (16));
     audioSettingsButton.setBounds (notice.withTrimmedTop (2));
+    bar.removeFromLeft (std::min (6, bar.getWidth()));
+    undoButtons->setBounds (bar.reduced (0, 4));
 }

@@ -17,6 +17,7 @@ class RandomFoldersPanel;
 class SampleBrowserPanel;
 class SettingsPanel;
 class StarterKitWriter;
+class UndoButtons;
 
 /** Everything inside the plug-in window, laid out once at the design size; the editor scales it
     as a whole. The top bar holds the logo, the "Play" audition button, the effect switches, the
@@ -42,6 +43,11 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
+
+    /** Every mouse button let go and wheel turned inside the window ends an edit, which the
+        undo history records as one step. */
+    void mouseUp (const juce::MouseEvent& event) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     void parentHierarchyChanged() override;
 
     /** Reads a preset into the processor and shows its name; a missing file or a folder is ignored. */
@@ -104,6 +110,7 @@ public:
     [[nodiscard]] SampleBrowserPanel& getSampleBrowser() noexcept { return *sampleBrowser; }
     [[nodiscard]] SettingsPanel& getSettingsPanel() noexcept { return *settingsPanel; }
     [[nodiscard]] RandomFoldersPanel& getRandomFoldersPanel() noexcept { return *randomFoldersPanel; }
+    [[nodiscard]] UndoButtons& getUndoButtons() noexcept { return *undoButtons; }
 
     /** Runs the volume follow once. */
     void followVolume();
@@ -113,8 +120,8 @@ public:
     void followAudio();
 
     /** What the timer runs: shows the whole kick again when it was replaced from outside the
-        editor (a restored host state), else follows the output volume and the layers' host
-        parameters (automation, MIDI controllers). */
+        editor (a restored host state, an undo), else follows the output volume and the layers'
+        host parameters (automation, MIDI controllers); then lets the undo history follow. */
     void followProcessor();
 
 private:
@@ -161,6 +168,7 @@ private:
     std::unique_ptr<SampleBrowserPanel> sampleBrowser;
     std::unique_ptr<SettingsPanel> settingsPanel;
     std::unique_ptr<RandomFoldersPanel> randomFoldersPanel;
+    std::unique_ptr<UndoButtons> undoButtons;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThudcraftEditorContent)
 };

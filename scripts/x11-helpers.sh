@@ -46,7 +46,9 @@ step() { echo "== $*"; }
 
 # Where the top bar's controls lie at 100 % (x of their centres, 30 down), and the meter's bars
 # and the preset name as crop rectangles.
-play_x=196
+play_x=156
+undo_x=363
+redo_x=393
 master_fx_x=455
 fx_x=526
 prev_preset_x=582
@@ -57,8 +59,8 @@ random_x=864
 settings_x=972
 meter_bars="1004 10 109 26"
 preset_name_box="604 16 162 28"
-no_audio_notice_box="248 10 150 40"
-audio_settings_x=323
+no_audio_notice_box="194 10 150 40"
+audio_settings_x=269
 
 # Editor coordinates at 100 %, the editor lying at ($editor_x, $editor_y) in the window and drawn
 # at the scale window_geometry last saw.

@@ -14,6 +14,8 @@
 #include "editor/SampleBrowserPanel.h"
 #include "editor/SettingsPanel.h"
 #include "editor/ThudcraftAudioProcessorEditor.h"
+#include "editor/UndoButtons.h"
+#include "EditorRig.h"
 #include "editor/WindowScale.h"
 #include "engine/KickParamInfo.h"
 #include "files/SettingsFiles.h"
@@ -23,41 +25,7 @@
 
 namespace
 {
-/** A processor with a linked library (so no folder chooser opens) and its editor, released in the
-    order a host uses. Settings live in the test run's own temporary home. The editor opens as
-    without a display (the stored scale unchanged) unless a usable area is given, whatever
-    display the test run has. */
-class EditorRig
-{
-public:
-    explicit EditorRig (float scale = 1.0f, std::optional<juce::Rectangle<int>> usableArea = std::nullopt) : screen (usableArea)
-    {
-        SettingsFiles::writeUiScale (scale);
-        SettingsFiles::markSplashShown();
-        library.createDirectory();
-        processor.setLibraryPath (library.getFullPathName());
-        editor.reset (dynamic_cast<ThudcraftAudioProcessorEditor*> (processor.createEditorIfNeeded()));
-    }
-
-    ~EditorRig() { close(); }
-
-    /** Deletes the editor as a host does when its window closes. */
-    void close()
-    {
-        if (editor != nullptr)
-            processor.editorBeingDeleted (editor.get());
-        editor = nullptr;
-        library.deleteRecursively();
-    }
-
-    ThudcraftEditorContent& content() { return editor->getContent(); }
-
-    ThudcraftAudioProcessorEditor::ScopedUsableArea screen;
-    ThudcraftAudioProcessor processor{ &ThudcraftAudioProcessorEditor::create };
-    juce::File library =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("thudcraft-library-" + juce::Uuid().toString());
-    std::unique_ptr<ThudcraftAudioProcessorEditor> editor;
-};
+using test::EditorRig;
 
 std::vector<juce::MidiMessage> drainScreenNotes (ThudcraftAudioProcessor& processor)
 {
@@ -86,7 +54,11 @@ TEST (Editor, TopBarLiesWhereTheDesignPutsIt)
     const Case cases[] = {
         { "volume", c.volumeSlider, { 1136, 10, 54, 40 } },
         { "meter", static_cast<juce::Component&> (c.getMeter()), { 1004, 10, 128, 40 } },
-        { "logo", c.logo, { 10, 10, 130, 40 } },
+        { "logo", c.logo, { 10, 10, 106, 40 } },
+        { "Play", c.playButton, { 124, 10, 64, 40 } },
+        { "Undo and Redo", c.getUndoButtons(), { 350, 14, 56, 32 } },
+        { "Undo in its pair", c.getUndoButtons().undoButton, { 0, 0, 26, 32 } },
+        { "Redo in its pair", c.getUndoButtons().redoButton, { 30, 0, 26, 32 } },
         { "Master FX", c.masterFxButton, { 412, 14, 86, 32 } },
         { "FX", c.fxButton, { 502, 14, 48, 32 } },
         { "<", c.prevPresetButton, { 570, 10, 24, 40 } },
@@ -102,12 +74,6 @@ TEST (Editor, TopBarLiesWhereTheDesignPutsIt)
 
     for (int i = 0; i < Layer::numLayers; ++i)
         EXPECT_EQ (c.getLayerRowBounds (i), juce::Rectangle<int> (10, 69 + 210 * i, 1180, 204)) << "row " << i;
-
-    // "Play" stays in the free space between the logo and the switches.
-    const auto play = c.playButton.getBounds();
-    EXPECT_GE (play.getX(), 140);
-    EXPECT_LE (play.getRight(), 406);
-    EXPECT_EQ (play.getY(), 10);
 }
 
 TEST (Editor, MasterFxGrowsTheWindowAndMovesTheRowsDown)
