@@ -47,7 +47,6 @@ ThudcraftEditorContent::ThudcraftEditorContent (ThudcraftAudioProcessor& owner) 
     setUpPanels();
     showKick();
 
-    addMouseListener (this, true);
     setWantsKeyboardFocus (true);
 }
 
@@ -365,16 +364,6 @@ void ThudcraftEditorContent::playFromScreen (bool down)
 
     playSounding = down;
     processor.screenNotes.push (playNote, down ? playVelocity : 0);
-}
-
-void ThudcraftEditorContent::mouseUp (const juce::MouseEvent&)
-{
-    undoButtons->noteEdit();
-}
-
-void ThudcraftEditorContent::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&)
-{
-    undoButtons->noteEdit();
 }
 
 bool ThudcraftEditorContent::keyPressed (const juce::KeyPress& key)

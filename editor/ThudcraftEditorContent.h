@@ -43,11 +43,6 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
-
-    /** Every mouse button let go and wheel turned inside the window ends an edit, which the
-        undo history records as one step. */
-    void mouseUp (const juce::MouseEvent& event) override;
-    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     void parentHierarchyChanged() override;
 
     /** Reads a preset into the processor and shows its name; a missing file or a folder is ignored. */

@@ -49,6 +49,22 @@ UndoButtons::UndoButtons (ThudcraftAudioProcessor& processor) : history (process
 
     lastTakeInMs = juce::Time::getMillisecondCounterHiRes();
     updateButtons();
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
+}
+
+UndoButtons::~UndoButtons()
+{
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+}
+
+void UndoButtons::mouseUp (const juce::MouseEvent&)
+{
+    noteEdit();
+}
+
+void UndoButtons::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&)
+{
+    noteEdit();
 }
 
 void UndoButtons::resized()

@@ -6,19 +6,24 @@
 
 /** The top bar's undo and redo buttons and the kick's history behind them (KickHistory).
 
-    The editor tells it when something in the window was touched (noteEdit: a mouse button
-    released, a wheel turned, a key pressed). At the next follow with no mouse button held, that
-    edit is recorded as one step, so a whole knob or handle drag is one step. Any other change of
-    the kick (host automation, MIDI controllers, a restored host state) is taken in without a
-    step every takeInMs. Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo. */
+    It listens to the mouse everywhere in the program's windows, the pop-up menus and browsers
+    of the editor included: a mouse button let go or a wheel turned ends an edit, and at the next
+    follow with no mouse button held, what changed the kick since is recorded as one step, so a
+    whole knob or handle drag is one step. Any other change of the kick (host automation, MIDI
+    controllers, a restored host state) is taken in without a step every takeInMs. Ctrl+Z
+    undoes, Ctrl+Shift+Z and Ctrl+Y redo. */
 class UndoButtons final : public juce::Component
 {
 public:
     static constexpr double takeInMs = 400.0;
 
     explicit UndoButtons (ThudcraftAudioProcessor& processor);
+    ~UndoButtons() override;
 
-    /** Something in the window was touched: what changed the kick since is one edit. */
+    void mouseUp (const juce::MouseEvent& event) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+
+    /** Something was touched: what changed the kick since is one edit. */
     void noteEdit() noexcept { editPending = true; }
 
     /** What the editor's timer runs: records a finished edit or takes in other changes. */

@@ -25,8 +25,8 @@ juce::Slider& knob (ThudcraftEditorContent& content, int layer, const juce::Stri
     return *found;
 }
 
-/** Drags a knob upwards in steps of ten pixels, the content listening to the window's mouse as
-    it does on screen, and lets the editor's timer follow after every step. */
+/** Drags a knob upwards in steps of ten pixels, the undo buttons hearing the mouse as they do
+    on screen, and lets the editor's timer follow after every step. */
 void dragUp (ThudcraftEditorContent& content, juce::Slider& slider, float pixels)
 {
     const auto centre = slider.getLocalBounds().getCentre().toFloat();
@@ -40,7 +40,7 @@ void dragUp (ThudcraftEditorContent& content, juce::Slider& slider, float pixels
 
     const auto release = mouseAt (slider, centre.translated (0.0f, -pixels));
     slider.mouseUp (release);
-    content.mouseUp (release.getEventRelativeTo (&content));
+    content.getUndoButtons().mouseUp (release);
     content.followProcessor();
 }
 
