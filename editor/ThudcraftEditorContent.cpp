@@ -20,6 +20,7 @@
 #include "RandomFoldersPanel.h"
 #include "SampleBrowserPanel.h"
 #include "SettingsPanel.h"
+#include "TunerDisplay.h"
 #include "UndoButtons.h"
 
 namespace
@@ -31,9 +32,10 @@ const juce::Colour loopOnColour{ 0xff1c7ed6 };
 } // namespace
 
 ThudcraftEditorContent::ThudcraftEditorContent (ThudcraftAudioProcessor& owner) :
-    processor (owner), undoButtons (std::make_unique<UndoButtons> (owner))
+    processor (owner), undoButtons (std::make_unique<UndoButtons> (owner)), tuner (std::make_unique<TunerDisplay> (owner))
 {
     addAndMakeVisible (*undoButtons);
+    addAndMakeVisible (*tuner);
     setUpTopBar();
     setUpVolume();
     setUpNoAudioNotice();
@@ -265,6 +267,7 @@ void ThudcraftEditorContent::followAudio()
     {
         noAudioLabel.setVisible (shown);
         audioSettingsButton.setVisible (shown);
+        tuner->setVisible (!shown);
     }
 }
 
@@ -483,6 +486,7 @@ void ThudcraftEditorContent::followProcessor()
     }
 
     undoButtons->followEdits();
+    tuner->follow();
 }
 
 void ThudcraftEditorContent::showNoPreset()
@@ -575,6 +579,7 @@ void ThudcraftEditorContent::layOutTopBar (juce::Rectangle<int> bar)
     playButton.setBounds (bar.removeFromLeft (std::min (64, bar.getWidth())));
     bar.removeFromLeft (std::min (6, bar.getWidth()));
     auto notice = bar.removeFromLeft (std::min (150, bar.getWidth()));
+    tuner->setBounds (notice.reduced (0, 3));
     noAudioLabel.setBounds (notice.removeFromTop (16));
     audioSettingsButton.setBounds (notice.withTrimmedTop (2));
     bar.removeFromLeft (std::min (6, bar.getWidth()));

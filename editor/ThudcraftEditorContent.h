@@ -17,6 +17,7 @@ class RandomFoldersPanel;
 class SampleBrowserPanel;
 class SettingsPanel;
 class StarterKitWriter;
+class TunerDisplay;
 class UndoButtons;
 
 /** Everything inside the plug-in window, laid out once at the design size; the editor scales it
@@ -106,17 +107,20 @@ public:
     [[nodiscard]] SettingsPanel& getSettingsPanel() noexcept { return *settingsPanel; }
     [[nodiscard]] RandomFoldersPanel& getRandomFoldersPanel() noexcept { return *randomFoldersPanel; }
     [[nodiscard]] UndoButtons& getUndoButtons() noexcept { return *undoButtons; }
+    [[nodiscard]] TunerDisplay& getTuner() noexcept { return *tuner; }
 
     /** Runs the volume follow once. */
     void followVolume();
 
     /** Shows the no-audio notice while no block has been rendered for noAudioNoticeMs (in the
-        standalone program only) and hides it as soon as one is. */
+        standalone program only) and hides it as soon as one is; the tuner has its place
+        otherwise. */
     void followAudio();
 
     /** What the timer runs: shows the whole kick again when it was replaced from outside the
         editor (a restored host state, an undo), else follows the output volume and the layers'
-        host parameters (automation, MIDI controllers); then lets the undo history follow. */
+        host parameters (automation, MIDI controllers); then lets the undo history and the tuner
+        follow. */
     void followProcessor();
 
 private:
@@ -164,6 +168,7 @@ private:
     std::unique_ptr<SettingsPanel> settingsPanel;
     std::unique_ptr<RandomFoldersPanel> randomFoldersPanel;
     std::unique_ptr<UndoButtons> undoButtons;
+    std::unique_ptr<TunerDisplay> tuner;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThudcraftEditorContent)
 };

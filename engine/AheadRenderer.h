@@ -49,6 +49,13 @@ public:
     /** Audio thread: a note was played, so it is wanted ready next time. */
     void notePlayed (int note) noexcept { recent.played (note); }
 
+    /** Any thread: the note played last, C3 before any. */
+    [[nodiscard]] int lastNotePlayed() const
+    {
+        const auto notes = recent.mostRecentFirst();
+        return notes.empty() ? firstNote : notes.front();
+    }
+
     /** Waits until every wanted sound is ready, up to a timeout; for tests and measurements.
         Returns false on timeout or when not running. */
     bool waitUntilReady (int timeoutMs) const;
