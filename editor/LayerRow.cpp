@@ -6,6 +6,7 @@
 #include "../files/LibraryFolder.h"
 #include "../library/SampleStepping.h"
 #include "HostParameterLink.h"
+#include "LayerClipboard.h"
 #include "Palette.h"
 #include "RowPanel.h"
 
@@ -101,9 +102,29 @@ LayerRow::LayerRow (ThudcraftAudioProcessor& processorToEdit, int index) :
 
     setUpViews();
     refresh();
+    addMouseListener (this, true);
 }
 
 LayerRow::~LayerRow() = default;
+
+juce::PopupMenu LayerRow::createLayerMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem ("Copy layer", [this] { LayerClipboard::copy (layer); });
+    menu.addItem ("Paste layer", LayerClipboard::holdsLayer(), false,
+                  [this]
+                  {
+                      if (LayerClipboard::pasteInto (processor, layerIndex))
+                          refresh();
+                  });
+    return menu;
+}
+
+void LayerRow::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu())
+        createLayerMenu().showMenuAsync (juce::PopupMenu::Options().withMousePosition());
+}
 
 void LayerRow::setUpNameAndSampleButtons()
 {

@@ -67,6 +67,12 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** A right-click anywhere in the row opens its menu: "Copy layer" and "Paste layer". */
+    void mouseDown (const juce::MouseEvent& event) override;
+
+    /** The row's menu, with the result of a choice; for tests. */
+    [[nodiscard]] juce::PopupMenu createLayerMenu();
+
 private:
     void setUpNameAndSampleButtons();
     void setUpSwitches();

@@ -150,6 +150,31 @@ MasterKnobs applyDocument (const juce::XmlElement& root, Layers& layers, juce::A
     return readKnobs (XmlValues::firstChild (root, masterKnobsTag));
 }
 
+std::unique_ptr<juce::XmlElement> createLayerDocument (const Layer& layer)
+{
+    auto root = std::make_unique<juce::XmlElement> (layerRootTag);
+    const auto file = layer.getFile();
+    auto element = LayerStateXml::write (layer, 0, file.isNotEmpty() ? file : layer.missingSample);
+    element->addChildElement (FxChainXml::write (layer.chain.getStaging(), layerChainTag).release());
+    root->addChildElement (element.release());
+    return root;
+}
+
+bool applyLayerDocument (const juce::XmlElement& root, Layer& layer, juce::AudioFormatManager& formatManager)
+{
+    const auto* element = XmlValues::firstChild (root, "Layer");
+
+    if (!root.hasTagName (layerRootTag) || element == nullptr)
+        return false;
+
+    // Mute and solo belong to the row, as a mixer's do, not to the sound that is copied.
+    const bool muted = layer.params.mute, soloed = layer.params.solo;
+    readLayer (*element, layer, formatManager, {});
+    layer.params.mute = muted;
+    layer.params.solo = soloed;
+    return true;
+}
+
 juce::String toStoredSamplePath (const juce::String& fullPath, const juce::File& libraryFolder)
 {
     if (fullPath.isEmpty())

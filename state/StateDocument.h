@@ -46,6 +46,17 @@ MasterKnobs readPresetFile (const juce::File& file, Layers& layers, juce::AudioF
 MasterKnobs applyDocument (const juce::XmlElement& root, Layers& layers, juce::AudioFormatManager& formatManager,
                            FxChain* masterChain, const juce::File& libraryFolder);
 
+constexpr const char* layerRootTag = "ThudcraftLayer";
+
+/** One layer as a document of its own, for copying it onto another row: root "ThudcraftLayer"
+    holding the layer's element (its sample by full path, parameters, envelope, markers and
+    chain). */
+[[nodiscard]] std::unique_ptr<juce::XmlElement> createLayerDocument (const Layer& layer);
+
+/** Reads a layer document into a layer of any row, keeping that row's mute and solo. False, and
+    nothing changes, for a document that is not one. */
+bool applyLayerDocument (const juce::XmlElement& root, Layer& layer, juce::AudioFormatManager& formatManager);
+
 /** The "file" attribute for a sample: "%LibraryPath%\" and the path relative to the library
     when the sample lies below it, else the full path; empty for no sample. */
 [[nodiscard]] juce::String toStoredSamplePath (const juce::String& fullPath, const juce::File& libraryFolder);
