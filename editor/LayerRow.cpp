@@ -12,6 +12,18 @@
 
 namespace
 {
+/** Why a sample file could not be loaded, in a few words. */
+juce::String whyNotLoaded (const juce::File& file, juce::AudioFormatManager& formats)
+{
+    if (!file.existsAsFile())
+        return "no such file";
+
+    if (formats.findFormatForFileExtension (file.getFileExtension()) == nullptr)
+        return "not an audio file";
+
+    return "unreadable audio";
+}
+
 /** One layer knob: the parameter it edits, through its host parameter (its caption, range,
     step and text come from the parameter table). */
 struct KnobSpec
@@ -379,9 +391,15 @@ void LayerRow::chooseSampleFile()
 void LayerRow::loadChosenFile (const juce::File& file)
 {
     if (layer.loadSample (file, processor.formatManager))
+    {
         showLoadedFileName();
+    }
     else
-        loadButton.setButtonText ("Load failed");
+    {
+        const auto reason = whyNotLoaded (file, processor.formatManager);
+        loadButton.setButtonText ("Load failed: " + reason);
+        loadButton.setTooltip (reason + ": " + file.getFullPathName());
+    }
 
     // A first sample loaded here must make its folder steppable at once.
     enableSampleStepping();

@@ -438,6 +438,36 @@ void ThudcraftEditorContent::showLayerFx (bool shown)
         row->setEffectsShown (shown);
 }
 
+bool ThudcraftEditorContent::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    if (files.isEmpty())
+        return false;
+
+    const juce::File first (files[0]);
+    return first.hasFileExtension (PresetFiles::fileExtension)
+           || processor.formatManager.findFormatForFileExtension (first.getFileExtension()) != nullptr;
+}
+
+void ThudcraftEditorContent::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    if (files.isEmpty())
+        return;
+
+    // A drop from another program brings no mouse release of ours: the history is told here.
+    undoButtons->noteEdit();
+    const juce::File file (files[0]);
+
+    if (file.hasFileExtension (PresetFiles::fileExtension))
+    {
+        loadPreset (file);
+        return;
+    }
+
+    for (int i = 0; i < Layer::numLayers; ++i)
+        if (layerRowBounds[(size_t) i].contains (x, y))
+            layerRows[(size_t) i]->loadChosenFile (file);
+}
+
 void ThudcraftEditorContent::loadPreset (const juce::File& file)
 {
     // The preset files refuse a missing file or a folder themselves.

@@ -23,8 +23,9 @@ class UndoButtons;
 /** Everything inside the plug-in window, laid out once at the design size; the editor scales it
     as a whole. The top bar holds the logo, the "Play" audition button, the effect switches, the
     preset selector, Loop on Hold, RANDOM, Settings, the meter and the output volume; below lie
-    the optional master row and the five layer rows. */
-class ThudcraftEditorContent final : public juce::Component, private juce::Timer
+    the optional master row and the five layer rows. Audio files dropped on a layer row load into
+    that layer, a preset file dropped anywhere loads the preset. */
+class ThudcraftEditorContent final : public juce::Component, public juce::FileDragAndDropTarget, private juce::Timer
 {
 public:
     static constexpr int designWidth = 1200;
@@ -44,6 +45,13 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
+
+    /** A drag of one preset file, or of audio files JUCE's formats read. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+
+    /** Loads the first file dropped: a preset wherever it lands, an audio file into the layer
+        row under the point (with the row's own checks and messages); elsewhere nothing. */
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
     void parentHierarchyChanged() override;
 
     /** Reads a preset into the processor and shows its name; a missing file or a folder is ignored. */

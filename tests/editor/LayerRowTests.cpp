@@ -390,7 +390,7 @@ TEST_F (LayerRowTest, ChosenFileShowsItsNameOrLoadFailedKeepingTheSample)
     const auto notAudio = folder.file ("notes.wav");
     ASSERT_TRUE (notAudio.replaceWithText ("not a sample"));
     row->loadChosenFile (notAudio);
-    EXPECT_EQ (loadButton.getButtonText(), "Load failed");
+    EXPECT_EQ (loadButton.getButtonText(), "Load failed: unreadable audio");
     EXPECT_EQ (layer.getFile(), good.getFullPathName());
 }
 
