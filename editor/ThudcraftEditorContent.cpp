@@ -11,6 +11,7 @@
 #include "../library/StarterKit.h"
 #include "../library/StarterKitWriter.h"
 #include "HostParameterLink.h"
+#include "KickDragHandle.h"
 #include "LayerRow.h"
 #include "LibraryFolderChooser.h"
 #include "MasterFxRow.h"
@@ -32,8 +33,12 @@ const juce::Colour loopOnColour{ 0xff1c7ed6 };
 } // namespace
 
 ThudcraftEditorContent::ThudcraftEditorContent (ThudcraftAudioProcessor& owner) :
-    processor (owner), undoButtons (std::make_unique<UndoButtons> (owner)), tuner (std::make_unique<TunerDisplay> (owner))
+    processor (owner),
+    undoButtons (std::make_unique<UndoButtons> (owner)),
+    tuner (std::make_unique<TunerDisplay> (owner)),
+    dragHandle (std::make_unique<KickDragHandle> (owner))
 {
+    addAndMakeVisible (*dragHandle);
     addAndMakeVisible (*undoButtons);
     addAndMakeVisible (*tuner);
     setUpTopBar();
@@ -268,6 +273,7 @@ void ThudcraftEditorContent::followAudio()
         noAudioLabel.setVisible (shown);
         audioSettingsButton.setVisible (shown);
         tuner->setVisible (!shown);
+        dragHandle->setVisible (!shown);
     }
 }
 
@@ -609,7 +615,9 @@ void ThudcraftEditorContent::layOutTopBar (juce::Rectangle<int> bar)
     playButton.setBounds (bar.removeFromLeft (std::min (64, bar.getWidth())));
     bar.removeFromLeft (std::min (6, bar.getWidth()));
     auto notice = bar.removeFromLeft (std::min (150, bar.getWidth()));
-    tuner->setBounds (notice.reduced (0, 3));
+    auto tunerSlot = notice.reduced (0, 3);
+    dragHandle->setBounds (tunerSlot.removeFromRight (20));
+    tuner->setBounds (tunerSlot.withTrimmedRight (4));
     noAudioLabel.setBounds (notice.removeFromTop (16));
     audioSettingsButton.setBounds (notice.withTrimmedTop (2));
     bar.removeFromLeft (std::min (6, bar.getWidth()));

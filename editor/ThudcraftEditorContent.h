@@ -17,6 +17,7 @@ class RandomFoldersPanel;
 class SampleBrowserPanel;
 class SettingsPanel;
 class StarterKitWriter;
+class KickDragHandle;
 class TunerDisplay;
 class UndoButtons;
 
@@ -116,13 +117,14 @@ public:
     [[nodiscard]] RandomFoldersPanel& getRandomFoldersPanel() noexcept { return *randomFoldersPanel; }
     [[nodiscard]] UndoButtons& getUndoButtons() noexcept { return *undoButtons; }
     [[nodiscard]] TunerDisplay& getTuner() noexcept { return *tuner; }
+    [[nodiscard]] KickDragHandle& getDragHandle() noexcept { return *dragHandle; }
 
     /** Runs the volume follow once. */
     void followVolume();
 
     /** Shows the no-audio notice while no block has been rendered for noAudioNoticeMs (in the
-        standalone program only) and hides it as soon as one is; the tuner has its place
-        otherwise. */
+        standalone program only) and hides it as soon as one is; the tuner and the drag handle
+        have its place otherwise. */
     void followAudio();
 
     /** What the timer runs: shows the whole kick again when it was replaced from outside the
@@ -177,6 +179,7 @@ private:
     std::unique_ptr<RandomFoldersPanel> randomFoldersPanel;
     std::unique_ptr<UndoButtons> undoButtons;
     std::unique_ptr<TunerDisplay> tuner;
+    std::unique_ptr<KickDragHandle> dragHandle;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThudcraftEditorContent)
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "EditorRig.h"
+#include "editor/KickDragHandle.h"
 #include "editor/TunerDisplay.h"
 #include "support/MessageLoop.h"
 #include "support/TestAudio.h"
@@ -20,7 +21,8 @@ TEST (TunerDisplay, ShowsTheTailsPitchAndFollowsTheKick)
     auto& c = rig.content();
     auto& tuner = c.getTuner();
     EXPECT_TRUE (tuner.isVisible());
-    EXPECT_EQ (tuner.getBounds(), juce::Rectangle<int> (194, 13, 150, 34));
+    EXPECT_EQ (tuner.getBounds(), juce::Rectangle<int> (194, 13, 126, 34));
+    EXPECT_EQ (c.getDragHandle().getBounds(), juce::Rectangle<int> (324, 13, 20, 34));
 
     test::TempFolder folder;
     auto tail = test::sine (55.0, 1.5, rate, 0.8f, 2);
