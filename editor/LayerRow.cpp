@@ -6,6 +6,7 @@
 #include "../files/LibraryFolder.h"
 #include "../library/SampleStepping.h"
 #include "HostParameterLink.h"
+#include "KnobValues.h"
 #include "LayerClipboard.h"
 #include "Palette.h"
 #include "RowPanel.h"
@@ -49,9 +50,9 @@ constexpr auto& rootNoteInfo = getKickParamInfo (LayerParamId::rootNote);
 constexpr int lowestRootNote = (int) rootNoteInfo.minimum;
 constexpr int highestRootNote = (int) rootNoteInfo.maximum;
 
-constexpr int knobTextBoxWidth = 44;
+constexpr int knobTextBoxWidth = 64;
 constexpr int knobTextBoxHeight = 13;
-constexpr int knobWidth = 46;
+constexpr int knobWidth = 66;
 constexpr int knobHeight = 55;
 constexpr int captionHeight = 15;
 constexpr float captionFontHeight = 12.0f;
@@ -259,8 +260,8 @@ void LayerRow::setUpKnob (int index)
     knob.setColour (juce::Slider::rotarySliderFillColourId, layerColour);
     knob.setColour (juce::Slider::textBoxTextColourId, Palette::textDim);
     knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    knob.textFromValueFunction = [&info] (double value) { return info.valueToText (value); };
     knob.setRange (info.minimum, info.maximum, info.step);
+    KnobValues::setUp (knob, info);
     knob.setValue (hostParameter (spec.param).plainValue(), juce::dontSendNotification);
     HostParameterLink::linkKnob (knob, hostParameter (spec.param));
     addAndMakeVisible (knob);

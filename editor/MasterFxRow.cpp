@@ -4,6 +4,7 @@
 
 #include "../engine/KickParamInfo.h"
 #include "HostParameterLink.h"
+#include "KnobValues.h"
 #include "Palette.h"
 #include "RowPanel.h"
 
@@ -34,9 +35,9 @@ constexpr int knobStripHeight = 70;
 constexpr int titleWidth = 50;
 constexpr int titleGap = 6;
 constexpr int captionHeight = 15;
-constexpr int knobWidth = 46;
+constexpr int knobWidth = 80;
 constexpr int knobHeight = 55;
-constexpr int textBoxWidth = 44;
+constexpr int textBoxWidth = 78;
 constexpr int textBoxHeight = 13;
 constexpr int chainGap = 8;
 constexpr float captionFontHeight = 12.0f;
@@ -81,10 +82,9 @@ void MasterFxRow::setUpKnob (int index)
     knob.setColour (juce::Slider::rotarySliderFillColourId, Palette::accent);
     knob.setColour (juce::Slider::textBoxTextColourId, Palette::textDim);
     knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    knob.textFromValueFunction = [&info] (double value) { return info.valueToText (value); };
     knob.setRange (info.minimum, info.maximum, info.step);
     knob.setValue (info.defaultValue, juce::dontSendNotification);
-    knob.setDoubleClickReturnValue (true, info.defaultValue);
+    KnobValues::setUp (knob, info);
     knob.setTooltip (spec.tooltipPrefix + juce::String (spec.controller) + ")");
     HostParameterLink::linkKnob (knob, *processor.getHostParameters().find (spec.param));
     addAndMakeVisible (knob);

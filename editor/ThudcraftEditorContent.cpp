@@ -12,6 +12,7 @@
 #include "../library/StarterKitWriter.h"
 #include "HostParameterLink.h"
 #include "KickDragHandle.h"
+#include "KnobValues.h"
 #include "LayerRow.h"
 #include "LibraryFolderChooser.h"
 #include "MasterFxRow.h"
@@ -285,7 +286,7 @@ void ThudcraftEditorContent::setUpVolume()
     volumeSlider.setColour (juce::Slider::textBoxTextColourId, Palette::textDim);
     volumeSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     const auto& volume = getKickParamInfo (MasterParamId::volumeDb);
-    volumeSlider.textFromValueFunction = [&volume] (double value) { return volume.valueToText (value); };
+    KnobValues::setUp (volumeSlider, volume);
     volumeSlider.setRange (volume.minimum, volume.maximum, volume.step);
     volumeSlider.setValue (processor.master.volumeDb.get(), juce::dontSendNotification);
     volumeSlider.setDoubleClickReturnValue (true, volume.defaultValue);

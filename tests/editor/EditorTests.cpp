@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "editor/FxChainView.h"
+#include "editor/KnobValues.h"
 #include "editor/LayerRow.h"
 #include "editor/MasterFxRow.h"
 #include "editor/MasterMeterView.h"
@@ -121,14 +122,14 @@ TEST (Editor, VolumeKnobWritesTheProcessorAndFollowsController7)
 
     c.volumeSlider.setValue (-6.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (rig.processor.master.volumeDb, -6.0f);
-    EXPECT_EQ (c.volumeSlider.getTextFromValue (c.volumeSlider.getValue()), "-6.0");
+    EXPECT_EQ (c.volumeSlider.getTextFromValue (c.volumeSlider.getValue()), "-6.0 dB");
 
     const auto& info = getKickParamInfo (MasterParamId::volumeDb);
     EXPECT_EQ (c.volumeSlider.getMinimum(), info.minimum);
     EXPECT_EQ (c.volumeSlider.getMaximum(), info.maximum);
     EXPECT_EQ (c.volumeSlider.getInterval(), info.step);
     EXPECT_EQ (c.volumeSlider.getDoubleClickReturnValue(), info.defaultValue);
-    EXPECT_EQ (c.volumeSlider.getTextFromValue (-6.0), info.valueToText (-6.0));
+    EXPECT_EQ (c.volumeSlider.getTextFromValue (-6.0), KnobValues::textFor (info, -6.0));
 
     rig.processor.master.volumeDb = 4.5f; // as a controller 7 message sets it
     c.followVolume();

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "editor/KnobValues.h"
 #include "editor/LayerRow.h"
 #include "engine/KickParamInfo.h"
 #include "editor/Palette.h"
@@ -97,7 +98,7 @@ TEST_F (LayerRowTest, ControlsSitWhereTheDesignSizeLaysThemOut)
     {
         SCOPED_TRACE (knobIds[i]);
         // The caption right above its knob, in a readable size.
-        EXPECT_EQ (child<juce::Slider> (knobIds[i]).getBounds(), juce::Rectangle<int> (19 + 68 * i, 114, 46, 55));
+        EXPECT_EQ (child<juce::Slider> (knobIds[i]).getBounds(), juce::Rectangle<int> (9 + 68 * i, 114, 66, 55));
         EXPECT_EQ (child<juce::Label> (juce::String (knobIds[i]) + "Caption").getBounds(),
                    juce::Rectangle<int> (8 + 68 * i, 99, 68, 15));
         EXPECT_GE (child<juce::Label> (juce::String (knobIds[i]) + "Caption").getFont().getHeight(), 12.0f);
@@ -149,11 +150,11 @@ struct KnobCase
 };
 
 const KnobCase knobCases[] = {
-    { "gainKnob", -10.0, 10.0, &LayerParams::gainDb, -3.5f, 7.25f, "-3.50" },
-    { "panKnob", -1.0, 1.0, &LayerParams::pan, 0.25f, -0.75f, "0.25" },
-    { "pitchKnob", -12.0, 12.0, &LayerParams::pitch, -5.0f, 11.5f, "-5.00" },
-    { "fineKnob", -100.0, 100.0, &LayerParams::fine, 33.0f, -64.5f, "33.00" },
-    { "delayKnob", 0.0, 200.0, &LayerParams::delayMs, 12.5f, 180.25f, "12.50" },
+    { "gainKnob", -10.0, 10.0, &LayerParams::gainDb, -3.5f, 7.25f, "-3.5 dB" },
+    { "panKnob", -1.0, 1.0, &LayerParams::pan, 0.25f, -0.75f, "R 25 %" },
+    { "pitchKnob", -12.0, 12.0, &LayerParams::pitch, -5.0f, 11.5f, "-5.00 st" },
+    { "fineKnob", -100.0, 100.0, &LayerParams::fine, 33.0f, -64.5f, "+33.0 ct" },
+    { "delayKnob", 0.0, 200.0, &LayerParams::delayMs, 12.5f, 180.25f, "12.5 ms" },
 };
 
 TEST_F (LayerRowTest, KnobsStartAtTheLayerValuesAndWriteThemAsTheyTurn)
@@ -172,14 +173,15 @@ TEST_F (LayerRowTest, KnobsStartAtTheLayerValuesAndWriteThemAsTheyTurn)
         EXPECT_EQ (knob.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
         EXPECT_EQ (knob.getTextBoxPosition(), juce::Slider::TextBoxBelow);
         EXPECT_TRUE (knob.isTextBoxEditable());
-        EXPECT_EQ (knob.getTextBoxWidth(), 44);
+        EXPECT_EQ (knob.getTextBoxWidth(), 64);
         EXPECT_EQ (knob.getTextBoxHeight(), 13);
         EXPECT_DOUBLE_EQ (knob.getMinimum(), c.minimum);
         EXPECT_DOUBLE_EQ (knob.getMaximum(), c.maximum);
         EXPECT_DOUBLE_EQ (knob.getInterval(), 0.01);
-        EXPECT_FALSE (knob.isDoubleClickReturnEnabled());
+        EXPECT_TRUE (knob.isDoubleClickReturnEnabled());
+        EXPECT_EQ (knob.getDoubleClickReturnValue(), 0.0);
         EXPECT_FLOAT_EQ ((float) knob.getValue(), c.startValue);
-        EXPECT_EQ (knob.getTextFromValue (knob.getValue()), c.startText) << "plain number, two decimals, no unit";
+        EXPECT_EQ (knob.getTextFromValue (knob.getValue()), c.startText) << "the number with its unit";
         EXPECT_FLOAT_EQ ((params.*c.value).get(), c.startValue) << "showing the value must not write it";
 
         knob.setValue (c.turnedValue, juce::sendNotificationSync);
@@ -214,13 +216,12 @@ TEST_F (LayerRowTest, KnobsTakeRangeStepCaptionAndTextFromTheParameterTable)
         {
             knob.setValue (info.minimum + fraction * (info.maximum - info.minimum), juce::dontSendNotification);
             const auto value = knob.getValue();
-            EXPECT_EQ (knob.getTextFromValue (value), info.valueToText (value));
-            EXPECT_EQ (info.valueToText (value), juce::String (value, knob.getNumDecimalPlacesToDisplay()));
+            EXPECT_EQ (knob.getTextFromValue (value), KnobValues::textFor (info, value));
         }
 
         // Typed text goes back to the same value.
         knob.setValue (info.minimum, juce::dontSendNotification);
-        knob.setValue (knob.getValueFromText (info.valueToText (info.maximum)), juce::sendNotificationSync);
+        knob.setValue (knob.getValueFromText (KnobValues::textFor (info, info.maximum)), juce::sendNotificationSync);
         EXPECT_EQ (test::layerParamValue (processor.layer (4).params, param), info.maximumFloat());
     }
 }

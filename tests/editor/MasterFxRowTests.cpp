@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "editor/KnobValues.h"
+
 #include <set>
 
 #include "editor/MasterFxRow.h"
@@ -31,13 +33,13 @@ struct KnobCase
 };
 
 const KnobCase knobCases[] = {
-    { "Pitch", -24.0, 24.0, 0.01, 0.0, "Master Pitch (semitones, MIDI CC 20)", &MasterParams::pitchSemi, 20, "0.00" },
-    { "Fine", -100.0, 100.0, 0.01, 0.0, "Master Fine (Cents, MIDI CC 21)", &MasterParams::fineCents, 21, "0.00" },
-    { "Pan", -1.0, 1.0, 0.01, 0.0, "Master Pan (MIDI CC 10)", &MasterParams::pan, 10, "0.00" },
+    { "Pitch", -24.0, 24.0, 0.01, 0.0, "Master Pitch (semitones, MIDI CC 20)", &MasterParams::pitchSemi, 20, "0.00 st" },
+    { "Fine", -100.0, 100.0, 0.01, 0.0, "Master Fine (Cents, MIDI CC 21)", &MasterParams::fineCents, 21, "0.0 ct" },
+    { "Pan", -1.0, 1.0, 0.01, 0.0, "Master Pan (MIDI CC 10)", &MasterParams::pan, 10, "C" },
     { "Pogo", -0.2, 0.2, 0.001, 0.0, "Pogo Resample Warp (MIDI CC 22)", &MasterParams::pogoAmount, 22, "0.000" },
-    { "Stretch", 0.5, 2.0, 0.01, 1.0, "Master Stretch Ratio, 1.0 = off (MIDI CC 23)", &MasterParams::stretchRatio, 23, "1.00" },
+    { "Stretch", 0.5, 2.0, 0.01, 1.0, "Master Stretch Ratio, 1.0 = off (MIDI CC 23)", &MasterParams::stretchRatio, 23, "1.00x" },
     { "Split", 50.0, 800.0, 0.01, 350.0, "Stretch split point in ms after note-on (MIDI CC 24)", &MasterParams::stretchSplitMs,
-      24, "350.00" },
+      24, "350.0 ms" },
 };
 
 template <typename Type>
@@ -117,7 +119,7 @@ TEST_F (MasterFxRowTest, KnobsHaveTheirRangesStepsStartValuesAndTooltips)
         EXPECT_EQ (k.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
         EXPECT_EQ (k.getTextBoxPosition(), juce::Slider::TextBoxBelow);
         EXPECT_TRUE (k.isTextBoxEditable());
-        EXPECT_EQ (k.getTextBoxWidth(), 44);
+        EXPECT_EQ (k.getTextBoxWidth(), 78);
         EXPECT_EQ (k.getTextBoxHeight(), 13);
         EXPECT_EQ (k.findColour (juce::Slider::rotarySliderFillColourId), Palette::accent);
         EXPECT_EQ (k.findColour (juce::Slider::textBoxTextColourId), Palette::textDim);
@@ -158,8 +160,7 @@ TEST_F (MasterFxRowTest, KnobsTakeRangeStepStartValueCaptionAndTextFromTheParame
         for (const auto fraction : { 0.0, 0.3, 0.5, 0.77, 1.0 })
         {
             k.setValue (info.minimum + fraction * (info.maximum - info.minimum), juce::dontSendNotification);
-            EXPECT_EQ (k.getTextFromValue (k.getValue()), info.valueToText (k.getValue()));
-            EXPECT_EQ (info.valueToText (k.getValue()), juce::String (k.getValue(), k.getNumDecimalPlacesToDisplay()));
+            EXPECT_EQ (k.getTextFromValue (k.getValue()), KnobValues::textFor (info, k.getValue()));
         }
     }
 }
@@ -317,7 +318,7 @@ TEST_F (MasterFxRowTest, LaysOutTitleKnobsAndChainAtDesignSize)
     {
         SCOPED_TRACE (knobCases[i].name);
         const auto slotX = 64 + 184 * (int) i;
-        EXPECT_EQ (knob (knobCases[i].name).getBounds(), juce::Rectangle<int> (slotX + 69, 23, 46, 55));
+        EXPECT_EQ (knob (knobCases[i].name).getBounds(), juce::Rectangle<int> (slotX + 52, 23, 80, 55));
 
         for (auto* label : childrenOfType<juce::Label> (row))
             if (label->getText() == knobCases[i].name)
