@@ -42,23 +42,22 @@ void KickHistory::takeInChanges()
 
 bool KickHistory::undo()
 {
-    if (undoSnapshots.empty())
-        return false;
-
-    redoSnapshots.push_back (std::move (current));
-    restore (undoSnapshots.back());
-    undoSnapshots.pop_back();
-    return true;
+    return step (undoSnapshots, redoSnapshots);
 }
 
 bool KickHistory::redo()
 {
-    if (redoSnapshots.empty())
+    return step (redoSnapshots, undoSnapshots);
+}
+
+bool KickHistory::step (std::deque<juce::String>& from, std::deque<juce::String>& to)
+{
+    if (from.empty())
         return false;
 
-    undoSnapshots.push_back (std::move (current));
-    restore (redoSnapshots.back());
-    redoSnapshots.pop_back();
+    to.push_back (std::move (current));
+    restore (from.back());
+    from.pop_back();
     return true;
 }
 

@@ -39,6 +39,8 @@ public:
 
 private:
     [[nodiscard]] juce::String snapshot() const;
+    /** Brings back the newest kick of from, keeping the kick left behind in to. */
+    bool step (std::deque<juce::String>& from, std::deque<juce::String>& to);
     void restore (const juce::String& state);
     void keepWithinBounds();
 
