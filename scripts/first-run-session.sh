@@ -74,7 +74,7 @@ crop $preset_name_box "$HOME/name-1.png"
 differs "$HOME/name-none.png" "$HOME/name-1.png" || fail "no preset was loaded with the kit"
 meter_moves || fail "the first starter preset did not sound on Play"
 crop $no_audio_notice_box "$HOME/notice.png"
-dark "$HOME/notice.png" || fail "the top bar speaks of a missing audio device while JACK plays"
+has_colour "$HOME/notice.png" "$failure_colour" && fail "the top bar speaks of a missing audio device while JACK plays"
 grab first-run-4-first-preset.png
 mapfile -t names < <(find "$HOME/My Kicks/Presets" -maxdepth 1 -name '*.tcpreset' | sort)
 echo "preset 1 of ${#names[@]} sounds"
@@ -121,7 +121,7 @@ launch_app
 window_geometry
 sleep 2
 crop $no_audio_notice_box "$HOME/notice.png"
-dark "$HOME/notice.png" && fail "without an audio device the top bar says nothing"
+has_colour "$HOME/notice.png" "$failure_colour" || fail "without an audio device the top bar says nothing"
 grab first-run-5-no-audio-device.png
 click $audio_settings_x 41 # "Audio settings..."
 window_named "Audio/MIDI Settings" > /dev/null || fail "\"Audio settings...\" opened no audio settings"

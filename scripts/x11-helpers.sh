@@ -72,6 +72,12 @@ grab() { import -window root "$folder/$1"; }
 crop() {
     import -window "$window" -crop "$(scaled "$3")x$(scaled "$4")+$((editor_x + $(scaled "$1")))+$((editor_y + $(scaled "$2")))" +repage "$5"
 }
+# has_colour IMAGE COLOUR: whether any pixel of the image lies within 10 % of the colour. The
+# no-audio notice is written in the failure colour; the tuner shares its place otherwise.
+failure_colour='#ff4500'
+has_colour() {
+    [ "$(convert "$1" -fuzz 10% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:maxima]' info:)" != 0 ]
+}
 # dark IMAGE: whether nothing bright (no text, no lit control) is drawn in the image.
 dark() { [ "$(convert "$1" -colorspace Gray -format '%[fx:maxima < 0.25]' info:)" = 1 ]; }
 differs() { local pixels; pixels="$(compare -metric AE "$1" "$2" null: 2>&1 || true)"; [ "${pixels%% *}" != "0" ]; }
