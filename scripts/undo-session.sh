@@ -29,22 +29,39 @@ knob_box="19 173 68 68"
 name_box="130 77 190 20"
 view_box="368 77 814 188"
 
+# snap BOX FILE: crops BOX with the pointer resting on the logo, where it lights nothing up.
+snap() {
+    at 60 30
+    sleep 0.3
+    crop $1 $2 $3 $4 "$5"
+}
+
+# alike A B: the two images agree but for anti-aliasing (no pixel differs by 10 % or more). A
+# handle drawn back where it was can differ in a few edge pixels from how it was first drawn.
+alike() {
+    local pixels
+    pixels="$(compare -metric AE -fuzz 10% "$1" "$2" null: 2>&1 || true)"
+    [ "${pixels%% *}" = "0" ]
+}
+
 # edit NAME BOX ACTION...: crops BOX before and after the action and after Ctrl+Z; the edit must
-# change it and the undo bring it back pixel for pixel.
+# change it and the undo bring it back.
 edit() {
     local name="$1" box="$2"
     shift 2
-    crop $box "$HOME/$name-before.png"
+    snap $box "$HOME/$name-before.png"
     "$@"
     sleep 1
-    crop $box "$HOME/$name-edited.png"
+    snap $box "$HOME/$name-edited.png"
     differs "$HOME/$name-before.png" "$HOME/$name-edited.png" || fail "the $name did not change the screen"
     xdotool key ctrl+z
     sleep 1
-    crop $box "$HOME/$name-undone.png"
-    differs "$HOME/$name-before.png" "$HOME/$name-undone.png" && fail "Ctrl+Z did not undo the $name"
-    cp "$HOME/$name-edited.png" "$folder/undo-$name-edited.png"
-    cp "$HOME/$name-undone.png" "$folder/undo-$name-undone.png"
+    snap $box "$HOME/$name-undone.png"
+    for shot in before edited undone; do
+        cp "$HOME/$name-$shot.png" "$folder/undo-${name// /-}-$shot.png"
+    done
+    alike "$HOME/$name-before.png" "$HOME/$name-undone.png" || fail "Ctrl+Z did not undo the $name"
+    return 0
 }
 
 # drag X Y DY: presses at (X, Y), moves DY pixels down in small steps and lets go.
@@ -64,16 +81,15 @@ edit "envelope drag" "$view_box" drag 790 85 120
 edit "sample step" "$name_box" click 345 87
 
 # Redo brings the knob's edit back.
-crop $knob_box "$HOME/knob-before-redo.png"
 drag 52 204 -60
 sleep 1
-crop $knob_box "$HOME/knob-dragged.png"
+snap $knob_box "$HOME/knob-dragged.png"
 xdotool key ctrl+z
 sleep 1
 xdotool key ctrl+shift+z
 sleep 1
-crop $knob_box "$HOME/knob-redone.png"
-differs "$HOME/knob-dragged.png" "$HOME/knob-redone.png" && fail "Ctrl+Shift+Z did not redo the knob drag"
+snap $knob_box "$HOME/knob-redone.png"
+alike "$HOME/knob-dragged.png" "$HOME/knob-redone.png" || fail "Ctrl+Shift+Z did not redo the knob drag"
 
 crop 194 10 150 40 "$folder/undo-tuner.png"
 grab undo-window.png
