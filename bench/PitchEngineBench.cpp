@@ -3,6 +3,7 @@
 #include <iomanip>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <fftw3.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -115,6 +116,39 @@ void printFftTable()
               << std::setprecision (0) << "| juce::dsp::FFT (float) | " << juceRate << " | 1.00 |\n"
               << "| FFTW (float) | " << fftwfRate << " | " << std::setprecision (2) << fftwfRate / juceRate << " |\n";
 }
+
+/** Audio seconds per CPU second of every engine at shifts across the range, on a third of the
+    cost input: a shift down can cost an engine more than a shift up. */
+void printCostByShiftTable (const std::vector<Kind>& kinds, const juce::AudioBuffer<float>& input, double seconds)
+{
+    const float shifts[] = { -36.0f, -24.0f, -12.0f, -5.0f, 7.0f, 12.0f, 36.0f };
+    std::cout << "\nAudio s per CPU s by shift\n\n| engine |";
+
+    for (const auto shift : shifts)
+        std::cout << " " << std::showpos << std::setprecision (0) << std::fixed << shift << std::noshowpos << " st |";
+
+    std::cout << "\n|---|";
+
+    for (size_t i = 0; i < std::size (shifts); ++i)
+        std::cout << "---:|";
+
+    std::cout << "\n";
+
+    for (const auto& kind : kinds)
+    {
+        std::cout << "| " << kind.name << " |";
+
+        for (const auto shift : shifts)
+        {
+            auto engine = prepared (kind, shift);
+            const auto begin = bench::threadCpuSeconds();
+            run (*engine, input);
+            std::cout << " " << std::fixed << std::setprecision (1) << seconds / (bench::threadCpuSeconds() - begin) << " |";
+        }
+
+        std::cout << "\n" << std::flush;
+    }
+}
 } // namespace
 
 int main()
@@ -176,6 +210,9 @@ int main()
         std::cout << "\n" << std::flush;
     }
 
+    constexpr double shiftCostSeconds = costSeconds / 3.0;
+    printCostByShiftTable ({ std::begin (kinds), std::end (kinds) - 1 }, bench::repeatedKicks (rate, shiftCostSeconds, 0.5),
+                           shiftCostSeconds);
     printFftTable();
     return 0;
 }

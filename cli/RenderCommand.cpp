@@ -450,14 +450,17 @@ int runRenderCommand (const juce::StringArray& args, juce::OutputStream& out, ju
         }
     }
 
+    // Prepared once the kick is loaded, with only the engines and effects it plays: preparing
+    // every pitch engine of every voice would take longer than most renders.
     ThudcraftAudioProcessor processor;
-    processor.setPlayConfigDetails (0, 2, options.rate, options.blockSize);
-    processor.prepareToPlay (options.rate, options.blockSize);
+    processor.renderOnlyOffline();
 
     if (options.library.isNotEmpty())
         processor.setLibraryPath (library.getFullPathName());
 
     PresetFiles (processor).loadDocument (document.get(), preset);
+    processor.setPlayConfigDetails (0, 2, options.rate, options.blockSize);
+    processor.prepareToPlay (options.rate, options.blockSize);
 
     if (const auto missing = missingSamples (processor); !missing.isEmpty())
     {

@@ -136,6 +136,11 @@ public:
         note prepares little more than it plays. */
     [[nodiscard]] std::unique_ptr<ThudcraftAudioProcessor> cloneKick() const;
 
+    /** Message thread, before prepareToPlay: makes this processor prepare as a clone does, for a
+        processor that only ever renders offline (the command-line renderer). Its kick must be in
+        place before it is prepared: a chain prepares only the effects it holds then. */
+    void renderOnlyOffline() noexcept { offlineOnly = true; }
+
     /** Message thread: the linked library folder, or the empty path when the stored path is not
         an absolute path to an existing directory. */
     [[nodiscard]] juce::File linkedLibrary() const;

@@ -82,7 +82,9 @@ TEST (LayerClipboard, TextThatIsNoLayerChangesNothing)
     {
         const auto document = juce::parseXML (juce::String (text));
         if (document != nullptr)
+        {
             EXPECT_FALSE (StateDocument::applyLayerDocument (*document, processor.layer (0), processor.formatManager)) << text;
+        }
     }
     EXPECT_EQ (soundOf (processor.layer (0)), before);
 }
