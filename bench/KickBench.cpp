@@ -138,9 +138,11 @@ std::vector<Case> cases()
 {
     std::vector<Case> list{ { "1 layer, passthrough", 1, [] (auto&) {} } };
 
-    for (int engine = 0; engine < numPitchEngineTypes; ++engine)
-        list.push_back ({ "5 layers, " + pitchEngineName (engine).toStdString() + " +7 st", Layer::numLayers,
-                          [engine] (auto& p) { pitchAllLayers (p, engine, 7.0f); } });
+    for (const auto semitones : { 7.0f, -12.0f, -36.0f })
+        for (int engine = 0; engine < numPitchEngineTypes; ++engine)
+            list.push_back ({ "5 layers, " + pitchEngineName (engine).toStdString() + " " + (semitones > 0 ? "+" : "")
+                                  + std::to_string ((int) semitones) + " st",
+                              Layer::numLayers, [engine, semitones] (auto& p) { pitchAllLayers (p, engine, semitones); } });
 
     list.push_back (
         { "5 layers, unpitched", Layer::numLayers, [] (auto& p) { pitchAllLayers (p, defaultPitchEngineType, 0.0f); } });
