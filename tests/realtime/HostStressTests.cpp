@@ -59,11 +59,19 @@ struct OutputCheck
     }
 };
 
-TEST (HostStress, RandomBlocksRatesChannelsAndMidiStormsKeepTheOutputSane)
+/** Each seed plays a few rounds on one processor, prepared again at another rate and size
+    before each: the seeds run in parallel, the rounds of one seed in turn. */
+class HostStress : public ::testing::TestWithParam<int>
+{
+};
+
+constexpr int roundsPerSeed = 2;
+
+TEST_P (HostStress, RandomBlocksRatesChannelsAndMidiStormsKeepTheOutputSane)
 {
     test::Rig rig;
     auto& processor = rig.processor;
-    juce::Random random (2024);
+    juce::Random random (2024 + GetParam());
 
     for (int i = 0; i < Layer::numLayers; ++i)
     {
@@ -86,7 +94,7 @@ TEST (HostStress, RandomBlocksRatesChannelsAndMidiStormsKeepTheOutputSane)
     const double rates[] = { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
     const int preparedSizes[] = { 1, 64, 512, 4096 };
 
-    for (int round = 0; round < 10; ++round)
+    for (int round = 0; round < roundsPerSeed; ++round)
     {
         const auto rate = rates[random.nextInt ((int) std::size (rates))];
         const auto prepared = preparedSizes[random.nextInt ((int) std::size (preparedSizes))];
@@ -114,4 +122,6 @@ TEST (HostStress, RandomBlocksRatesChannelsAndMidiStormsKeepTheOutputSane)
     EXPECT_GT (output.loudest, 0.05f) << "the storms must have played the kick";
     EXPECT_TRUE (std::isfinite ((float) processor.masterSection.meterLeft));
 }
+
+INSTANTIATE_TEST_SUITE_P (FiveSeeds, HostStress, ::testing::Range (0, 5));
 } // namespace
