@@ -78,7 +78,9 @@ TEST_P (HostStress, RandomBlocksRatesChannelsAndMidiStormsKeepTheOutputSane)
         auto sample = test::sine (45.0 + 30.0 * i, 0.4, 44100.0, 0.7f, 2);
         sample.addFrom (0, 0, test::noise ((unsigned) i, 1, 300, 0.9f), 0, 0, 300);
         rig.load (i, sample, 44100.0);
-        rig.layer (i).params.pitchEngine = i % numPitchEngineTypes;
+        // Every engine on a layer of its own, the fifth on the default engine: a second
+        // "RubberBand" layer would double the cost of the storms and test nothing more.
+        rig.layer (i).params.pitchEngine = i < numPitchEngineTypes ? i : defaultPitchEngineType;
         rig.layer (i).params.keyTrack = true;
         rig.layer (i).chain.setSlotType (0, distortionEffect + i);
         rig.layer (i).chain.setSlotType (1, delayEffect);
