@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #include "../engine/KickAnalysis.h"
@@ -227,6 +228,12 @@ juce::File resolve (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
+/** The character itself when it is shown, otherwise its code as "\xNN". */
+juce::String visibleCharacter (juce::juce_wchar c, bool shown)
+{
+    return shown ? juce::String::charToString (c) : "\\x" + juce::String::toHexString ((int) c).paddedLeft ('0', 2);
+}
+
 /** The text with its control characters written as "\xNN", so that a name from a preset or the
     command line (a line break in a stored sample path, say) can neither split a message nor
     forge another. */
@@ -235,14 +242,18 @@ juce::String withVisibleControls (const juce::String& text)
     juce::String visible;
 
     for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
-    {
-        const auto c = *p;
+        visible << visibleCharacter (*p, *p >= 0x20 && *p != 0x7f);
 
-        if (c < 0x20 || c == 0x7f)
-            visible << "\\x" << juce::String::toHexString ((int) c).paddedLeft ('0', 2);
-        else
-            visible << juce::String::charToString (c);
-    }
+    return visible;
+}
+
+/** The bytes with everything but printable ASCII written as "\xNN". */
+juce::String withVisibleBytes (const char* bytes)
+{
+    juce::String visible;
+
+    for (auto p = reinterpret_cast<const unsigned char*> (bytes); *p != 0; ++p)
+        visible << visibleCharacter (*p, *p >= 0x20 && *p < 0x7f);
 
     return visible;
 }
@@ -502,4 +513,36 @@ int runRenderCommand (const juce::StringArray& args, juce::OutputStream& out, ju
         say (err, "could not write " + file.getFullPathName());
 
     return failed.isEmpty() ? exitSuccess : exitRenderFailed;
+}
+
+std::optional<juce::StringArray> commandLineArguments (int argc, const char* const* argv, juce::String& error)
+{
+    juce::StringArray args;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        if (!juce::CharPointer_UTF8::isValidString (argv[i], std::numeric_limits<int>::max()))
+        {
+            error = "argument " + juce::String (i) + " is not UTF-8 text: \"" + withVisibleBytes (argv[i]) + "\"";
+            return std::nullopt;
+        }
+
+        args.add (juce::CharPointer_UTF8 (argv[i]));
+    }
+
+    return args;
+}
+
+int runRenderCommand (int argc, const char* const* argv, juce::OutputStream& out, juce::OutputStream& err)
+{
+    juce::String error;
+    const auto args = commandLineArguments (argc, argv, error);
+
+    if (!args.has_value())
+    {
+        say (err, error);
+        return exitBadInput;
+    }
+
+    return runRenderCommand (*args, out, err);
 }

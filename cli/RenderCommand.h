@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <juce_core/juce_core.h>
 
 /** The thudcraft-render command: renders a preset headless into WAV files.
@@ -17,3 +19,12 @@
     or a layer whose sample is not found (unless --allow-missing).
 */
 int runRenderCommand (const juce::StringArray& args, juce::OutputStream& out, juce::OutputStream& err);
+
+/** The program's arguments after its name (argv[0]) as text; nothing, with an error naming the
+    first argument that is not valid UTF-8 (a file name from a Latin-1 file system, say), when one
+    is not. JUCE's strings take their bytes on trust and read past the end of a broken sequence. */
+std::optional<juce::StringArray> commandLineArguments (int argc, const char* const* argv, juce::String& error);
+
+/** The command on the program's own arguments: one that is not valid UTF-8 is refused with
+    status 2 before any is read. */
+int runRenderCommand (int argc, const char* const* argv, juce::OutputStream& out, juce::OutputStream& err);

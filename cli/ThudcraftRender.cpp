@@ -33,12 +33,7 @@ int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
-
     StdioOutputStream out (stdout);
     StdioOutputStream err (stderr);
-    return runRenderCommand (args, out, err);
+    return runRenderCommand (argc, argv, out, err);
 }

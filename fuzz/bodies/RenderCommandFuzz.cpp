@@ -1,6 +1,10 @@
 #include "RenderCommandFuzz.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "FuzzKick.h"
 #include "cli/RenderCommand.h"
@@ -72,6 +76,41 @@ juce::StringArray confine (const juce::StringArray& words, const Places& places)
     return args;
 }
 
+/** The argument lines' bytes (ending at a line feed, a carriage return before it dropped) as the
+    program's own argv, after its name. */
+std::vector<std::string> argumentLines (const std::string& text)
+{
+    std::vector<std::string> lines{ "thudcraft-render" };
+    std::size_t start = 0;
+
+    while (start <= text.size())
+    {
+        const auto end = std::min (text.find ('\n', start), text.size());
+        auto line = text.substr (start, end - start);
+
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+
+        lines.push_back (line);
+        start = end + 1;
+    }
+
+    return lines;
+}
+
+/** The arguments as the program reads them from its command line; nothing, with its message,
+    when it refuses them. */
+std::optional<juce::StringArray> commandLineWords (const std::string& text, juce::String& refusal)
+{
+    const auto lines = argumentLines (text);
+    std::vector<const char*> argv;
+
+    for (const auto& line : lines)
+        argv.push_back (line.c_str());
+
+    return commandLineArguments ((int) argv.size(), argv.data(), refusal);
+}
+
 juce::MemoryBlock bytesOf (const juce::File& file)
 {
     juce::MemoryBlock bytes;
@@ -133,7 +172,13 @@ juce::String run (FuzzKick& kick, const std::uint8_t* data, std::size_t size)
     if (!FuzzScratch::writeBytes (places.preset, data + presetBytes, size - presetBytes))
         return "cannot write the preset";
 
-    const auto args = confine (juce::StringArray::fromLines (juce::String::fromUTF8 (input.data(), (int) split)), places);
+    juce::String refusal;
+    const auto words = commandLineWords (input.substr (0, split), refusal);
+
+    if (!words.has_value())
+        return refusal.isEmpty() ? "arguments refused without a message" : juce::String();
+
+    const auto args = confine (*words, places);
 
     if (args.isEmpty())
         return {};

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "cli/RenderCommand.h"
@@ -48,6 +50,17 @@ struct CommandRig
     {
         juce::MemoryOutputStream outStream, errStream;
         const auto status = runRenderCommand (args, outStream, errStream);
+        out = outStream.toString();
+        err = errStream.toString();
+        return status;
+    }
+
+    /** Runs the command on raw arguments, as the program's main hands them over. */
+    int runBytes (std::vector<const char*> args)
+    {
+        args.insert (args.begin(), "thudcraft-render");
+        juce::MemoryOutputStream outStream, errStream;
+        const auto status = runRenderCommand ((int) args.size(), args.data(), outStream, errStream);
         out = outStream.toString();
         err = errStream.toString();
         return status;
@@ -208,6 +221,50 @@ TEST (RenderCommand, BadInputFailsWithOneLineAndWritesNothing)
         EXPECT_EQ (sample.loadFileAsString(), sampleBytes);
         EXPECT_EQ (juce::File (midiPath).loadFileAsString(), midiBytes);
     }
+}
+
+TEST (RenderCommand, AnArgumentThatIsNotUtf8IsRefusedBeforeAnyIsRead)
+{
+    CommandRig rig;
+    const auto preset = rig.preset.getFullPathName().toStdString();
+    const auto out = rig.output.getChildFile ("k.wav").getFullPathName().toStdString();
+    ASSERT_TRUE (rig.output.createDirectory().wasOk());
+
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> args;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        { "a Latin-1 file name", { preset.c_str(), "--out", "caf\xe9.wav" }, "argument 3 is not UTF-8 text: \"caf\\xe9.wav\"" },
+        { "a sequence cut short", { "kick\xc3", "--out", out.c_str() }, "argument 1 is not UTF-8 text: \"kick\\xc3\"" },
+        { "a lone continuation byte",
+          { preset.c_str(), "--note",
+            "\xa2"
+            "60" },
+          "argument 3 is not UTF-8 text: \"\\xa260\"" },
+        { "a byte never in UTF-8", { preset.c_str(), "--out", "\xff\xff-" }, "argument 3 is not UTF-8 text: \"\\xff\\xff-\"" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (rig.runBytes (c.args), 2);
+        EXPECT_EQ (rig.err, "thudcraft-render: " + juce::String (c.message) + "\n");
+        EXPECT_EQ (rig.out, juce::String());
+        EXPECT_EQ (rig.output.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+
+    // Text beyond ASCII is read as it is: this preset is not found by its own name.
+    const auto umlauts = rig.folder.file (juce::CharPointer_UTF8 ("Gr\xc3\xb6\xc3\x9f.tcpreset"));
+    EXPECT_EQ (rig.runBytes ({ umlauts.getFullPathName().toRawUTF8(), "--out", out.c_str() }), 2);
+    EXPECT_TRUE (rig.err.contains (umlauts.getFullPathName())) << rig.err;
+
+    const auto library = rig.library.getFullPathName().toStdString();
+    EXPECT_EQ (rig.runBytes ({ preset.c_str(), "--library", library.c_str(), "--out", out.c_str() }), 0) << rig.err;
+    EXPECT_TRUE (rig.output.getChildFile ("k.wav").existsAsFile());
 }
 
 TEST (RenderCommand, AnalyzePrintsTheTailsFundamentalAsOneJsonLine)
