@@ -71,7 +71,9 @@ bool isIncompletePreset (const juce::File& file)
     if (in.openedOk())
         in.readIntoMemoryBlock (start, documentStartBytes);
 
-    return start.toString().contains (juce::String ("<") + StateDocument::rootTag) && !parsesAsKick (file);
+    // Decoded as a text file is, so that a broken sequence (or one cut at the end) stays readable.
+    const auto text = juce::String::createStringFromData (start.getData(), (int) start.getSize());
+    return text.contains (juce::String ("<") + StateDocument::rootTag) && !parsesAsKick (file);
 }
 
 void noteFailure (Report& report, const juce::File& file, const juce::File& library)

@@ -27,8 +27,10 @@ std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes)
     if (length <= 0)
         return nullptr;
 
+    // Decoded as a text file is: UTF-8 when it is valid, otherwise Windows-1252, so that a
+    // damaged byte in a project costs one character and never reads past the end of the block.
     const auto* text = static_cast<const char*> (data) + binaryXmlHeaderBytes;
-    return GuardedXmlParser::parse (juce::String::fromUTF8 (text, length));
+    return GuardedXmlParser::parse (juce::String::createStringFromData (text, length));
 }
 
 juce::String lockAttribute (int layerIndex)

@@ -327,6 +327,24 @@ TEST (StarterKitLinking, AddingTheKitKeepsEveryFileThatExists)
     EXPECT_EQ (again.describe().contains ("existing files kept"), true);
 }
 
+TEST (StarterKitLinking, APresetOfTheKitsNameInAnotherEncodingIsKeptAsItIs)
+{
+    test::TempFolder folder;
+    const auto library = folder.file ("Library");
+    const auto ownPreset = StarterPresets::fileIn (library, StarterPresets::recipes()[0]);
+    const juce::MemoryBlock latin1 ("my own preset, caf\xe9", 19);
+    ASSERT_TRUE (ownPreset.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (ownPreset.replaceWithData (latin1.getData(), latin1.getSize()));
+
+    const auto report = StarterKit::writeKit (library);
+
+    juce::MemoryBlock after;
+    ownPreset.loadFileAsData (after);
+    EXPECT_TRUE (after == latin1);
+    EXPECT_EQ (report.filesSkipped, 1);
+    EXPECT_EQ (report.failures(), 0);
+}
+
 TEST (StarterKitLinking, AnUnwritableLibraryReportsFailures)
 {
     const auto report = StarterKit::writeKit (juce::File ("/proc/thudcraft-cannot-exist"));

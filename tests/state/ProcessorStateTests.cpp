@@ -1,3 +1,6 @@
+#include <cstring>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "StateTestSupport.h"
@@ -48,6 +51,21 @@ juce::File writeLayerSample (const juce::File& library, int index, int variant =
     const auto folder = library.getChildFile (layerFolders[index]);
     folder.createDirectory();
     return test::writeWav (folder.getChildFile ("k" + juce::String (index) + "v" + juce::String (variant) + ".wav"), audio, rate);
+}
+
+/** The block with the first occurrence of some bytes replaced by as many others, its length
+    declared as before. */
+juce::MemoryBlock withBytesReplaced (const juce::MemoryBlock& block, const char* from, const char* to)
+{
+    const std::string bytes (static_cast<const char*> (block.getData()), block.getSize());
+    const auto at = bytes.find (from);
+    EXPECT_NE (at, std::string::npos) << from;
+    EXPECT_EQ (std::strlen (from), std::strlen (to));
+
+    auto replaced = bytes;
+    if (at != std::string::npos)
+        replaced.replace (at, std::strlen (from), to);
+    return { replaced.data(), replaced.size() };
 }
 
 juce::File renderNote (ThudcraftAudioProcessor& processor, const juce::File& file)
@@ -170,6 +188,47 @@ TEST (ProcessorState, BlocksItDidNotWriteLeaveTheKickAsItIs)
 
         EXPECT_EQ (kick.stateText(), before);
         EXPECT_EQ (kick.processor.getKickReplacedCount(), replacedBefore);
+    }
+}
+
+TEST (ProcessorState, ADamagedByteInAProjectCostsOneCharacterNotTheKick)
+{
+    Library library;
+    StatefulProcessor original (library.root());
+    designKick (original, library.root());
+    const auto good = original.state();
+    const auto presets = library.root().getChildFile ("Presets");
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+        juce::String presetPath;
+    };
+
+    // A byte outside UTF-8 reads as Windows-1252, as in a text file.
+    const Case cases[] = {
+        { "a Latin-1 letter in a name",
+          withBytesReplaced (good, "Deep.tcpreset",
+                             "D\xe9"
+                             "ep.tcpreset"),
+          presets
+              .getChildFile (juce::CharPointer_UTF8 ("D\xc3\xa9"
+                                                     "ep.tcpreset"))
+              .getFullPathName() },
+        { "a byte never in UTF-8 as the text's last", withBytesReplaced (good, "</ThudcraftState>", "</ThudcraftState\xff"),
+          original.processor.presetPath },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StatefulProcessor reopened (library.root());
+        reopened.restore (c.block);
+
+        EXPECT_EQ (reopened.processor.presetPath, c.presetPath);
+        reopened.processor.presetPath = original.processor.presetPath;
+        EXPECT_EQ (reopened.stateText(), original.stateText());
     }
 }
 
