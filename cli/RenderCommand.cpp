@@ -9,6 +9,7 @@
 #include "../engine/KickRenderer.h"
 #include "../engine/ThudcraftAudioProcessor.h"
 #include "../files/FileReplacement.h"
+#include "../files/NumberText.h"
 #include "../library/KickExport.h"
 #include "../library/StarterKit.h"
 #include "../state/GuardedXmlParser.h"
@@ -91,7 +92,7 @@ std::optional<double> parseRate (const juce::String& text)
     if (text.isEmpty() || !text.containsOnly ("0123456789.+-eE"))
         return std::nullopt;
 
-    const auto rate = text.getDoubleValue();
+    const auto rate = NumberText::toDouble (text);
     return rate > 0.0 && rate <= maxRate ? std::optional<double> (rate) : std::nullopt;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "../files/NumberText.h"
+
 namespace
 {
 // In velocity mode a slow drag of ten pixels moves a knob by about a fifth of a percent of its
@@ -39,7 +41,7 @@ double panFrom (const juce::String& text)
     if (side == "C")
         return 0.0;
 
-    const auto number = std::abs (trimmed.trimCharactersAtStart ("LR ").getDoubleValue()) / percent;
+    const auto number = std::abs (NumberText::toDouble (trimmed.trimCharactersAtStart ("LR "))) / percent;
 
     if (side == "L")
         return -number;
@@ -47,7 +49,7 @@ double panFrom (const juce::String& text)
     if (side == "R")
         return number;
 
-    return trimmed.getDoubleValue() / percent;
+    return NumberText::toDouble (trimmed) / percent;
 }
 } // namespace
 
@@ -83,7 +85,7 @@ double valueFrom (const KickParamInfo& info, const juce::String& text)
     if (isPan (info))
         return panFrom (text);
 
-    return text.trim().getDoubleValue();
+    return NumberText::toDouble (text.trim());
 }
 
 void setUp (juce::Slider& knob, const KickParamInfo& info)

@@ -1,5 +1,7 @@
 #include "KickHostParameter.h"
 
+#include "../files/NumberText.h"
+
 namespace
 {
 /** The stable identifier: the version hint is the one the parameter first appeared in. */
@@ -75,7 +77,7 @@ float KickHostParameter::getValueForText (const juce::String& text) const
     if (flagValue != nullptr)
         return text.trim().equalsIgnoreCase ("On") || text.getIntValue() != 0 ? 1.0f : 0.0f;
 
-    return range.convertTo0to1 (info.clamp (text.getFloatValue()));
+    return range.convertTo0to1 (info.clamp ((float) NumberText::toDouble (text)));
 }
 
 void KickHostParameter::setFromUser (float plain)

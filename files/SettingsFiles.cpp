@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "LibraryFolder.h"
+#include "NumberText.h"
 #include "ScopedFileLock.h"
 #include "TextFiles.h"
 
@@ -67,7 +68,7 @@ float readUiScale()
     if (!file.existsAsFile())
         return defaultUiScale;
 
-    const auto scale = (float) TextFiles::readTrimmed (file).getDoubleValue();
+    const auto scale = (float) NumberText::toDouble (TextFiles::readTrimmed (file));
     return isUsableScale (scale) ? scale : defaultUiScale;
 }
 

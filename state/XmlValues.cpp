@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "../files/NumberText.h"
+
 namespace XmlValues
 {
 const juce::XmlElement* firstChild (const juce::XmlElement& parent, const juce::String& name)
@@ -40,7 +42,7 @@ float number (const juce::XmlElement& element, const char* name, float fallback)
     if (!element.hasAttribute (name))
         return fallback;
 
-    const auto value = element.getStringAttribute (name).getDoubleValue();
+    const auto value = NumberText::toDouble (element.getStringAttribute (name));
     const auto fitsFloat = std::isfinite (value) && std::abs (value) <= (double) std::numeric_limits<float>::max();
     return fitsFloat ? (float) value : fallback;
 }

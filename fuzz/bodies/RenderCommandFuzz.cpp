@@ -9,6 +9,7 @@
 #include "FuzzKick.h"
 #include "cli/RenderCommand.h"
 #include "files/FileReplacement.h"
+#include "files/NumberText.h"
 
 namespace RenderCommandFuzz
 {
@@ -66,7 +67,8 @@ juce::StringArray confine (const juce::StringArray& words, const Places& places)
             && word.fromFirstOccurrenceOf ("-", false, false).getIntValue() - word.getIntValue() >= maxNotes)
             return {};
 
-        if ((previous == "--rate" && word.getDoubleValue() > maxRate) || (previous == "--block" && word.getIntValue() < minBlock))
+        if ((previous == "--rate" && NumberText::toDouble (word) > maxRate)
+            || (previous == "--block" && word.getIntValue() < minBlock))
             return {};
 
         const auto isPath = takesPath (previous) || (!word.startsWith ("-") && !takesNumber (previous));

@@ -185,6 +185,7 @@ TEST (RenderCommand, BadInputFailsWithOneLineAndWritesNothing)
         { "rate zero", { presetPath, "--rate", "0", "--out", outFile }, true },
         { "rate negative", { presetPath, "--rate", "-44100", "--out", outFile }, true },
         { "rate not a number", { presetPath, "--rate", "fast", "--out", outFile }, true },
+        { "rate beyond any double", { presetPath, "--rate", "1e5555555555", "--out", outFile }, true },
         { "missing --out", { presetPath, "--note", "60" }, true },
         { "option without value", { presetPath, "--out" }, true },
         { "library missing", { presetPath, "--library", rig.folder.file ("NoLib").getFullPathName(), "--out", outFile }, true },

@@ -21,7 +21,7 @@ constexpr double renderSeconds = 0.1;
 // near +20 dBFS; a bad value that slipped through as a gain lands orders of magnitude higher.
 constexpr float outputBound = 32.0f;
 
-const char* const badValues[] = { "nan", "inf", "-inf", "1e40", "-1e40" };
+const char* const badValues[] = { "nan", "inf", "-inf", "1e40", "-1e40", "1e5555555555" };
 
 /** Numbers a float holds but no knob reaches: the largest of both signs and a gain in dB that
     overflows when turned into a factor. */

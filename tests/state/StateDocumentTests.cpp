@@ -380,9 +380,10 @@ TEST (StateDocument, LayerAttributesAreParsedDefaultedAndClamped)
         { "keyTrack=\"0\"", [] (const LayerParams& p) { return p.keyTrack ? 1.0f : 0.0f; }, 0.0f },
         { "gainDb=\"abc\"", gain, 0.0f },
         { "gainDb=\"-3.5dB\"", gain, -3.5f },
-        { "gainDb=\"nan\"", gain, 0.0f },  // never NaN into the audio
-        { "gainDb=\"inf\"", gain, 0.0f },  // never infinity either
-        { "gainDb=\"1e300\"", gain, 0.0f } // beyond float: infinite
+        { "gainDb=\"nan\"", gain, 0.0f },         // never NaN into the audio
+        { "gainDb=\"inf\"", gain, 0.0f },         // never infinity either
+        { "gainDb=\"1e300\"", gain, 0.0f },       // beyond float: infinite
+        { "gainDb=\"1e5555555555\"", gain, 0.0f } // an exponent beyond an int
     };
 
     for (const auto& c : cases)
