@@ -13,7 +13,8 @@ class FuzzKick;
     words "@PRESET", "@LIB", "@OUT" and "@OUTDIR" stand for the preset, the kick's library, an
     output file and an output folder; every other path an input names is confined to a folder of
     the scratch space, so no input writes outside it. Inputs that would only cost time (the
-    starter kit, ranges of more than two notes, very high rates or tiny blocks) are skipped. */
+    starter kit, ranges of more than two notes, very high rates or tiny blocks) are skipped, and so
+    are arguments the program refuses to read as text (those that are not UTF-8). */
 namespace RenderCommandFuzz
 {
 /** Runs one input; what went wrong, or empty. */
