@@ -52,6 +52,9 @@ std::string withBoundedExponents (const std::string& text)
 
 double toDouble (const juce::String& text)
 {
+    if (!text.containsAnyOf ("eE"))
+        return text.getDoubleValue();
+
     const auto bounded = withBoundedExponents (text.toStdString());
     return juce::String::fromUTF8 (bounded.data(), (int) bounded.size()).getDoubleValue();
 }

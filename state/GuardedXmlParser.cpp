@@ -108,6 +108,14 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
     return juce::XmlDocument::parse (juce::String::fromUTF8 (cleaned.data(), (int) cleaned.size()));
 }
 
+std::unique_ptr<juce::XmlElement> parseBytes (const void* data, size_t numBytes)
+{
+    if (numBytes > maxTextBytes)
+        return nullptr;
+
+    return parse (juce::String::createStringFromData (data, (int) numBytes));
+}
+
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
 {
     if (!RegularFiles::isWithinSize (file, (juce::int64) maxTextBytes))
@@ -119,8 +127,6 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
     if (!in.openedOk() || in.readIntoMemoryBlock (bytes, (ssize_t) maxTextBytes + 1) > maxTextBytes)
         return nullptr;
 
-    // Decoded as a text file is: UTF-8 when it is valid, otherwise Windows-1252, so a broken
-    // sequence never reaches the parser, which would read past the end of it.
-    return parse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    return parseBytes (bytes.getData(), bytes.getSize());
 }
 } // namespace GuardedXmlParser

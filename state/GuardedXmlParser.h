@@ -22,6 +22,11 @@ constexpr int maxElements = 4096;
 /** The document's root element, or nullptr when the text is refused or is not XML. */
 [[nodiscard]] std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
+/** Parses text from bytes, decoded as a text file is: UTF-8 when it is valid, otherwise
+    Windows-1252, so that a damaged byte costs one character and a broken sequence never reaches
+    JUCE, whose strings would read past the end of it. */
+[[nodiscard]] std::unique_ptr<juce::XmlElement> parseBytes (const void* data, size_t numBytes);
+
 /** Parses a file's text. Only a regular file within maxTextBytes is opened (never a FIFO, a
     device or a link to one), and no more than that is read even when it grows meanwhile.
     nullptr when the file is refused, unreadable or not XML. */

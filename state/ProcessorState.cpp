@@ -27,10 +27,7 @@ std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes)
     if (length <= 0)
         return nullptr;
 
-    // Decoded as a text file is: UTF-8 when it is valid, otherwise Windows-1252, so that a
-    // damaged byte in a project costs one character and never reads past the end of the block.
-    const auto* text = static_cast<const char*> (data) + binaryXmlHeaderBytes;
-    return GuardedXmlParser::parse (juce::String::createStringFromData (text, length));
+    return GuardedXmlParser::parseBytes (juce::addBytesToPointer (data, binaryXmlHeaderBytes), (size_t) length);
 }
 
 juce::String lockAttribute (int layerIndex)
