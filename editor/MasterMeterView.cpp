@@ -19,16 +19,16 @@ MasterMeterView::MasterMeterView (ThudcraftAudioProcessor& processorToShow) : pr
 
 void MasterMeterView::timerCallback()
 {
-    const auto leftPeak = processor.masterSection.meterLeft.get();
-    const auto rightPeak = processor.masterSection.meterRight.get();
-    clipped = clipped || std::max (leftPeak, rightPeak) >= 1.0f;
-    advance (left, leftPeak);
-    advance (right, rightPeak);
+    const auto peaks = processor.masterSection.takeMeterPeaks();
+    clipped = processor.masterSection.hasClipped();
+    advance (left, peaks.left);
+    advance (right, peaks.right);
     repaint();
 }
 
 void MasterMeterView::mouseDown (const juce::MouseEvent&)
 {
+    processor.masterSection.clearClip();
     clipped = false;
     repaint();
 }
@@ -43,10 +43,10 @@ juce::Rectangle<int> MasterMeterView::clipSignBounds() const noexcept
     return getLocalBounds().withHeight (std::min (barsHeight, getHeight())).removeFromRight (clipSignWidth);
 }
 
-void MasterMeterView::advance (Side& side, float blockPeak) noexcept
+void MasterMeterView::advance (Side& side, float peakSinceLastTick) noexcept
 {
     // A level that holds steady stays put; only a quieter one lets the bar fall.
-    side.level = blockPeak >= side.level ? blockPeak : side.level * levelFallFactor;
+    side.level = peakSinceLastTick >= side.level ? peakSinceLastTick : side.level * levelFallFactor;
 
     if (side.level >= side.peak)
     {

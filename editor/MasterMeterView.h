@@ -9,10 +9,12 @@
 /** The stereo output meter of the top bar: two horizontal bars on a -60..0 dBFS scale, the
     scale's marks under them and a clip sign at their right end.
 
-    Peak-program ballistics: a bar jumps up to a new block peak at once and falls by a fixed factor
-    per tick; a peak mark holds for a number of ticks and then falls by its own factor. The clip
-    sign lights when a block reaches 0 dBFS and stays lit until the meter is clicked. The
-    processor's block peaks are polled by a timer.
+    Peak-program ballistics on sample peaks: at each timer tick the meter takes the highest sample
+    peak of each channel since the last tick (the audio thread accumulates it over every block in
+    between, so no block goes unseen). A bar jumps up to a higher peak at once and otherwise falls
+    by levelFallFactor per tick; a peak mark follows the bar up, holds for peakHoldTicks and then
+    falls by peakFallFactor per tick. The clip sign lights when the audio thread reports an output
+    sample at or above 0 dBFS and stays lit until the meter is clicked.
 */
 class MasterMeterView : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
 {
@@ -46,7 +48,7 @@ public:
 
     explicit MasterMeterView (ThudcraftAudioProcessor& processor);
 
-    /** Takes the processor's latest block peaks into both bars and repaints. */
+    /** Takes the highest sample peaks since the last tick into both bars and repaints. */
     void timerCallback() override;
     void paint (juce::Graphics& g) override;
 
@@ -55,7 +57,7 @@ public:
     [[nodiscard]] const Side& leftSide() const noexcept { return left; }
     [[nodiscard]] const Side& rightSide() const noexcept { return right; }
 
-    /** Whether a block has reached 0 dBFS since the meter was last clicked. */
+    /** Whether an output sample has reached 0 dBFS since the meter was last clicked, as of the last tick. */
     [[nodiscard]] bool hasClipped() const noexcept { return clipped; }
 
     /** Where the bars lie: the left one on top, the right one below, the clip sign to their right. */
@@ -63,7 +65,7 @@ public:
     [[nodiscard]] juce::Rectangle<int> clipSignBounds() const noexcept;
 
 private:
-    static void advance (Side& side, float blockPeak) noexcept;
+    static void advance (Side& side, float peakSinceLastTick) noexcept;
     static float levelDb (float level) noexcept;
 
     /** Where a level lies on the bar: 0 at -60 dB or below (and for silence), 1 at 0 dB and above. */

@@ -106,7 +106,23 @@ void MasterSection::updateMeter (const juce::AudioBuffer<float>& buffer) noexcep
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
     const auto left = numChannels > 0 && numSamples > 0 ? buffer.getMagnitude (0, 0, numSamples) : 0.0f;
+    const auto right = numChannels > 1 && numSamples > 0 ? buffer.getMagnitude (1, 0, numSamples) : left;
 
-    meterLeft = left;
-    meterRight = numChannels > 1 && numSamples > 0 ? buffer.getMagnitude (1, 0, numSamples) : left;
+    meterPeakLeft.raiseTo (left);
+    meterPeakRight.raiseTo (right);
+    lastBlockPeakLeft = left;
+    lastBlockPeakRight = right;
+
+    if (left >= clipLevel || right >= clipLevel)
+        clipped = true;
+}
+
+MasterSection::MeterPeaks MasterSection::takeMeterPeaks() noexcept
+{
+    return { meterPeakLeft.take(), meterPeakRight.take() };
+}
+
+MasterSection::MeterPeaks MasterSection::lastBlockPeaks() const noexcept
+{
+    return { lastBlockPeakLeft.get(), lastBlockPeakRight.get() };
 }

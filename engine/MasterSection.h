@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "MasterParams.h"
+#include "RunningPeak.h"
 
 class FxChain;
 
@@ -17,6 +18,8 @@ class MasterSection
 public:
     static constexpr float panOffTolerance = 0.0001f;
     static constexpr float silenceDb = -100.0f;
+    /** 0 dBFS: an output sample this far from 0 or farther lights the meter's clip sign. */
+    static constexpr float clipLevel = 1.0f;
 
     /** Where the block's note-ons were, for the sidechain trigger. */
     struct NoteOns
@@ -48,17 +51,40 @@ public:
     /** Audio thread: output volume times the note's velocity over a span of the buffer. */
     void applyOutputGain (juce::AudioBuffer<float>& buffer, int start, int numSamples) const noexcept;
 
-    /** Audio thread: the block's peaks, for the meter. */
+    /** Sample peaks of the two output channels, as linear gains (a mono output's right is its left). */
+    struct MeterPeaks
+    {
+        float left = 0.0f, right = 0.0f;
+    };
+
+    /** Audio thread, on the block's final output: raises the meter's running peaks to the block's
+        sample peaks, keeps those as the last block's peaks, and notes any sample at or above 0 dBFS. */
     void updateMeter (const juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** The output meter alone, on the message thread: the highest sample peaks since its last call,
+        which starts a new accumulation. Any other reader would steal the meter's peaks, so the
+        others read lastBlockPeaks(). */
+    [[nodiscard]] MeterPeaks takeMeterPeaks() noexcept;
+
+    /** Any thread: the sample peaks of the last block; reading them takes nothing from the meter. */
+    [[nodiscard]] MeterPeaks lastBlockPeaks() const noexcept;
+
+    /** Any thread: whether an output sample reached 0 dBFS (|x| >= 1) since the last clearClip(). */
+    [[nodiscard]] bool hasClipped() const noexcept { return clipped.get(); }
+
+    /** Message thread, when the meter is clicked: forgets the clips so far. */
+    void clearClip() noexcept { clipped = false; }
 
     /** The master pitch offset in semitones that every layer adds. */
     [[nodiscard]] float pitchOffset() const noexcept { return knobs.fineCents / 100.0f + knobs.pitchSemi; }
 
-    RelaxedAtomic<float> meterLeft{ 0.0f }, meterRight{ 0.0f };
     float velocityGain = 1.0f;
 
 private:
     MasterParams& knobs;
     FxChain& chain;
     std::atomic<std::uint32_t> controllerMoves{ 0 };
+    RunningPeak meterPeakLeft, meterPeakRight;
+    RelaxedAtomic<float> lastBlockPeakLeft{ 0.0f }, lastBlockPeakRight{ 0.0f };
+    RelaxedAtomic<bool> clipped{ false };
 };

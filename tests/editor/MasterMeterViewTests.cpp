@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "editor/MasterMeterView.h"
+#include "support/TestAudio.h"
 
 namespace
 {
@@ -26,13 +29,23 @@ protected:
         meter.setBounds (0, 0, width + MasterMeterView::clipSignGap + MasterMeterView::clipSignWidth, height);
     }
 
+    /** Before each tick the audio thread meters one block whose channels peak at these levels. */
     void feed (float leftPeak, float rightPeak, int ticks = 1)
     {
-        processor.masterSection.meterLeft = leftPeak;
-        processor.masterSection.meterRight = rightPeak;
-
         for (int i = 0; i < ticks; ++i)
+        {
+            meterBlock (leftPeak, rightPeak);
             meter.timerCallback();
+        }
+    }
+
+    void meterBlock (float leftPeak, float rightPeak)
+    {
+        juce::AudioBuffer<float> block (2, 16);
+        block.clear();
+        block.setSample (0, 5, leftPeak);
+        block.setSample (1, 9, -rightPeak);
+        processor.masterSection.updateMeter (block);
     }
 
     [[nodiscard]] juce::Image snapshot() { return meter.createComponentSnapshot (meter.getLocalBounds()); }
@@ -65,8 +78,7 @@ TEST_F (MasterMeterViewTest, StartsSilentWithEmptyBarsAndPeakMarksAtTheLeftEdge)
         SCOPED_TRACE (level);
         MasterMeterView fresh (processor);
         fresh.setBounds (meter.getBounds());
-        processor.masterSection.meterLeft = level;
-        processor.masterSection.meterRight = level;
+        meterBlock (level, level);
         fresh.timerCallback();
 
         const auto image = fresh.createComponentSnapshot (fresh.getLocalBounds());
@@ -172,8 +184,7 @@ TEST_F (MasterMeterViewTest, BarColourChangesAboveMinus9AndMinus3Db)
             SCOPED_TRACE (leftIsLoud ? "left" : "right");
             MasterMeterView fresh (processor);
             fresh.setBounds (meter.getBounds());
-            processor.masterSection.meterLeft = leftIsLoud ? level : 0.0f;
-            processor.masterSection.meterRight = leftIsLoud ? 0.0f : level;
+            meterBlock (leftIsLoud ? level : 0.0f, leftIsLoud ? 0.0f : level);
             fresh.timerCallback();
 
             const auto image = fresh.createComponentSnapshot (fresh.getLocalBounds());
@@ -197,8 +208,7 @@ TEST_F (MasterMeterViewTest, BarLengthFollowsTheDbScaleFromMinus60To0)
         SCOPED_TRACE (c.db);
         MasterMeterView fresh (processor);
         fresh.setBounds (meter.getBounds());
-        processor.masterSection.meterLeft = juce::Decibels::decibelsToGain (c.db);
-        processor.masterSection.meterRight = juce::Decibels::decibelsToGain (c.db);
+        meterBlock (juce::Decibels::decibelsToGain (c.db), juce::Decibels::decibelsToGain (c.db));
         fresh.timerCallback();
 
         const auto image = fresh.createComponentSnapshot (fresh.getLocalBounds());
@@ -276,6 +286,22 @@ TEST_F (MasterMeterViewTest, TheClipSignLightsAtZeroDbfsAndHoldsUntilTheMeterIsC
     EXPECT_NE (snapshot().getPixelAt (sign.x, sign.y), red);
 }
 
+TEST_F (MasterMeterViewTest, ClickingClearsTheAudioThreadsClipToo)
+{
+    feed (1.0f, 0.0f);
+    ASSERT_TRUE (meter.hasClipped());
+
+    meter.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                       &meter, &meter, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
+    EXPECT_FALSE (processor.masterSection.hasClipped());
+
+    // The next tick does not bring the old clip back; a new one lights the sign again.
+    feed (0.5f, 0.5f);
+    EXPECT_FALSE (meter.hasClipped());
+    feed (0.5f, 1.0f);
+    EXPECT_TRUE (meter.hasClipped());
+}
+
 TEST_F (MasterMeterViewTest, TheScaleMarksStandUnderTheirLevels)
 {
     // Each mark's label is drawn in the dim text colour under the bar position of its level.
@@ -291,6 +317,97 @@ TEST_F (MasterMeterViewTest, TheScaleMarksStandUnderTheirLevels)
                 if (juce::isPositiveAndBelow (column, width) && image.getPixelAt (column, row).getBrightness() > 0.3f)
                     ++inked;
         EXPECT_GT (inked, 4);
+    }
+}
+
+/** A single sample peak in a kick: where it was put, how loud the processor played it, and what
+    the meter's bar showed at its first tick after the block that held it. */
+struct SinglePeak
+{
+    int at = 0;
+    float outputDb = 0.0f, shownDb = -100.0f;
+    bool awaitingTick = false;
+};
+
+/** Plays a -40 dBFS sine with single samples at peakDb at the given places, in blocks of
+    blockSize, and ticks the meter every 33 ms of audio rendered, as its timer would. */
+std::vector<SinglePeak> playSinglePeaks (double rate, int blockSize, std::vector<SinglePeak> peaks, float peakDb)
+{
+    constexpr double seconds = 0.5;
+    auto kick = test::sine (80.0, seconds, rate, juce::Decibels::decibelsToGain (-40.0f));
+    for (const auto& peak : peaks)
+        kick.setSample (0, peak.at, juce::Decibels::decibelsToGain (peakDb));
+
+    test::Rig rig (rate, blockSize);
+    rig.load (0, kick, rate);
+    rig.layer (0).params.envelope.attackMs = 0.0f;
+    MasterMeterView meter (rig.processor);
+    rig.noteOn();
+
+    const auto samplesPerTick = MasterMeterView::timerIntervalMs * rate / 1000.0;
+    auto nextTick = samplesPerTick;
+
+    for (int rendered = 0; rendered + blockSize <= kick.getNumSamples(); rendered += blockSize)
+    {
+        const auto block = rig.render (blockSize);
+        const auto blockEnd = rendered + blockSize;
+
+        for (auto& peak : peaks)
+            if (juce::isPositiveAndBelow (peak.at - rendered, blockSize))
+            {
+                peak.outputDb = juce::Decibels::gainToDecibels (std::abs (block.getSample (0, peak.at - rendered)));
+                peak.awaitingTick = true;
+            }
+
+        for (; nextTick <= blockEnd; nextTick += samplesPerTick)
+        {
+            meter.timerCallback();
+            for (auto& peak : peaks)
+                if (std::exchange (peak.awaitingTick, false))
+                    peak.shownDb = juce::Decibels::gainToDecibels (meter.leftSide().level);
+        }
+    }
+
+    return peaks;
+}
+
+TEST (MasterMeterViewPlaying, ASinglePeakInAStreamOfQuietBlocksShowsAtItsLevelOnTheNextTick)
+{
+    // The bar must reach the sample peak whether its block was the last one before a tick or
+    // several blocks earlier, at small, middle and large host blocks, at 44.1 and 96 kHz.
+    constexpr float peakDb = -1.6f;
+    struct Case
+    {
+        double rate;
+        int blockSize;
+    };
+    const Case cases[] = { { 44100.0, 64 }, { 44100.0, 256 }, { 44100.0, 2048 },
+                           { 96000.0, 64 }, { 96000.0, 256 }, { 96000.0, 2048 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << c.rate << " Hz, blocks of " << c.blockSize);
+
+        // Peaks 120 ms apart from 100 ms on, each first, inside or last in its block; between
+        // them the bar falls some 5 dB, so each peak has to lift it again.
+        std::vector<SinglePeak> peaks;
+        for (const auto inBlock : { 0, c.blockSize / 2 - 3, c.blockSize - 1 })
+        {
+            const auto block = (int) std::ceil ((0.1 + 0.12 * (double) peaks.size()) * c.rate / c.blockSize);
+            peaks.push_back ({ block * c.blockSize + inBlock });
+        }
+
+        for (const auto& peak : playSinglePeaks (c.rate, c.blockSize, peaks, peakDb))
+        {
+            SCOPED_TRACE (::testing::Message() << "peak at " << peak.at);
+            // The processor plays the kick as it is: the peak comes out where it was put, at its level.
+            ASSERT_NEAR (peak.outputDb, peakDb, 0.01f);
+
+            // The bar should show that very sample peak; 0.5 dB is the accuracy asked of the
+            // meter, while a block the meter missed leaves it some 5 to 15 dB low, wherever the
+            // bar had fallen to.
+            EXPECT_NEAR (peak.shownDb, peakDb, 0.5f);
+        }
     }
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/AllocationCounter.h"
 #include "support/TestAudio.h"
 
@@ -81,8 +83,12 @@ TEST (MasterSection, PanAndOutputVolume)
         const auto out = rig.renderSeconds (0.1);
         EXPECT_NEAR (out.getSample (0, 3000), c.left, 1.0e-5f);
         EXPECT_NEAR (out.getSample (1, 3000), c.right, 1.0e-5f);
-        EXPECT_NEAR (rig.processor.masterSection.meterLeft, c.left, 1.0e-5f);
-        EXPECT_NEAR (rig.processor.masterSection.meterRight, c.right, 1.0e-5f);
+        const auto lastBlock = rig.processor.masterSection.lastBlockPeaks();
+        EXPECT_NEAR (lastBlock.left, c.left, 1.0e-5f);
+        EXPECT_NEAR (lastBlock.right, c.right, 1.0e-5f);
+        const auto meter = rig.processor.masterSection.takeMeterPeaks();
+        EXPECT_NEAR (meter.left, c.left, 1.0e-5f);
+        EXPECT_NEAR (meter.right, c.right, 1.0e-5f);
     }
 }
 
@@ -102,8 +108,112 @@ TEST (MasterSection, MonoOutputProcessesAndMetersChannelZero)
     }
 
     EXPECT_NEAR (mono.getSample (0, 63), 0.25f, 1.0e-5f);
-    EXPECT_NEAR (rig.processor.masterSection.meterLeft, 0.25f, 1.0e-5f);
-    EXPECT_EQ (rig.processor.masterSection.meterRight.get(), rig.processor.masterSection.meterLeft.get());
+    const auto lastBlock = rig.processor.masterSection.lastBlockPeaks();
+    EXPECT_NEAR (lastBlock.left, 0.25f, 1.0e-5f);
+    EXPECT_EQ (lastBlock.right, lastBlock.left);
+    const auto meter = rig.processor.masterSection.takeMeterPeaks();
+    EXPECT_NEAR (meter.left, 0.25f, 1.0e-5f);
+    EXPECT_EQ (meter.right, meter.left);
+}
+
+/** A stereo block of silence with one sample per channel at the given values. */
+juce::AudioBuffer<float> blockWithPeaks (float left, float right, int numSamples = 64)
+{
+    juce::AudioBuffer<float> block (2, numSamples);
+    block.clear();
+    block.setSample (0, numSamples / 3, left);
+    block.setSample (1, numSamples - 1, right);
+    return block;
+}
+
+TEST (MasterSection, TheMeterTakesTheHighestPeakSinceItsLastTakeAndOthersReadTheLastBlock)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<float, float>> blocks;
+        MasterSection::MeterPeaks taken, lastBlock;
+    };
+    const std::vector<Case> cases = {
+        { "no block", {}, { 0.0f, 0.0f }, { 0.0f, 0.0f } },
+        { "the loudest block is the first", { { 0.8f, -0.3f }, { 0.1f, 0.1f }, { 0.0f, 0.0f } }, { 0.8f, 0.3f }, { 0.0f, 0.0f } },
+        { "each channel keeps its own maximum",
+          { { 0.2f, 0.9f }, { -0.7f, 0.1f }, { 0.3f, 0.4f } },
+          { 0.7f, 0.9f },
+          { 0.3f, 0.4f } },
+        { "a later block is louder", { { 0.2f, 0.2f }, { 0.5f, -0.6f } }, { 0.5f, 0.6f }, { 0.5f, 0.6f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        test::Rig rig;
+        auto& master = rig.processor.masterSection;
+
+        for (const auto& [left, right] : c.blocks)
+        {
+            master.updateMeter (blockWithPeaks (left, right));
+            // Reading the last block's peaks takes nothing from the meter.
+            (void) master.lastBlockPeaks();
+        }
+
+        const auto taken = master.takeMeterPeaks();
+        EXPECT_EQ (taken.left, c.taken.left);
+        EXPECT_EQ (taken.right, c.taken.right);
+        EXPECT_EQ (master.lastBlockPeaks().left, c.lastBlock.left);
+        EXPECT_EQ (master.lastBlockPeaks().right, c.lastBlock.right);
+
+        // The take starts a new accumulation: nothing since, so nothing to show.
+        const auto again = master.takeMeterPeaks();
+        EXPECT_EQ (again.left, 0.0f);
+        EXPECT_EQ (again.right, 0.0f);
+    }
+}
+
+TEST (MasterSection, TheClipSignLightsOnlyOnAnOutputSampleAtOrAbove0Dbfs)
+{
+    constexpr double seconds = 0.2;
+    const auto quiet = juce::Decibels::decibelsToGain (-40.0f);
+    struct Case
+    {
+        const char* what;
+        juce::AudioBuffer<float> kick;
+        bool clips;
+    };
+
+    auto loudSine = test::sine (100.0, seconds, rate, juce::Decibels::decibelsToGain (-0.1f));
+    auto onePositive = test::sine (80.0, seconds, rate, quiet);
+    onePositive.setSample (0, 3001, 1.0f);
+    auto oneNegative = test::sine (80.0, seconds, rate, quiet);
+    oneNegative.setSample (0, 4000, -1.0f);
+    auto justBelow = test::sine (80.0, seconds, rate, quiet);
+    justBelow.setSample (0, 3001, 0.999f);
+
+    const Case cases[] = {
+        { "a sine peaking at -0.1 dBFS, block after block", loudSine, false },
+        { "a single sample at +1", onePositive, true },
+        { "a single sample at -1", oneNegative, true },
+        { "a single sample at 0.999", justBelow, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        test::Rig rig (rate, 256);
+        rig.load (0, c.kick, rate);
+        rig.layer (0).params.envelope.attackMs = 0.0f;
+        rig.noteOn();
+        const auto out = rig.renderSeconds (seconds);
+
+        // The processor plays the kick as it is, so the output peak is the kick's own.
+        ASSERT_EQ (test::peak (out, 0), test::peak (c.kick, 0));
+        EXPECT_EQ (rig.processor.masterSection.hasClipped(), c.clips);
+
+        // Clicking the meter clears the sign; only a new clip lights it again.
+        rig.processor.masterSection.clearClip();
+        rig.render (256);
+        EXPECT_FALSE (rig.processor.masterSection.hasClipped());
+    }
 }
 
 /** Renders a constant kick with a stretch ratio and a split of 350 ms. */

@@ -134,7 +134,11 @@ void editChain (FxChain& chain, juce::Random& random)
 /** What the editor reads while the audio runs; stale values are fine, torn ones are not. */
 void readLikeTheEditor (ThudcraftAudioProcessor& processor)
 {
-    float sum = processor.masterSection.meterLeft + processor.masterSection.meterRight;
+    // The meter's take races the audio thread's raise; the last block's peaks are read beside it.
+    const auto meter = processor.masterSection.takeMeterPeaks();
+    const auto lastBlock = processor.masterSection.lastBlockPeaks();
+    float sum =
+        meter.left + meter.right + lastBlock.left + lastBlock.right + (processor.masterSection.hasClipped() ? 1.0f : 0.0f);
 
     for (auto& layer : processor.layers)
         sum += (float) layer->voiceA.active + (float) layer->voiceB.active + (float) layer->voiceA.position;

@@ -122,7 +122,8 @@ TEST_P (HostStress, RandomBlocksRatesChannelsAndMidiStormsKeepTheOutputSane)
 
     EXPECT_EQ (output.badSamples, 0) << "of " << output.samples;
     EXPECT_GT (output.loudest, 0.05f) << "the storms must have played the kick";
-    EXPECT_TRUE (std::isfinite ((float) processor.masterSection.meterLeft));
+    EXPECT_TRUE (std::isfinite (processor.masterSection.lastBlockPeaks().left));
+    EXPECT_TRUE (std::isfinite (processor.masterSection.takeMeterPeaks().left));
 }
 
 INSTANTIATE_TEST_SUITE_P (FiveSeeds, HostStress, ::testing::Range (0, 5));
