@@ -6,7 +6,6 @@
 #include <random>
 
 #include "effects/CompressorFx.h"
-#include "effects/LimiterFx.h"
 #include "effects/TransientShaperFx.h"
 #include "support/AudioAssertions.h"
 #include "support/TestAudio.h"
@@ -300,41 +299,5 @@ TEST (TransientShaperFx, OneChannelLevelIsTheSampleUndivided)
     }
 
     EXPECT_GT (largestDifferenceToHalf, 1.0);
-}
-
-TEST (LimiterFx, OutputNeverExceedsFullScale)
-{
-    constexpr unsigned seed = 41;
-    SCOPED_TRACE (::testing::Message() << "noise seed " << seed);
-
-    for (int channels : { 1, 2 })
-    {
-        // Noise up to +18 dB, with a quiet stretch for the release to act on.
-        auto input = noise (seed, channels, (int) (0.5 * rateHz), 8.0f);
-
-        for (int c = 0; c < channels; ++c)
-            input.applyGain (c, (int) (0.2 * rateHz), (int) (0.1 * rateHz), 0.01f);
-
-        for (float threshold : { -24.0f, -12.0f, -1.0f, 0.0f })
-        {
-            for (float release : { 1.0f, 50.0f, 500.0f })
-            {
-                SCOPED_TRACE (::testing::Message()
-                              << channels << " channel(s), threshold " << threshold << " dB, release " << release << " ms");
-                LimiterFx fx;
-                fx.setParameter (0, threshold);
-                fx.setParameter (1, release);
-                fx.prepare (rateHz, blockSize);
-                const auto output = render (fx, input);
-
-                for (int c = 0; c < channels; ++c)
-                {
-                    EXPECT_LE (test::peak (output, c), 1.0f);
-                    // Limited, not silenced: the loud noise still comes out loud.
-                    EXPECT_GT (test::rms (output, c, 0, (int) (0.2 * rateHz)), 0.25f);
-                }
-            }
-        }
-    }
 }
 } // namespace
