@@ -19,11 +19,13 @@ constexpr int blockSize = 128;
 constexpr double rates[] = { 44100.0, 96000.0 };
 constexpr double clickAtMs = 4.5;
 constexpr float clickLevel = 0.5f;
-constexpr double renderSeconds = 0.3;
+constexpr double clickRenderSeconds = 0.06;  // the click and what any engine could smear it over
+constexpr double attackRenderSeconds = 0.15; // the lead-in, the attack and the correlation window
 
 /** One layer holding a sound, its envelope opened at once so that only the engine shapes the
     attack, played once at a shift. */
-juce::AudioBuffer<float> renderShifted (const juce::AudioBuffer<float>& sound, double rate, int engineType, double semitones)
+juce::AudioBuffer<float> renderShifted (const juce::AudioBuffer<float>& sound, double rate, int engineType, double semitones,
+                                        double seconds)
 {
     test::Rig rig (rate, blockSize, test::Rig::preparedOnDemand);
     rig.load (0, sound, rate);
@@ -34,7 +36,7 @@ juce::AudioBuffer<float> renderShifted (const juce::AudioBuffer<float>& sound, d
     params.envelope.attackMs = (float) KickParamTable::shortestAttackMs;
     params.envelope.releaseMs = 2000.0f;
     rig.noteOn();
-    return rig.renderSeconds (renderSeconds);
+    return rig.renderSeconds (seconds);
 }
 
 juce::AudioBuffer<float> click (double rate)
@@ -86,7 +88,7 @@ TEST_P (AttackKeeping, AClickComesOutWhereItWentInAndAboutAsLoud)
         {
             SCOPED_TRACE (pitchEngineName (engine) + " at " + juce::String (shift) + " semitones, " + juce::String (rate)
                           + " Hz");
-            const auto out = renderShifted (click (rate), rate, engine, shift);
+            const auto out = renderShifted (click (rate), rate, engine, shift, clickRenderSeconds);
             const auto loudest = test::peak (out, 0);
             const auto& channel = out.getReadPointer (0);
             const auto at = (int) (std::find_if (channel, channel + out.getNumSamples(),
@@ -115,10 +117,10 @@ TEST_P (AttackKeeping, AShiftedKickKeepsItsAttack)
             for (const auto& shape : kicks)
             {
                 const auto kick = quality::generateKick (shape, rate);
-                const auto original = attackOf (renderShifted (kick, rate, engine, 0.0), rate);
+                const auto original = attackOf (renderShifted (kick, rate, engine, 0.0, attackRenderSeconds), rate);
                 const auto plain = attackOf (resampled (kick, std::exp2 (shift / 12.0)), rate);
-                const auto change =
-                    quality::compareAttack (original, attackOf (renderShifted (kick, rate, engine, shift), rate), rate);
+                const auto change = quality::compareAttack (
+                    original, attackOf (renderShifted (kick, rate, engine, shift, attackRenderSeconds), rate), rate);
                 peakLate.push_back (change.peakLateMs);
                 riseOver.push_back (change.riseMs - std::max (1.3 * original.riseMs, plain.riseMs + 1.0));
                 energy.push_back (change.first3msDb);
