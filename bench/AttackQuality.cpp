@@ -100,9 +100,15 @@ AttackMeasures measureAttack (const float* samples, int numSamples, double rate)
     m.riseMs = (firstReaching (m.envelope, riseEndFraction * peak) - onset) * toMs;
     m.peakMs = (peakAt - onset) * toMs;
 
-    const auto end = std::min (numSamples, onset + (int) std::lround (energyWindowMs * rate / 1000.0));
+    // The envelope rises ahead of a sharp onset (the Hilbert transform's 1/t spread reaches a
+    // tenth of the peak some milliseconds before a bass note starts out of silence), so the
+    // energy counts from the first sample at or after it that reaches the same level.
+    auto start = onset;
+    while (start < numSamples && std::abs (samples[start]) < onsetFraction * peak)
+        ++start;
+    const auto end = std::min (numSamples, start + (int) std::lround (energyWindowMs * rate / 1000.0));
     double energy = 0.0;
-    for (int i = onset; i < end; ++i)
+    for (int i = start; i < end; ++i)
         energy += (double) samples[i] * samples[i];
     m.first3msDb = energy > 0.0 ? std::max (floorDb, 10.0 * std::log10 (energy)) : floorDb;
     return m;

@@ -6,9 +6,10 @@
     one FFT of the whole sound) smoothed by a centred 1 ms moving average. On it the onset is the
     first sample at a tenth (-20 dB) of the envelope's peak, the rise runs from 10 % to 90 % of the
     peak, and the peak time is counted from the onset. The first-3-ms energy is that of the
-    samples in the 3 ms from the onset. Two attacks are compared by the correlation of their
-    envelopes over a window around the original's onset, so a late or softened attack scores
-    below one. */
+    samples in the 3 ms from the first sample at or after the onset that reaches a tenth of the
+    envelope's peak (the envelope can rise milliseconds ahead of a sound out of silence). Two
+    attacks are compared by the correlation of their envelopes over a window around the
+    original's onset, so a late or softened attack scores below one. */
 #include <vector>
 
 namespace quality
