@@ -95,15 +95,26 @@ pitchbench::KickResult resultOf (const Measured& original, const juce::AudioBuff
     return result;
 }
 
-/** Every engine and tool shifts every source by every shift. */
-pitchbench::KickResults shiftKicks (const std::vector<Source>& sources, const std::vector<std::string>& tools,
-                                    const juce::File& work, double rate)
+/** Every kick's results, and the tail wander of each kick played unshifted. */
+struct KickRun
 {
     pitchbench::KickResults results;
+    std::vector<double> unshiftedWanderCents;
+};
+
+/** Every engine and tool shifts every source by every shift. */
+KickRun shiftKicks (const std::vector<Source>& sources, const std::vector<std::string>& tools, const juce::File& work,
+                    double rate)
+{
+    KickRun run;
+    auto& results = run.results;
     for (const auto& source : sources)
     {
         std::cerr << "shifting " << source.name << " at " << rate << " Hz\n";
-        const auto original = measureSound (pitchbench::renderLayer (source.file, defaultPitchEngineType, 0.0, rate), rate);
+        const auto unshifted = pitchbench::renderLayer (source.file, defaultPitchEngineType, 0.0, rate);
+        const auto original = measureSound (unshifted, rate);
+        run.unshiftedWanderCents.push_back (quality::tailWanderCents (unshifted.getReadPointer (0), unshifted.getNumSamples(),
+                                                                      rate, original.kick, original.kick.tailHz));
         double fileRate = 0.0;
         const auto sourceAudio = pitchbench::readFile (source.file, fileRate);
         const auto plain = measureSound (sourceAudio, rate);
@@ -128,7 +139,7 @@ pitchbench::KickResults shiftKicks (const std::vector<Source>& sources, const st
                     results[tool][shift].push_back (resultOf (plain, shifted, resampled, shift, rate));
         }
     }
-    return results;
+    return run;
 }
 
 /** Every engine shifts the click by every whole semitone of an octave either way. */
@@ -193,7 +204,8 @@ int main (int argc, char** argv)
     auto order = engines;
     order.insert (order.end(), tools.begin(), tools.end());
 
-    pitchbench::printKickTable (shiftKicks (sources, tools, work, rate), order, sources.size(), rate);
+    const auto run = shiftKicks (sources, tools, work, rate);
+    pitchbench::printKickTable (run.results, order, sources.size(), rate, run.unshiftedWanderCents);
     pitchbench::printClickTable (shiftClicks (work, rate), engines, rate);
     work.deleteRecursively();
     return 0;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <iomanip>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 
 namespace pitchbench
@@ -45,18 +46,24 @@ int countLate (const std::vector<KickResult>& kicks)
     return (int) std::count_if (kicks.begin(), kicks.end(), [] (const auto& k) { return k.attack.onsetMs > lateOnsetMs; });
 }
 
-/** The median and the count over the limit of the tail wander, over the kicks that have one. */
-std::string wanderCells (const std::vector<KickResult>& kicks)
+/** The median and the count over the limit of the tail wanders that were measured. */
+std::string wanderCells (const std::vector<double>& measured)
 {
     std::vector<double> wander;
-    for (const auto& kick : kicks)
-        if (kick.tailWanderCents >= 0.0)
-            wander.push_back (kick.tailWanderCents);
+    std::copy_if (measured.begin(), measured.end(), std::back_inserter (wander), [] (double w) { return w >= 0.0; });
     if (wander.empty())
         return "- | -";
     const auto over = std::count_if (wander.begin(), wander.end(), [] (double w) { return w > wanderLimitCents; });
     return std::to_string ((int) std::lround (median (wander))) + " | " + std::to_string (over) + "/"
            + std::to_string (wander.size());
+}
+
+std::string wanderCells (const std::vector<KickResult>& kicks)
+{
+    std::vector<double> wander;
+    for (const auto& kick : kicks)
+        wander.push_back (kick.tailWanderCents);
+    return wanderCells (wander);
 }
 
 std::string signedShift (double shift)
@@ -89,7 +96,8 @@ void printKickRow (const std::string& name, double shift, const std::vector<Kick
 }
 } // namespace
 
-void printKickTable (const KickResults& results, const std::vector<std::string>& order, size_t kicks, double rate)
+void printKickTable (const KickResults& results, const std::vector<std::string>& order, size_t kicks, double rate,
+                     const std::vector<double>& unshiftedWanderCents)
 {
     std::cout << "\nKicks at " << rate / 1000.0 << " kHz, medians over " << kicks << " kicks:\n\n"
               << "| engine | shift | rise ms | resampled rise ms | onset to peak ms | resampled onset to peak ms "
@@ -100,6 +108,11 @@ void printKickTable (const KickResults& results, const std::vector<std::string>&
         if (const auto found = results.find (name); found != results.end())
             for (const auto& [shift, rows] : found->second)
                 printKickRow (name, shift, rows);
+
+    const auto unshifted = wanderCells (unshiftedWanderCents);
+    const auto bar = unshifted.find (" | ");
+    std::cout << "\nThe unshifted kicks' own tail wander: " << unshifted.substr (0, bar) << " cents, "
+              << unshifted.substr (bar + 3) << " over 50 cents.\n";
 }
 
 void printClickTable (const ClickResults& results, const std::vector<std::string>& engines, double rate)

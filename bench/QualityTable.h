@@ -41,8 +41,10 @@ constexpr double wanderLimitCents = 50.0;
 /** Kicks whose onset is later than this count in the table. */
 constexpr double lateOnsetMs = 3.0;
 
-/** The kick table, one row per engine or tool (in the order given) and shift. */
-void printKickTable (const KickResults& results, const std::vector<std::string>& order, size_t kicks, double rate);
+/** The kick table, one row per engine or tool (in the order given) and shift, and the tail
+    wander of the kicks played unshifted (negative where it was not measured). */
+void printKickTable (const KickResults& results, const std::vector<std::string>& order, size_t kicks, double rate,
+                     const std::vector<double>& unshiftedWanderCents);
 
 /** The click table, one row per shift, two columns per engine. */
 void printClickTable (const ClickResults& results, const std::vector<std::string>& engines, double rate);
