@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the pitch-engine quality benchmark with the application's optimisation, runs it at 44.1
 # and 96 kHz on the generated kicks and the audio files of the folders given, and prints the
-# README's block on the pitch engines on kicks (from its "### The pitch engines on kicks" heading
-# to the paragraph after the click tables) in one go, with the machine and the date. Without
+# README's block on the pitch engines on kicks (from its paragraph "The pitch engines on kicks:"
+# to the last click table) in one go, with the machine and the date. Without
 # folders it fetches the drum samples of Debian's lmms-common (never committed) into build/kicks
 # and uses their kicks. The rubberband, soundstretch and sox tools are installed so that they are
 # measured beside ours. Each run's progress goes to build/pitch-quality-RATE.log.
@@ -43,7 +43,7 @@ commit="$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . || echo ' with
 cpu="$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 
 cat <<END
-### The pitch engines on kicks
+The pitch engines on kicks:
 
 \`\`\`sh
 scripts/pitch-quality.sh [FOLDER...]   # builds thudcraft_pitch_quality_bench (RelWithDebInfo) and prints this block
@@ -53,7 +53,8 @@ Each engine shifts each kick through one layer of the processor, the layer's env
 its shortest (0.1 ms) and key tracking off so that only the engine shapes the attack, and the
 shifted sound is measured against the same layer playing the kick unshifted. The kicks are the
 three generated ones (\`bench/KickQuality.h\`: electronic, acoustic-like with a strong click,
-808-like) and $sources, each resampled to the render rate and placed after 50 ms of silence.
+808-like) and $sources, the recorded ones resampled to the render rate (JUCE's Lagrange
+interpolator), each placed after 50 ms of silence.
 Beside ours, the same files through the Rubber Band command-line tool (R2 real-time and R3),
 SoundTouch's \`soundstretch\` and sox's plain resampling (pitch exact, length not kept, so its
 onset and length columns only show what resampling does); a tool is measured against the file
@@ -87,8 +88,10 @@ centred 1 ms moving average.
   150 ms after that onset while a window's RMS stays within 40 dB of the peak, each window's
   pitch its strongest spectral peak within 11 semitones of where the shift puts the original's
   tail; the median over the kicks with two such windows or more, and **wander over 50 cents**:
-  how many of those kicks pass 50 cents. An octave down is where it matters (a 35 Hz tail read
-  as 36.6, 42.4, 56.6, 32.4, 29.4 Hz wanders by 966 cents).
+  how many of those kicks pass 50 cents, of how many. An octave down is where it matters (a
+  35 Hz tail read as 36.6, 42.4, 56.6, 32.4, 29.4 Hz wanders by 966 cents). The line under each
+  kick table gives the same of the kicks played unshifted: a recorded kick's tail glides and
+  holds close partials of its own, so read the column against that line.
 - **length kept**: the shifted length (onset to the last sample at -60 dB) over the original's.
 - **smear ms**: from the first sample at -50 dB of the peak to the first at -20 dB.
 - **pre-echo dB**: the RMS of the 30 ms before that -20 dB sample against the 30 ms after it.
