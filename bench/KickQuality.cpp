@@ -20,6 +20,9 @@ constexpr double tailLowHz = 20.0;
 constexpr double tailHighHz = 1000.0;
 constexpr double floorDb = -120.0;
 constexpr int transformOrder = 17;
+constexpr double wanderWindowSeconds = 0.1;
+constexpr double wanderFloorDb = -40.0;
+constexpr double wanderSearchSemitones = 11.0;
 
 double gain (double db)
 {
@@ -174,5 +177,28 @@ Change compare (const KickMeasures& original, const KickMeasures& shifted, doubl
     const auto expectedHz = original.tailHz * std::exp2 (semitones / 12.0);
     change.tailCents = expectedHz > 0.0 && shifted.tailHz > 0.0 ? 1200.0 * std::log2 (shifted.tailHz / expectedHz) : 0.0;
     return change;
+}
+
+double tailWanderCents (const float* samples, int numSamples, double rate, const KickMeasures& measured, double expectedTailHz)
+{
+    if (expectedTailHz <= 0.0 || measured.peak <= 0.0)
+        return -1.0;
+
+    const auto window = (int) std::lround (wanderWindowSeconds * rate);
+    const auto floor = measured.peak * gain (wanderFloorDb);
+    const auto reach = std::exp2 (wanderSearchSemitones / 12.0);
+    auto previousHz = 0.0;
+    auto wander = -1.0;
+    for (auto from = (int) std::lround ((measured.onsetSeconds + tailStartSeconds) * rate);
+         from + window <= numSamples && rms (samples, from, from + window) >= floor; from += window)
+    {
+        const auto hz = strongestPeakHz (samples + from, window, rate, expectedTailHz / reach, expectedTailHz * reach);
+        if (hz <= 0.0)
+            break;
+        if (previousHz > 0.0)
+            wander = std::max (wander, std::abs (1200.0 * std::log2 (hz / previousHz)));
+        previousHz = hz;
+    }
+    return wander;
 }
 } // namespace quality

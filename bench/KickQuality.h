@@ -60,6 +60,14 @@ struct Change
 
 [[nodiscard]] Change compare (const KickMeasures& original, const KickMeasures& shifted, double semitones);
 
+/** How far a tail's pitch wanders: the largest difference in cents between the pitches of
+    successive 100 ms windows from 150 ms after the onset, while a window's RMS stays within
+    40 dB of the peak. Each window's pitch is its strongest spectral peak within an octave of
+    expectedTailHz (the octaves themselves left out, so a harmonic is not taken for the tail).
+    Negative when fewer than two windows have a pitch. */
+[[nodiscard]] double tailWanderCents (const float* samples, int numSamples, double rate, const KickMeasures& measured,
+                                      double expectedTailHz);
+
 /** The frequency of the strongest spectral peak between loHz and hiHz in a stretch of samples
     (Hann window, zero-padded transform, interpolated between bins); 0 for an empty stretch. */
 [[nodiscard]] double strongestPeakHz (const float* samples, int numSamples, double rate, double loHz, double hiHz);

@@ -127,8 +127,13 @@ AudioFile readAudioFile (const juce::File& file)
     return audio;
 }
 
-Rig::Rig (double rate, int size) : hostRate (rate), blockSize (size)
+Rig::Rig (double rate, int size) : Rig (rate, size, false) {}
+
+Rig::Rig (double rate, int size, bool onDemand) : hostRate (rate), blockSize (size)
 {
+    if (onDemand)
+        processor.renderOnlyOffline();
+
     processor.setPlayConfigDetails (0, 2, rate, size);
     processor.prepareToPlay (rate, size);
 }

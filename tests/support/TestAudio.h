@@ -77,6 +77,11 @@ class Rig
 public:
     explicit Rig (double hostRate = 44100.0, int blockSize = 64);
 
+    /** A rig that prepares pitch engines and effects only as its notes first need them, as an
+        offline render does: cheap to make for a single note. */
+    static constexpr bool preparedOnDemand = true;
+    Rig (double hostRate, int blockSize, bool onDemand);
+
     ThudcraftAudioProcessor processor;
     const double hostRate;
     const int blockSize;
