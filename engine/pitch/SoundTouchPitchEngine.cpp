@@ -16,15 +16,21 @@ constexpr double minRatio = 1.0 / maxRatio;
 // told a thousand frames a second, it takes them as counts of frames at whatever rate it runs.
 constexpr unsigned int framesAsMilliseconds = 1000;
 
-// The lowest tone a kick's tail holds. The search for a splice covers a little more than one of
-// its periods, so that it always finds the tone's phase away from the edges of the search, where
-// SoundTouch weighs candidates down; a sequence spans several periods, so that the splices, and
-// whatever error each leaves in the phase, are few.
+// The lowest tone a kick's tail holds. The search for a splice covers more than two of its
+// periods: SoundTouch weighs its candidates down towards the edges of the search, which pulls the
+// splice off the tone's phase by a few frames, and a wide search keeps that pull, and the pitch
+// error it adds at every splice, small (a search of 1.2 periods left a 55 Hz tone 9 cents flat
+// with the short sequences below). A sequence spans several periods where the drift allows it.
 constexpr double lowestToneHz = 40.0;
-constexpr double seekPeriods = 1.2;
+constexpr double seekPeriods = 2.4;
 constexpr double sequencePeriods = 3.0;
 // Long enough for the splice's correlation to tell the phase of the lowest tone apart.
 constexpr double overlapSeconds = 0.01;
+
+// How far the sound may stray over a sequence, from running ahead of its place to behind it (half
+// of it either way once the sequences are centred): a short kick's boom, 0.4 s to -60 dB, then
+// ends within a few percent of its length.
+constexpr double maxDriftSeconds = 0.02;
 
 // How far the stretcher may read ahead of its output, in input time: within the silence a voice
 // feeds after its sound (EngineDriver::flushSeconds) with room for the resampler's kernel and a
@@ -49,7 +55,9 @@ void SoundTouchPitchEngine::prepare (double newSampleRate, int numChannels)
     channelCount = numChannels;
     pitchSemitones = 0.0f;
 
-    overlapFrames = (int) std::lround (overlapSeconds * sampleRate);
+    // SoundTouch rounds its overlap down to a multiple of eight frames.
+    overlapFrames = std::max (16, 8 * (int) (overlapSeconds * sampleRate / 8.0));
+    maxDriftFrames = maxDriftSeconds * sampleRate;
     seekFrames = (int) std::lround (seekPeriods / lowestToneHz * sampleRate);
     longestSequenceFrames = (int) std::lround (sequencePeriods / lowestToneHz * sampleRate);
     readAheadBudgetFrames = (int) std::lround (readAheadBudgetSeconds * sampleRate);
@@ -104,22 +112,73 @@ void SoundTouchPitchEngine::prepare (double newSampleRate, int numChannels)
 
 void SoundTouchPitchEngine::applyRatio (double ratio)
 {
-    // SoundTouch waits for max (tempo × (sequence - overlap) + overlap, sequence) + seek window
-    // frames before it splices: squeezing the sound (a shift down) shortens the sequences that
-    // fit the read-ahead budget. The first sequence is copied as it is, without a search: it gives the search's frames to the
-    // sequence, so that squeezing keeps more of the start of the sound, where a kick's attack is.
     const auto tempo = 1.0 / ratio;
-    const auto seek = firstSequencePending ? 1 : seekFrames;
-    const auto fitting = tempo > 1.0 ? overlapFrames + (readAheadBudgetFrames - overlapFrames - seek) / tempo
-                                     : (double) (readAheadBudgetFrames - seek);
-    const auto sequence = std::max (2 * overlapFrames + 1, std::min (longestSequenceFrames, (int) fitting));
+    // At the fastest tempos even the shortest sequence and the whole search would read further
+    // ahead than the budget allows: the search is narrowed to fit.
+    const auto seek =
+        std::clamp (readAheadBudgetFrames - overlapFrames - (int) std::ceil (tempo * (overlapFrames + 1)) - 1, 1, seekFrames);
+    const auto sequence = sequenceFrames (tempo, seek);
+    const auto first = firstSequencePending ? firstSequenceFor (tempo, sequence, seek) : FirstSequence{ sequence, tempo };
 
-    soundTouch->setSetting (SETTING_SEQUENCE_MS, sequence);
-    soundTouch->setSetting (SETTING_SEEKWINDOW_MS, seek);
-    soundTouch->setTempo (tempo);
+    soundTouch->setSetting (SETTING_SEQUENCE_MS, first.frames);
+    soundTouch->setSetting (SETTING_SEEKWINDOW_MS, firstSequencePending ? 1 : seek);
+    soundTouch->setTempo (first.tempo);
     resampler.setRatio (ratio);
     appliedRatio = ratio;
     sequenceHopFrames = tempo * (sequence - overlapFrames);
+}
+
+SoundTouchPitchEngine::FirstSequence SoundTouchPitchEngine::firstSequenceFor (double tempo, int sequence, int seek) const
+{
+    // The first sequence is copied as it is, without a search: it gives the search's frames to the
+    // sequence. SoundTouch skips tempo × (first sequence - 2 × overlap) frames after it, less half
+    // its search (one frame): the first sequence's tempo moves where the second reads from by the
+    // centring, and every later sequence with it. Moving them later reads further ahead from then
+    // on, so only within the budget.
+    const auto readAhead = std::max (tempo * (sequence - overlapFrames) + overlapFrames, (double) sequence) + seek;
+    const auto centring = std::min (centringFrames (tempo, sequence, seek), readAheadBudgetFrames - 1 - readAhead);
+    FirstSequence first{ sequenceFrames (tempo, 1), tempo };
+    const auto tempoFor = [&] (int frames) { return tempo + (centring + 0.5) / (frames - 2 * overlapFrames); };
+    first.tempo = tempoFor (first.frames);
+
+    if (first.tempo < 0.5 * tempo)
+    {
+        // Too short a first sequence to move the second that far back at a positive tempo: a
+        // longer one, within the budget.
+        first.frames = std::min (readAheadBudgetFrames - 2, 2 * overlapFrames + (int) std::ceil (-centring / (0.5 * tempo)));
+        first.tempo = std::max (0.5 * tempo, tempoFor (first.frames));
+    }
+    else if (first.tempo > tempo)
+    {
+        const auto fitting = (readAheadBudgetFrames - 2 - overlapFrames) / (double) (first.frames - overlapFrames);
+        first.tempo = std::max (tempo, std::min (first.tempo, fitting));
+    }
+
+    return first;
+}
+
+int SoundTouchPitchEngine::sequenceFrames (double tempo, int seek) const
+{
+    // SoundTouch waits for max (tempo × (sequence - overlap) + overlap, sequence) + seek window
+    // frames before it splices: squeezing the sound (a shift down) shortens the sequences that
+    // fit the read-ahead budget.
+    const auto fitting = tempo > 1.0 ? overlapFrames + (readAheadBudgetFrames - overlapFrames - seek) / tempo
+                                     : (double) (readAheadBudgetFrames - seek);
+    // Within a sequence the sound plays at the resampler's speed, running ahead of or behind its
+    // place by (1 - tempo) frames a frame; the next splice brings it back. The sequence is kept
+    // short enough that the sound strays over no more than maxDriftSeconds.
+    const auto drifting = overlapFrames + maxDriftFrames / std::max (1.0e-6, std::abs (1.0 - tempo));
+    return std::max (2 * overlapFrames + 1, (int) std::min ({ (double) longestSequenceFrames, fitting, drifting }));
+}
+
+double SoundTouchPitchEngine::centringFrames (double tempo, int sequence, int seek) const
+{
+    // A spliced sequence reads on average half the search window ahead of where the input stands
+    // when it starts, and strays by (1 - tempo) × (sequence - overlap) over its length: the second
+    // sequence starts that much earlier, so that the sound strays around its place rather than
+    // to one side of it. SoundTouch itself skips half the search window, for the first
+    // sequence's own search, which is one frame here.
+    return -0.5 * seek - 0.5 * (1.0 - tempo) * (sequence - overlapFrames);
 }
 
 int64_t SoundTouchPitchEngine::readAheadFrames (double ratio)

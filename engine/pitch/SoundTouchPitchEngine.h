@@ -66,6 +66,21 @@ private:
     /** Sets the stretcher's sequence, seek window and tempo, and the resampler, for a pitch ratio. */
     void applyRatio (double ratio);
 
+    struct FirstSequence
+    {
+        int frames;
+        double tempo;
+    };
+
+    /** The first sequence's length and tempo, which place every later sequence around its input. */
+    [[nodiscard]] FirstSequence firstSequenceFor (double tempo, int sequence, int seek) const;
+
+    /** The longest sequence that fits the read-ahead budget and keeps the sound near its place. */
+    [[nodiscard]] int sequenceFrames (double tempo, int seek) const;
+
+    /** Input frames the second sequence is moved by to centre the splices on the sound's place. */
+    [[nodiscard]] double centringFrames (double tempo, int sequence, int seek) const;
+
     /** Input frames the stretcher and the resampler hold back, at most, at a ratio. */
     [[nodiscard]] int64_t readAheadFrames (double ratio);
 
@@ -106,7 +121,7 @@ private:
     double appliedRatio = 1.0;
     bool pitchPending = false, firstSequencePending = true, attackPending = true;
     int64_t pitchPendingFrom = 0;
-    double sequenceHopFrames = 0.0;
+    double sequenceHopFrames = 0.0, maxDriftFrames = 0.0;
     int overlapFrames = 0, seekFrames = 0, longestSequenceFrames = 0, readAheadBudgetFrames = 0;
     int latencyFrames = 0;
     int64_t framesStretched = 0, framesPushed = 0, framesRetrieved = 0;
