@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include <SoundTouch.h>
 
@@ -9,6 +11,7 @@ namespace
 {
 constexpr int minReservedQueueFrames = 4 * (int) ChannelFifo::compactThreshold;
 
+constexpr double pi = 3.141592653589793238463;
 constexpr double maxRatio = 8.0; // three octaves
 constexpr double minRatio = 1.0 / maxRatio;
 
@@ -30,7 +33,7 @@ constexpr double overlapSeconds = 0.01;
 // How far the sound may stray over a sequence, from running ahead of its place to behind it (half
 // of it either way once the sequences are centred): a short kick's boom, 0.4 s to -60 dB, then
 // ends within a few percent of its length.
-constexpr double maxDriftSeconds = 0.02;
+constexpr double maxDriftSeconds = 0.015;
 
 // How far the stretcher may read ahead of its output, in input time: within the silence a voice
 // feeds after its sound (EngineDriver::flushSeconds) with room for the resampler's kernel and a
@@ -39,6 +42,12 @@ constexpr double readAheadBudgetSeconds = 0.135;
 
 // Long enough to hold a kick's attack up to its peak past the first audible frame.
 constexpr double attackLookaheadSeconds = 0.02;
+
+// The attack goes out as it came in for this long from its first frame, past the peak of a kick's
+// envelope (2 to 5 ms in), and the output then crossfades into the shifted sound over the
+// handover, which starts in phase with it.
+constexpr double attackSeconds = 0.006;
+constexpr double handoverSeconds = 0.002;
 
 double ratioFor (float semitones)
 {
@@ -93,6 +102,9 @@ void SoundTouchPitchEngine::prepare (double newSampleRate, int numChannels)
     resampler.prepare (channelCount, minRatio, maxRatio, chunkFrames);
     queue.setNumChannels (channelCount);
     attack.prepare (channelCount, (int) std::lround (attackLookaheadSeconds * sampleRate), chunkFrames);
+    attackFrames = std::max (1, (int) std::lround (attackSeconds * sampleRate));
+    handoverFrames = std::max (1, (int) std::lround (handoverSeconds * sampleRate));
+    handover.assign ((size_t) channelCount, std::vector<float> ((size_t) handoverFrames, 0.0f));
 
     int64_t largestReadAhead = 0;
 
@@ -242,6 +254,8 @@ void SoundTouchPitchEngine::reset()
     queue.clear();
     pitchPending = false;
     framesStretched = 0;
+    framesSinceAttack = 0;
+    framesResampled = 0;
     framesPushed = 0;
     framesRetrieved = 0;
 }
@@ -301,9 +315,7 @@ void SoundTouchPitchEngine::push (const float* const* input, int numFrames)
         }
         else
         {
-            applyPendingPitch();
-            feedStretcher (inputPointers.data(), frames);
-            drainStretcher();
+            playFromTheAttack (inputPointers.data(), frames);
         }
 
         framesPushed += frames;
@@ -313,11 +325,8 @@ void SoundTouchPitchEngine::push (const float* const* input, int numFrames)
 
 void SoundTouchPitchEngine::holdUntilTheAttack (const float* const* input, int numFrames) noexcept
 {
-    // Whatever lies in the stretcher's first sequence comes out at the resampler's speed, moved in
-    // time by its distance from the sequence's start times (1 / ratio - 1); every later point of a
-    // sequence by its distance from that sequence's start. The stretcher therefore starts on the
-    // attack, which then comes out on its own frame; the quiet frames before it, silence or the
-    // faint start of the hit, go out as they are.
+    // The quiet frames before the attack, silence or the faint start of the hit, go out as they
+    // are; from the attack on, playFromTheAttack.
     attack.hold (input, numFrames);
     const auto before = attack.framesBeforeAttack();
 
@@ -334,18 +343,62 @@ void SoundTouchPitchEngine::startStretcherOnTheAttack() noexcept
 {
     attackPending = false;
     pitchPending = false;
+    framesSinceAttack = 0;
     applyRatio (ratioFor (pitchSemitones));
+
+    // The resampler's first output frames see nothing before the stretcher's first frame, half a
+    // kernel of them: those are made under the attack and dropped. The stretcher starts that
+    // far, played at the ratio, ahead of the handover, so that it reaches the handover on the
+    // same frame of the sound as the attack: the two cross in phase.
+    const auto ratio = appliedRatio;
+    const auto reach = StreamResampler::kernelZeroCrossings * std::max (1.0, ratio) / StreamResampler::cutoffPerNyquist;
+    const auto leadIn = std::min ((double) attackFrames, std::ceil (reach / ratio));
+    droppedFrames = (int) leadIn;
+    stretcherLeadInFrames = std::min (attackFrames, (int) std::lround (leadIn * ratio));
 
     for (auto start = attack.framesBeforeAttack(); start < attack.heldFrames(); start += chunkFrames)
     {
         for (int c = 0; c < channelCount; ++c)
             inputPointers[(size_t) c] = attack.heldChannel (c) + start;
 
-        feedStretcher (inputPointers.data(), std::min (chunkFrames, attack.heldFrames() - start));
-        drainStretcher();
+        playFromTheAttack (inputPointers.data(), std::min (chunkFrames, attack.heldFrames() - start));
     }
 
     attack.release (attack.heldFrames());
+}
+
+void SoundTouchPitchEngine::playFromTheAttack (const float* const* input, int numFrames) noexcept
+{
+    // Frames from the attack on: the attack itself goes to the output as it is, the handover's
+    // frames wait to be crossed with the shifted sound, and the stretcher gets everything from its
+    // lead-in before the handover on.
+    const auto from = framesSinceAttack;
+    const auto to = from + numFrames;
+    const auto overlapping = [&] (int64_t begin, int64_t end)
+    { return std::pair<int, int> ((int) (std::clamp (begin, from, to) - from), (int) (std::clamp (end, from, to) - from)); };
+
+    const auto [attackBegin, attackEnd] = overlapping (0, attackFrames);
+    for (int c = 0; c < channelCount; ++c)
+        queue.append (c, input[c] + attackBegin, attackEnd - attackBegin);
+
+    const auto [handoverBegin, handoverEnd] = overlapping (attackFrames, attackFrames + handoverFrames);
+    for (int c = 0; c < channelCount; ++c)
+        std::copy (input[c] + handoverBegin, input[c] + handoverEnd,
+                   handover[(size_t) c].begin() + (from + handoverBegin - attackFrames));
+
+    const auto [stretchBegin, stretchEnd] =
+        overlapping (attackFrames - stretcherLeadInFrames, std::numeric_limits<int64_t>::max());
+    framesSinceAttack = to;
+
+    if (stretchEnd <= stretchBegin)
+        return;
+
+    for (int c = 0; c < channelCount; ++c)
+        inputPointers[(size_t) c] = input[c] + stretchBegin;
+
+    applyPendingPitch();
+    feedStretcher (inputPointers.data(), stretchEnd - stretchBegin);
+    drainStretcher();
 }
 
 void SoundTouchPitchEngine::searchFromTheSecondSequence()
@@ -392,10 +445,35 @@ void SoundTouchPitchEngine::drainStretcher() noexcept
             if (made == 0)
                 break;
 
-            for (int c = 0; c < channelCount; ++c)
-                queue.append (c, resampled[(size_t) c].data(), made);
+            handOver (made);
         }
     }
+}
+
+void SoundTouchPitchEngine::handOver (int made) noexcept
+{
+    // The shifted sound's frames under the attack are dropped; over the handover it fades in, on a
+    // raised cosine, as the attack fades out.
+    const auto dropped = (int) std::clamp<int64_t> (droppedFrames - framesResampled, 0, made);
+    const auto crossed =
+        (int) std::clamp<int64_t> (droppedFrames + handoverFrames - framesResampled - dropped, 0, made - dropped);
+
+    for (int i = dropped; i < dropped + crossed; ++i)
+    {
+        const auto at = (int) (framesResampled + i - droppedFrames);
+        const auto shifted = (float) (0.5 - 0.5 * std::cos (pi * (at + 0.5) / handoverFrames));
+
+        for (int c = 0; c < channelCount; ++c)
+        {
+            auto& sample = resampled[(size_t) c][(size_t) i];
+            sample = shifted * sample + (1.0f - shifted) * handover[(size_t) c][(size_t) at];
+        }
+    }
+
+    for (int c = 0; c < channelCount; ++c)
+        queue.append (c, resampled[(size_t) c].data() + dropped, made - dropped);
+
+    framesResampled += made;
 }
 
 int SoundTouchPitchEngine::available()

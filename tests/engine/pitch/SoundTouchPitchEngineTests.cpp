@@ -343,10 +343,9 @@ TEST (SoundTouchPitchEngine, ShiftedHighTonesDoNotFoldBack)
 TEST (SoundTouchPitchEngine, StartsTheShiftedSoundWithTheInput)
 {
     // A click at the very start of a sound comes out on the first output frame, whatever the
-    // shift: SoundTouch skips its own start-up delay and the resampler's first frame is centred on
-    // its first input frame. It comes out as the resampler's kernel, whose centre weighs the
-    // cutoff in cycles per input frame, and nothing of it is repeated later.
-    const auto tailFrames = (int) (0.002 * rate);
+    // shift, exactly as it went in: the attack is played as it is before the shifted sound takes
+    // over, so it keeps its place and its level (band-limited resampling would leave the cutoff's
+    // share of it and spread the rest), and nothing of it is repeated later.
     constexpr float tailLevel = 0.01f;
 
     for (const auto semitones : { -24.0f, -12.0f, -5.0f, 7.0f, 12.0f, 24.0f })
@@ -363,10 +362,8 @@ TEST (SoundTouchPitchEngine, StartsTheShiftedSoundWithTheInput)
         const auto output = test::runThroughEngine (engine, sound);
         ASSERT_GT (output.getNumSamples(), (int) (0.25 * rate));
 
-        const auto clickHeight = (float) (StreamResampler::cutoffPerNyquist * std::min (1.0, std::exp2 (-semitones / 12.0)));
-        EXPECT_EQ (test::peak (output, 0), std::abs (output.getSample (0, 0)));
-        EXPECT_NEAR (output.getSample (0, 0), clickHeight, 1.0e-3f * clickHeight);
-        EXPECT_LT (test::lastAbove (output, 0, tailLevel * clickHeight), tailFrames);
+        EXPECT_EQ (output.getSample (0, 0), 1.0f);
+        EXPECT_LT (test::peak (output, 0, 1), tailLevel);
     }
 }
 
