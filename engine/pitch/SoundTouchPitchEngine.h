@@ -22,7 +22,7 @@ class SoundTouch;
     filter on the heap, which cannot happen on the audio thread, whereas its tempo is a plain
     setting. The stretcher always comes first and hears the input's own tones, so every setting
     below is sized for the bass of a kick as it is: the search for the best splice covers more
-    than a period of the lowest tone and each sequence spans several periods where the read-ahead
+    than two periods of the lowest tone and each sequence spans several periods where the read-ahead
     allows it, so the splices keep the period of the tail.
 
     A new pitch takes effect at the stretcher's next sequence that starts after the input frame it
@@ -37,11 +37,25 @@ class SoundTouch;
     what jumps between the extremes of that range need, so nothing allocates afterwards. The output
     is aligned with the input: its first frame is the input's first frame.
 
-    A stretcher moves every point of a sequence in time by its distance from the sequence's start
-    (times 1 / ratio - 1), so a kick's attack keeps its place only at the start of one. The
-    stretcher therefore starts on a sound's attack (AttackFinder), and the frames before it, the
-    silence or faint start ahead of the hit, go out as they came in: the attack lines up with the
-    same sound unshifted, and with the other layers of a kick.
+    Within a sequence the stretched sound plays at the resampler's speed, so it runs ahead of its
+    place (a shift up) or behind it (a shift down) by (1 - 1 / ratio) frames a frame until the next
+    splice brings it back, and a spliced sequence starts on average half the search window ahead.
+    Left alone that moved the end of a kick's boom by up to a third of its length, and a falling
+    pitch with it. The sequences are therefore kept short enough that the sound strays over no
+    more than 15 ms, and the first sequence's tempo sets where the second reads from, so that every
+    later sequence strays around its place rather than to one side of it: the boom ends where it
+    did unshifted, within a few percent, and its tail is in tune.
+
+    The attack is played as it is, unshifted and unstretched, for its first 6 ms from the frame
+    AttackFinder finds, past the envelope peak of a kick; the output then crossfades into the
+    shifted sound over 2 ms. The stretcher starts just ahead of the handover, by the resampler's
+    half kernel played at the ratio, so that it reaches the handover on the same frame of the
+    sound as the attack and the two cross in phase. This measures best of the ways tried:
+    starting the first sequence on the attack plays the attack time-scaled by the ratio, which
+    puts its peak 6 ms late an octave down whatever the sequence's length; played as it is, the
+    click keeps its place and level and the punch its timing (peak within about a millisecond of
+    the unshifted layer's at every shift), while the body from the first cycles on is shifted.
+    The frames before the attack, silence or the faint start of the hit, go out as they came in.
 */
 class SoundTouchPitchEngine final : public IPitchEngine
 {
@@ -66,6 +80,21 @@ private:
     /** Sets the stretcher's sequence, seek window and tempo, and the resampler, for a pitch ratio. */
     void applyRatio (double ratio);
 
+    struct FirstSequence
+    {
+        int frames;
+        double tempo;
+    };
+
+    /** The first sequence's length and tempo, which place every later sequence around its input. */
+    [[nodiscard]] FirstSequence firstSequenceFor (double tempo, int sequence, int seek) const;
+
+    /** The longest sequence that fits the read-ahead budget and keeps the sound near its place. */
+    [[nodiscard]] int sequenceFrames (double tempo, int seek) const;
+
+    /** Input frames the second sequence is moved by to centre the splices on the sound's place. */
+    [[nodiscard]] double centringFrames (double tempo, int sequence, int seek) const;
+
     /** Input frames the stretcher and the resampler hold back, at most, at a ratio. */
     [[nodiscard]] int64_t readAheadFrames (double ratio);
 
@@ -80,11 +109,18 @@ private:
     void searchFromTheSecondSequence();
 
     /** Holds the start of a sound back until its attack is found, letting the frames before the
-        attack out as they are, and starts the stretcher on the attack. */
+        attack out as they are, and then plays from the attack on. */
     void holdUntilTheAttack (const float* const* input, int numFrames) noexcept;
 
-    /** Feeds the stretcher everything held from the attack on, at the pitch set now. */
+    /** Plays everything held from the attack on, at the pitch set now. */
     void startStretcherOnTheAttack() noexcept;
+
+    /** Sends frames from the attack on to the output, the handover and the stretcher. */
+    void playFromTheAttack (const float* const* input, int numFrames) noexcept;
+
+    /** Moves the resampler's latest output to the output queue, crossing it with the attack over
+        the handover. */
+    void handOver (int made) noexcept;
 
     /** Hands frames to SoundTouch. */
     void feedStretcher (const float* const* input, int numFrames) noexcept;
@@ -106,8 +142,11 @@ private:
     double appliedRatio = 1.0;
     bool pitchPending = false, firstSequencePending = true, attackPending = true;
     int64_t pitchPendingFrom = 0;
-    double sequenceHopFrames = 0.0;
+    double sequenceHopFrames = 0.0, maxDriftFrames = 0.0;
     int overlapFrames = 0, seekFrames = 0, longestSequenceFrames = 0, readAheadBudgetFrames = 0;
     int latencyFrames = 0;
+    int attackFrames = 0, handoverFrames = 0, droppedFrames = 0, stretcherLeadInFrames = 0;
+    std::vector<std::vector<float>> handover;
+    int64_t framesSinceAttack = 0, framesResampled = 0;
     int64_t framesStretched = 0, framesPushed = 0, framesRetrieved = 0;
 };

@@ -343,10 +343,9 @@ TEST (SoundTouchPitchEngine, ShiftedHighTonesDoNotFoldBack)
 TEST (SoundTouchPitchEngine, StartsTheShiftedSoundWithTheInput)
 {
     // A click at the very start of a sound comes out on the first output frame, whatever the
-    // shift: SoundTouch skips its own start-up delay and the resampler's first frame is centred on
-    // its first input frame. It comes out as the resampler's kernel, whose centre weighs the
-    // cutoff in cycles per input frame, and nothing of it is repeated later.
-    const auto tailFrames = (int) (0.002 * rate);
+    // shift, exactly as it went in: the attack is played as it is before the shifted sound takes
+    // over, so it keeps its place and its level (band-limited resampling would leave the cutoff's
+    // share of it and spread the rest), and nothing of it is repeated later.
     constexpr float tailLevel = 0.01f;
 
     for (const auto semitones : { -24.0f, -12.0f, -5.0f, 7.0f, 12.0f, 24.0f })
@@ -363,10 +362,8 @@ TEST (SoundTouchPitchEngine, StartsTheShiftedSoundWithTheInput)
         const auto output = test::runThroughEngine (engine, sound);
         ASSERT_GT (output.getNumSamples(), (int) (0.25 * rate));
 
-        const auto clickHeight = (float) (StreamResampler::cutoffPerNyquist * std::min (1.0, std::exp2 (-semitones / 12.0)));
-        EXPECT_EQ (test::peak (output, 0), std::abs (output.getSample (0, 0)));
-        EXPECT_NEAR (output.getSample (0, 0), clickHeight, 1.0e-3f * clickHeight);
-        EXPECT_LT (test::lastAbove (output, 0, tailLevel * clickHeight), tailFrames);
+        EXPECT_EQ (output.getSample (0, 0), 1.0f);
+        EXPECT_LT (test::peak (output, 0, 1), tailLevel);
     }
 }
 
@@ -698,3 +695,77 @@ TEST (SoundTouchPitchEngine, JumpsBetweenTheExtremesNeitherAllocateNorFree)
     }
 }
 } // namespace
+
+namespace
+{
+/** A tone of a fixed pitch under an exponential decay, like the long boom of an 808. */
+juce::AudioBuffer<float> decayingTone (double hostRate, double frequency, double decaySeconds, double seconds)
+{
+    const auto lead = (int) std::lround (0.05 * hostRate);
+    juce::AudioBuffer<float> audio (stereo, lead + (int) std::lround (seconds * hostRate));
+    audio.clear();
+    for (int i = 0; i < audio.getNumSamples() - lead; ++i)
+        for (int c = 0; c < stereo; ++c)
+            audio.setSample (
+                c, lead + i,
+                0.9f * (float) (std::sin (twoPi * frequency * i / hostRate) * std::exp (-i / hostRate / decaySeconds)));
+    return audio;
+}
+
+/** renderLayer on a rig that prepares only what its note needs, which is quicker for one note. */
+juce::AudioBuffer<float> renderOnDemand (const juce::AudioBuffer<float>& sound, double hostRate, float semitones, double seconds)
+{
+    test::Rig rig (hostRate, 128, test::Rig::preparedOnDemand);
+    rig.load (0, sound, hostRate);
+    auto& params = rig.layer (0).params;
+    params.keyTrack = false;
+    params.pitchEngine = soundTouchEngine;
+    params.pitch = semitones;
+    params.envelope.releaseMs = 2000.0f;
+    rig.noteOn();
+    return rig.renderSeconds (seconds);
+}
+} // namespace
+
+TEST (SoundTouchPitchEngine, KeepsTheLengthAndTheTailPitchOfAKick)
+{
+    // A shifted boom lasts as long as the original: from the onset to the last sample at -60 dB
+    // within 3 % of the same layer unshifted, on the generated kicks (the acoustic one ends 0.4 s
+    // after its onset, so 3 % is 12 ms) and on a long decaying tone, at 44.1 and 96 kHz. A sound
+    // that comes out early or late within the stretcher's sequences moves its end and, on a
+    // falling pitch, reads as mistuned: the tail's pitch is the original's moved by the shift
+    // within 5 cents, the default engine's tolerance.
+    constexpr double lengthTolerance = 0.03;
+    constexpr double toleranceCents = 5.0;
+
+    for (const auto hostRate : { 44100.0, 96000.0 })
+    {
+        struct Sound
+        {
+            std::string name;
+            juce::AudioBuffer<float> audio;
+            double seconds, tailHz;
+        };
+        std::vector<Sound> sounds;
+        for (const auto& shape : quality::generatedKicks())
+            sounds.push_back ({ shape.name, quality::generateKick (shape, hostRate), shape.seconds + 0.3, 0.0 });
+        sounds.push_back ({ "decaying tone", decayingTone (hostRate, 55.0, 0.3, 2.5), 2.8, 55.0 });
+
+        for (const auto& sound : sounds)
+        {
+            const auto measure = [&] (const juce::AudioBuffer<float>& audio, double expectedHz)
+            { return quality::measure (audio.getReadPointer (0), audio.getNumSamples(), hostRate, expectedHz); };
+            const auto original = measure (renderOnDemand (sound.audio, hostRate, 0.0f, sound.seconds), sound.tailHz);
+
+            for (const auto semitones : { -12.0f, -7.0f, -5.0f, -1.0f, 3.0f, 7.0f, 12.0f })
+            {
+                SCOPED_TRACE (sound.name + " at " + std::to_string (hostRate) + " Hz, semitones " + std::to_string (semitones));
+                const auto expectedHz = sound.tailHz * std::exp2 (semitones / 12.0);
+                const auto shifted = measure (renderOnDemand (sound.audio, hostRate, semitones, sound.seconds), expectedHz);
+                const auto change = quality::compare (original, shifted, semitones);
+                EXPECT_NEAR (change.lengthRatio, 1.0, lengthTolerance);
+                EXPECT_LE (std::abs (change.tailCents), toleranceCents);
+            }
+        }
+    }
+}
