@@ -420,6 +420,11 @@ void SpectralStretch::transposeChannel (int channel, int onset) noexcept
     // A shift of one bin turns the frame by this many radians per sample from the frame's centre.
     const auto radiansPerSampleBin = twoPi / fftSize;
     const auto onsetFromCentre = onset - blockLength / 2;
+    // A frame whose onset lies in its first quarter holds the onset at under a quarter of its
+    // peak weight, and overlaps the later frames for longest: it carries its rotations on, so
+    // that the body stays continuous where the partials glide, instead of being lined up on the
+    // onset with a frequency estimate that differs from its neighbour's.
+    const auto pinned = onset >= blockLength / 4;
 
     for (int r = 0; r < numPeaks; ++r)
     {
@@ -442,8 +447,8 @@ void SpectralStretch::transposeChannel (int channel, int onset) noexcept
 
         const auto shift = (factor - 1.0f) * frequency;
         peakShifts[(size_t) r] = shift;
-        peakRotations[(size_t) r] = onset >= 0 ? (float) wrapPhase (-shift * radiansPerSampleBin * onsetFromCentre)
-                                               : (float) wrapPhase (rotation[k] + shift * radiansPerBin);
+        peakRotations[(size_t) r] = pinned ? (float) wrapPhase (-shift * radiansPerSampleBin * onsetFromCentre)
+                                           : (float) wrapPhase (rotation[k] + shift * radiansPerBin);
     }
 
     std::fill (transposed, transposed + numBins, Complex{});

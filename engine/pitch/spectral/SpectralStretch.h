@@ -32,9 +32,10 @@ namespace spectral
     the regions only add up to the original's shape (a click stays a click) at the time where
     every theta equals -2 pi df t. Accumulated from frame to frame, that time would be wherever the
     accumulation began, up to a block away from the sound. So in every frame of a channel that
-    holds a sharp onset after near-silence, each region's rotation is set to -2 pi df t with t the
-    onset's time from the frame's centre, and later frames accumulate from there, which keeps the
-    onset as that time. The attack then comes out in place and as sharp and loud as the original,
+    holds a sharp onset after near-silence (past the first quarter of its block, where the window
+    gives the onset weight), each region's rotation is set to -2 pi df t with t the onset's time
+    from the frame's centre, and later frames accumulate from there, which keeps the onset as
+    that time. The attack then comes out in place and as sharp and loud as the original,
     shifted; the body and tail keep the accumulated phases and so their exact pitch. (Playing the
     attack resampled instead would stretch a lowered kick's punch in time, and a shorter block
     for the attack would cost resolution in the low partials a kick is made of.)
@@ -133,8 +134,8 @@ private:
     static constexpr float onsetRisenShare = 0.1f;
 
     /** Turns one channel's spectrum into its transposed spectrum. onset is where in the block this
-        channel's sound begins after near-silence (the rotations are reset to line up there), or
-        -1 to carry the rotations on from the previous frame. */
+        channel's sound begins after near-silence (from the block's first quarter on, the rotations
+        are reset to line up there), or -1 to carry the rotations on from the previous frame. */
     void transposeChannel (int channel, int onset) noexcept;
 
     /** Copies a half spectrum where the interpolation can read a bin beyond either end; returns
