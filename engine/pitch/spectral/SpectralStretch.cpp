@@ -201,14 +201,14 @@ void SpectralStretch::stream (const float* const* input, float* const* output, i
     }
 }
 
-int SpectralStretch::findOnset (uint32_t blockStart) const noexcept
+int SpectralStretch::findOnset (uint32_t blockStart, int firstChannel, int endChannel) const noexcept
 {
     const auto inputRingSize = (size_t) inputMask + 1;
     const auto sampleAt = [&] (int channel, int i)
     { return std::abs (inputRing[(size_t) channel * inputRingSize + ((blockStart + (uint32_t) i) & inputMask)]); };
 
     float loudest = 0.0f;
-    for (int channel = 0; channel < numChannels; ++channel)
+    for (int channel = firstChannel; channel < endChannel; ++channel)
         for (int i = 0; i < blockLength; ++i)
             loudest = std::max (loudest, sampleAt (channel, i));
 
@@ -219,7 +219,7 @@ int SpectralStretch::findOnset (uint32_t blockStart) const noexcept
     const auto firstReaching = [&] (float level)
     {
         for (int i = 0; i < blockLength; ++i)
-            for (int channel = 0; channel < numChannels; ++channel)
+            for (int channel = firstChannel; channel < endChannel; ++channel)
                 if (sampleAt (channel, i) >= level)
                     return i;
         return blockLength;
@@ -261,7 +261,7 @@ void SpectralStretch::runFrame() noexcept
     // A frame holding a sharp onset after near-silence would spread the onset's energy over the
     // whole window, ahead of it too: its part before the onset is left out (a phase vocoder's
     // pre-echo, and the smeared attack that follows from it).
-    const auto onset = findOnset (framesStreamed - (uint32_t) blockLength);
+    const auto onset = findOnset (framesStreamed - (uint32_t) blockLength, 0, numChannels);
     const auto lastBin = numBins - 1;
     const auto fftMask = (uint32_t) fftSize - 1;
     const auto blockStart = framesStreamed - (uint32_t) blockLength;
@@ -300,9 +300,11 @@ void SpectralStretch::runFrame() noexcept
                 spectrumSecond[k] = Complex (Precise (0.0, -0.5) * (z - mirrored));
         }
 
-        transposeChannel (first);
+        // Each channel lines its rotations up on its own onset, so that it comes out as if
+        // processed alone and every channel's click stays where it was.
+        transposeChannel (first, findOnset (blockStart, first, first + 1));
         if (paired)
-            transposeChannel (second);
+            transposeChannel (second, findOnset (blockStart, second, second + 1));
 
         auto* outFirst = transposedSpectrumOf (first);
         auto* outSecond = paired ? transposedSpectrumOf (second) : nullptr;
@@ -375,7 +377,7 @@ void SpectralStretch::addInterpolatedRegion (const Complex* extended, Complex* t
     }
 }
 
-void SpectralStretch::transposeChannel (int channel) noexcept
+void SpectralStretch::transposeChannel (int channel, int onset) noexcept
 {
     const auto* spectrum = spectrumOf (channel);
     auto* previous = previousSpectrumOf (channel);
@@ -415,6 +417,14 @@ void SpectralStretch::transposeChannel (int channel) noexcept
     // The phase a bin's centre frequency advances by in one interval, per bin of frequency.
     // Products with it reach thousands of radians at high bins, so they are formed in double.
     const auto radiansPerBin = twoPi * interval / fftSize;
+    // A shift of one bin turns the frame by this many radians per sample from the frame's centre.
+    const auto radiansPerSampleBin = twoPi / fftSize;
+    const auto onsetFromCentre = onset - blockLength / 2;
+    // A frame whose onset lies in its first quarter holds the onset at under a quarter of its
+    // peak weight, and overlaps the later frames for longest: it carries its rotations on, so
+    // that the body stays continuous where the partials glide, instead of being lined up on the
+    // onset with a frequency estimate that differs from its neighbour's.
+    const auto pinned = onset >= blockLength / 4;
 
     for (int r = 0; r < numPeaks; ++r)
     {
@@ -437,7 +447,8 @@ void SpectralStretch::transposeChannel (int channel) noexcept
 
         const auto shift = (factor - 1.0f) * frequency;
         peakShifts[(size_t) r] = shift;
-        peakRotations[(size_t) r] = (float) wrapPhase (rotation[k] + shift * radiansPerBin);
+        peakRotations[(size_t) r] = pinned ? (float) wrapPhase (-shift * radiansPerSampleBin * onsetFromCentre)
+                                           : (float) wrapPhase (rotation[k] + shift * radiansPerBin);
     }
 
     std::fill (transposed, transposed + numBins, Complex{});

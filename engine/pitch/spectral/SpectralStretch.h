@@ -28,6 +28,18 @@ namespace spectral
     continuous while its pitch moves and it sounds at exactly the transposed frequency. With no
     transposition the regions stay in place unrotated and the output equals the input.
 
+    Phase reset at an onset: a region moved by df and turned by theta keeps its time envelope, but
+    the regions only add up to the original's shape (a click stays a click) at the time where
+    every theta equals -2 pi df t. Accumulated from frame to frame, that time would be wherever the
+    accumulation began, up to a block away from the sound. So in every frame of a channel that
+    holds a sharp onset after near-silence (past the first quarter of its block, where the window
+    gives the onset weight), each region's rotation is set to -2 pi df t with t the onset's time
+    from the frame's centre, and later frames accumulate from there, which keeps the onset as
+    that time. The attack then comes out in place and as sharp and loud as the original,
+    shifted; the body and tail keep the accumulated phases and so their exact pitch. (Playing the
+    attack resampled instead would stretch a lowered kick's punch in time, and a shorter block
+    for the attack would cost resolution in the low partials a kick is made of.)
+
     The inverse transform is windowed again with a Hann window, scaled so that the overlapping
     analysis-times-synthesis windows sum to one for any interval, and overlap-added into the
     output. Output lags input by the block length.
@@ -95,10 +107,10 @@ private:
     /** Analyses the last block of input, transposes it and overlap-adds the result. */
     void runFrame() noexcept;
 
-    /** Where, in the block starting at blockStart, a sharp onset follows near-silence: the first
-        frame at -40 dB of the block's peak, when -20 dB follows within onsetRiseFrames(); -1 when
-        the block holds no such onset. */
-    [[nodiscard]] int findOnset (uint32_t blockStart) const noexcept;
+    /** Where, in the block starting at blockStart, a sharp onset follows near-silence in channels
+        firstChannel..endChannel - 1: the first frame at -40 dB of their peak in the block, when
+        -20 dB follows within onsetRiseFrames(); -1 when the block holds no such onset. */
+    [[nodiscard]] int findOnset (uint32_t blockStart, int firstChannel, int endChannel) const noexcept;
 
     /** The share of a synthesised frame's sample at frameIndex that is kept: none before the
         onset, a short fade up to it, all from it on. */
@@ -121,8 +133,10 @@ private:
     static constexpr float onsetStartShare = 0.01f;
     static constexpr float onsetRisenShare = 0.1f;
 
-    /** Turns one channel's spectrum into its transposed spectrum. */
-    void transposeChannel (int channel) noexcept;
+    /** Turns one channel's spectrum into its transposed spectrum. onset is where in the block this
+        channel's sound begins after near-silence (from the block's first quarter on, the rotations
+        are reset to line up there), or -1 to carry the rotations on from the previous frame. */
+    void transposeChannel (int channel, int onset) noexcept;
 
     /** Copies a half spectrum where the interpolation can read a bin beyond either end; returns
         the copy's bin 0. */

@@ -44,12 +44,14 @@ void forEveryKickAndShift (int engineType, Check&& check)
 
 TEST (PitchEngineQuality, TheSpectralEngineKeepsAttacksClean)
 {
-    // Smear and pre-echo of the unshifted kicks are a fraction of a millisecond and below -100 dB;
-    // a frame of the spectral engine spans 120 ms, which smeared onsets over about 40 ms.
+    // Smear and pre-echo of the unshifted kicks are a fraction of a millisecond and below -100 dB.
+    // A frame of the spectral engine spans 120 ms, which would smear onsets over about 40 ms; the
+    // onset gate and the phase reset at the onset keep the smear under half a millisecond, and
+    // 2 ms is still well under what a listener hears as a softened hit.
     forEveryKickAndShift (signalsmithEngine,
                           [] (const quality::Change& change)
                           {
-                              EXPECT_LE (change.smearMs, 5.0);
+                              EXPECT_LE (change.smearMs, 2.0);
                               EXPECT_LE (change.preEchoDb, -40.0);
                               EXPECT_LE (std::abs (change.onsetShiftMs), 1.0);
                               EXPECT_LE (std::abs (change.tailCents), 5.0);

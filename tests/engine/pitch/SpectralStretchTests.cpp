@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AttackQuality.h"
 #include "engine/pitch/spectral/ComplexFft.h"
 #include "engine/pitch/spectral/SpectralStretch.h"
 #include "support/AllocationCounter.h"
@@ -331,6 +332,47 @@ TEST (SpectralStretch, DelaysAClickByTheReportedLatency)
             EXPECT_EQ (indexOfPeak (y), latency);
             EXPECT_GE (y[(size_t) latency], c.minimumPeak);
         }
+    }
+}
+
+TEST (SpectralStretch, KeepsAClickAfterSilenceInPlaceAndAsLoudAtAnyShift)
+{
+    // Clicks that start sounds after silence, away from any frame's centre, at different places in
+    // each channel, and a second sound later in the stream: each comes out at its own place (plus
+    // the latency) and at least as loud as 3 dB under what band-limited resampling leaves of it.
+    // The loudest sample of a transposed click may fall a sample either side by rounding alone.
+    constexpr float clickLevel = 0.5f;
+    constexpr int placeTolerance = 1;
+    const auto quietGap = (int) (0.4f * sampleRate);
+    const std::vector<std::vector<int>> clicksPerChannel{ { (int) (0.3f * sampleRate) + 37, (int) (0.8f * sampleRate) + 555 },
+                                                          { (int) (0.3f * sampleRate) + 340, (int) (0.8f * sampleRate) + 901 } };
+
+    for (const auto semitones : { -12.0f, -5.0f, 1.0f, 7.0f, 12.0f })
+    {
+        SCOPED_TRACE ("semitones " + std::to_string (semitones));
+        SpectralStretch stretch;
+        stretch.presetDefault (stereo, sampleRate);
+        stretch.setTransposeSemitones (semitones);
+        const auto latency = latencyOf (stretch);
+
+        Channels input (stereo, Signal ((size_t) (1.3f * sampleRate), 0.0f));
+        for (size_t c = 0; c < input.size(); ++c)
+            for (const auto at : clicksPerChannel[c])
+                input[c][(size_t) at] = clickLevel;
+
+        const auto output = run (stretch, input, 64);
+        const auto expectedPeak = clickLevel * quality::resampledImpulsePeak (std::exp2 (semitones / 12.0));
+
+        for (size_t c = 0; c < input.size(); ++c)
+            for (const auto at : clicksPerChannel[c])
+            {
+                SCOPED_TRACE ("channel " + std::to_string (c) + ", click at " + std::to_string (at));
+                const auto from = output[c].begin() + at + latency - quietGap / 2;
+                const auto loudest =
+                    std::max_element (from, from + quietGap, [] (float a, float b) { return std::abs (a) < std::abs (b); });
+                EXPECT_NEAR ((int) (loudest - output[c].begin()), at + latency, placeTolerance);
+                EXPECT_GE (test::decibels (std::abs (*loudest) / expectedPeak), -3.0);
+            }
     }
 }
 
