@@ -461,29 +461,38 @@ int64_t RubberBandPitchEngine::chooseHandover() const noexcept
 {
     // Agreement at a point: the normalised cross-correlation of the input and the stretcher's
     // output over the cross-fade that would start there, times the ratio of their energies, so
-    // that the fade neither cancels the body nor drops into a dip of the stretcher's output.
+    // that the fade neither cancels the body nor drops into a dip of the stretcher's output. The
+    // sums slide along with the point.
     const auto earliest = attackFrame + timing.earliestFrames;
+    double product = 0.0, inputEnergy = 0.0, stretchedEnergy = 0.0;
+
+    const auto slide = [&] (int64_t frame, double sign)
+    {
+        for (int c = 0; c < channelCount; ++c)
+        {
+            const auto in = (double) inputHead[(size_t) c][(size_t) frame];
+            const auto stretched = (double) stretchedHead[(size_t) c][(size_t) frame];
+            product += sign * in * stretched;
+            inputEnergy += sign * in * in;
+            stretchedEnergy += sign * stretched * stretched;
+        }
+    };
+
+    for (int i = 0; i < timing.fadeFrames; ++i)
+        slide (earliest + i, 1.0);
+
     auto best = earliest;
     auto bestAgreement = -2.0;
 
     for (auto start = earliest; start <= earliest + timing.searchFrames; ++start)
     {
-        double product = 0.0, inputEnergy = 0.0, stretchedEnergy = 0.0;
-
-        for (int c = 0; c < channelCount; ++c)
+        if (start > earliest)
         {
-            const auto* in = inputHead[(size_t) c].data() + start;
-            const auto* stretched = stretchedHead[(size_t) c].data() + start;
-
-            for (int i = 0; i < timing.fadeFrames; ++i)
-            {
-                product += (double) in[i] * stretched[i];
-                inputEnergy += (double) in[i] * in[i];
-                stretchedEnergy += (double) stretched[i] * stretched[i];
-            }
+            slide (start - 1, -1.0);
+            slide (start + timing.fadeFrames - 1, 1.0);
         }
 
-        const auto norm = std::sqrt (inputEnergy * stretchedEnergy);
+        const auto norm = std::sqrt (std::max (0.0, inputEnergy) * std::max (0.0, stretchedEnergy));
         auto agreement = norm > 1.0e-12 ? product / norm : 0.0;
 
         if (agreement > 0.0)
