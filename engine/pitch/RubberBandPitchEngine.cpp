@@ -50,6 +50,27 @@ constexpr int scaleDenominatorLimit = 2048;
 // The downward stretcher's highest scale: the fraction in range closest to unity from below.
 constexpr double highestDownwardScale = (scaleDenominatorLimit - 1.0) / scaleDenominatorLimit;
 
+// The attack: the attack finder's lookahead; the earliest hand-over to the stretcher after the
+// attack, the span of hand-over points tried after it and the cross-fade, whose length is also
+// the window over which the input and the stretcher's output are compared. The span covers a
+// beat between a kick's body and the same body shifted a fourth (the slowest beat the generated
+// kicks need: the input and the stretcher's output can stay out of phase for over 16 ms).
+constexpr double attackLookaheadMs = 3.0;
+constexpr double earliestHandoverMs = 4.0;
+constexpr double handoverSearchMs = 24.0;
+constexpr double handoverFadeMs = 4.0;
+
+// The first hand-over point whose agreement reaches this, at its local best, is taken; failing
+// that, the best in the span.
+constexpr double goodAgreement = 0.7;
+
+// A sound whose attack is not found this soon after its start plays through the stretcher alone;
+// the start of a sound is kept this long, which covers the latest attack and its hand-over.
+constexpr double attackSearchSeconds = 0.15;
+constexpr double headSeconds = 0.22;
+
+constexpr double pi = 3.14159265358979323846;
+
 // Silence is fed at each scale in pieces of this many frames until the stretcher has made output
 // at that scale (its resampler has then run with it), up to a limit.
 constexpr int fillFrames = 256;
@@ -115,6 +136,15 @@ void RubberBandPitchEngine::prepare (double sampleRate, int numChannels)
     padPointers.assign ((size_t) channelCount, nullptr);
     leadIn.assign ((size_t) channelCount, std::vector<float> ((size_t) maxStartFrames, 0.0f));
 
+    const auto frames = [sampleRate] (double ms) { return (int) std::lround (ms * sampleRate / 1000.0); };
+    timing = { frames (earliestHandoverMs), frames (handoverSearchMs), frames (handoverFadeMs) };
+    headCapacity = frames (1000.0 * headSeconds) + 2 * maxProcessFrames;
+    maxAttackSearchFrames = frames (1000.0 * attackSearchSeconds);
+    inputHead.assign ((size_t) channelCount, std::vector<float> ((size_t) headCapacity, 0.0f));
+    stretchedHead.assign ((size_t) channelCount, std::vector<float> ((size_t) headCapacity, 0.0f));
+    mixed.assign ((size_t) channelCount, std::vector<float> ((size_t) maxProcessFrames, 0.0f));
+    attackFinder.prepare (channelCount, frames (attackLookaheadMs), maxProcessFrames);
+
     buildStretchers();
 }
 
@@ -152,6 +182,7 @@ void RubberBandPitchEngine::buildStretchers()
     queue.clear();
     startPending = true;
     framesToDrop = 0;
+    attackStage = AttackStage::done;
 }
 
 void RubberBandPitchEngine::growBuffersToCapacity (Stretcher& toGrow, std::initializer_list<double> scales)
@@ -160,6 +191,7 @@ void RubberBandPitchEngine::growBuffersToCapacity (Stretcher& toGrow, std::initi
     // fractions and with the extremes of the range. The resampler keeps two tables and alternates
     // between them at every change of ratio: an odd number of scales, run through twice, puts
     // each scale into both.
+    attackStage = AttackStage::done;
     const std::vector<float> quiet ((size_t) fillFrames, 0.0f);
     const std::vector<const float*> input ((size_t) channelCount, quiet.data());
     stretcher = &toGrow;
@@ -212,6 +244,7 @@ void RubberBandPitchEngine::reset()
     queue.clear();
     startPending = true;
     framesToDrop = 0;
+    attackStage = AttackStage::done;
 }
 
 void RubberBandPitchEngine::renew()
@@ -250,6 +283,7 @@ void RubberBandPitchEngine::startSound (const float* const* sound, int numFrames
     // then goes on without a step from silence, which the stretcher would spread into a click.
     startPending = false;
     stretcher = &stretcherFor (pitchScale);
+    resetAttack();
 
     if (stretcher->getPitchScale() != pitchScale)
         stretcher->setPitchScale (pitchScale);
@@ -284,7 +318,10 @@ int RubberBandPitchEngine::getLatencySamples()
     if (stretcher == nullptr || !startPending)
         return 0;
 
-    return (int) std::min (stretcherFor (pitchScale).getPreferredStartPad(), (size_t) maxStartFrames);
+    // The voice hands over the lead-in and the attack's hold at once, so the first output is
+    // ready after the pre-roll.
+    const auto pad = (int) std::min (stretcherFor (pitchScale).getPreferredStartPad(), (size_t) maxStartFrames);
+    return pad + (int) attackHoldFrames();
 }
 
 bool RubberBandPitchEngine::preroll (const float* const* input, int numFrames)
@@ -316,6 +353,8 @@ void RubberBandPitchEngine::push (const float* const* input, int numFrames)
 
         stretcher->process (inputPointers.data(), (size_t) frames, false);
         drain();
+        followAttack (inputPointers.data(), frames);
+        emitDecidedFrames();
     }
 }
 
@@ -337,10 +376,28 @@ int RubberBandPitchEngine::drain()
 
         const auto dropped = std::min (got, framesToDrop);
         framesToDrop -= dropped;
+        const auto kept = got - dropped;
 
-        for (int c = 0; c < channelCount; ++c)
-            queue.append (c, work[(size_t) c].data() + dropped, got - dropped);
+        if (attackStage != AttackStage::done && stretchedFrames + kept > headCapacity)
+            finishAttack();
 
+        if (attackStage == AttackStage::done)
+        {
+            // Frames already played from the input are skipped.
+            const auto skipped = (int) std::clamp (emittedFrames - stretchedFrames, (int64_t) 0, (int64_t) kept);
+
+            for (int c = 0; c < channelCount; ++c)
+                queue.append (c, work[(size_t) c].data() + dropped + skipped, kept - skipped);
+
+            emittedFrames = std::max (emittedFrames, stretchedFrames + kept);
+        }
+        else
+        {
+            for (int c = 0; c < channelCount; ++c)
+                std::copy_n (work[(size_t) c].data() + dropped, kept, stretchedHead[(size_t) c].data() + stretchedFrames);
+        }
+
+        stretchedFrames += kept;
         total += got;
     }
 }
@@ -353,4 +410,172 @@ int RubberBandPitchEngine::available()
 int RubberBandPitchEngine::retrieve (float* const* output, int numFrames)
 {
     return queue.retrieve (output, numFrames);
+}
+
+int64_t RubberBandPitchEngine::attackHoldFrames() const noexcept
+{
+    return (int64_t) timing.earliestFrames + timing.searchFrames + timing.fadeFrames;
+}
+
+void RubberBandPitchEngine::resetAttack() noexcept
+{
+    attackStage = AttackStage::seeking;
+    attackFinder.reset();
+    inputFrames = stretchedFrames = emittedFrames = releasedFrames = 0;
+    attackFrame = handoverFrame = -1;
+}
+
+void RubberBandPitchEngine::followAttack (const float* const* input, int numFrames) noexcept
+{
+    if (attackStage == AttackStage::done)
+        return;
+
+    const auto kept = (int) std::clamp ((int64_t) headCapacity - inputFrames, (int64_t) 0, (int64_t) numFrames);
+
+    for (int c = 0; c < channelCount; ++c)
+        std::copy_n (input[c], kept, inputHead[(size_t) c].data() + inputFrames);
+
+    inputFrames += numFrames;
+
+    if (attackStage != AttackStage::seeking)
+        return;
+
+    attackFinder.hold (input, numFrames);
+
+    if (attackFinder.found())
+    {
+        attackFrame = releasedFrames + attackFinder.framesBeforeAttack();
+        attackStage = AttackStage::handingOver;
+        return;
+    }
+
+    const auto before = attackFinder.framesBeforeAttack();
+    releasedFrames += before;
+    attackFinder.release (before);
+
+    if (inputFrames > maxAttackSearchFrames)
+        finishAttack();
+}
+
+int64_t RubberBandPitchEngine::chooseHandover() const noexcept
+{
+    // Agreement at a point: the normalised cross-correlation of the input and the stretcher's
+    // output over the cross-fade that would start there, times the ratio of their energies, so
+    // that the fade neither cancels the body nor drops into a dip of the stretcher's output. The
+    // sums slide along with the point.
+    const auto earliest = attackFrame + timing.earliestFrames;
+    double product = 0.0, inputEnergy = 0.0, stretchedEnergy = 0.0;
+
+    const auto slide = [&] (int64_t frame, double sign)
+    {
+        for (int c = 0; c < channelCount; ++c)
+        {
+            const auto in = (double) inputHead[(size_t) c][(size_t) frame];
+            const auto stretched = (double) stretchedHead[(size_t) c][(size_t) frame];
+            product += sign * in * stretched;
+            inputEnergy += sign * in * in;
+            stretchedEnergy += sign * stretched * stretched;
+        }
+    };
+
+    for (int i = 0; i < timing.fadeFrames; ++i)
+        slide (earliest + i, 1.0);
+
+    auto best = earliest;
+    auto bestAgreement = -2.0;
+
+    for (auto start = earliest; start <= earliest + timing.searchFrames; ++start)
+    {
+        if (start > earliest)
+        {
+            slide (start - 1, -1.0);
+            slide (start + timing.fadeFrames - 1, 1.0);
+        }
+
+        const auto norm = std::sqrt (std::max (0.0, inputEnergy) * std::max (0.0, stretchedEnergy));
+        auto agreement = norm > 1.0e-12 ? product / norm : 0.0;
+
+        if (agreement > 0.0)
+            agreement *= std::min (inputEnergy, stretchedEnergy) / std::max (inputEnergy, stretchedEnergy);
+
+        if (agreement > bestAgreement)
+        {
+            bestAgreement = agreement;
+            best = start;
+        }
+        else if (bestAgreement >= goodAgreement)
+        {
+            break;
+        }
+    }
+
+    return best;
+}
+
+float RubberBandPitchEngine::attackSample (int channel, int64_t frame) const noexcept
+{
+    const auto in = inputHead[(size_t) channel][(size_t) frame];
+
+    if (handoverFrame < 0 || frame < handoverFrame)
+        return in;
+
+    const auto stretched = stretchedHead[(size_t) channel][(size_t) frame];
+    const auto x = (double) (frame - handoverFrame + 1) / (double) (timing.fadeFrames + 1);
+    const auto toStretched = (float) (0.5 - 0.5 * std::cos (pi * x));
+    return in + toStretched * (stretched - in);
+}
+
+void RubberBandPitchEngine::emitDecidedFrames() noexcept
+{
+    if (attackStage == AttackStage::done)
+        return;
+
+    // Output stays the hold behind the stretcher's from the sound's start to the end of the
+    // attack, so the voice never waits for more input at the hand-over than at the start.
+    const auto behindStretched = stretchedFrames - attackHoldFrames();
+    auto limit = std::min (releasedFrames, behindStretched);
+
+    if (attackStage == AttackStage::handingOver)
+    {
+        const auto latestEnd = attackFrame + attackHoldFrames();
+
+        if (handoverFrame < 0 && stretchedFrames >= latestEnd)
+            handoverFrame = chooseHandover();
+
+        limit = handoverFrame < 0 ? std::min (attackFrame + timing.earliestFrames, behindStretched)
+                                  : handoverFrame + timing.fadeFrames;
+    }
+
+    while (emittedFrames < limit)
+    {
+        const auto frames = (int) std::min ((int64_t) maxProcessFrames, limit - emittedFrames);
+
+        for (int c = 0; c < channelCount; ++c)
+        {
+            auto& out = mixed[(size_t) c];
+
+            for (int i = 0; i < frames; ++i)
+                out[(size_t) i] = attackSample (c, emittedFrames + i);
+
+            queue.append (c, out.data(), frames);
+        }
+
+        emittedFrames += frames;
+    }
+
+    if (handoverFrame >= 0 && emittedFrames >= handoverFrame + timing.fadeFrames)
+        finishAttack();
+}
+
+void RubberBandPitchEngine::finishAttack() noexcept
+{
+    attackStage = AttackStage::done;
+
+    if (stretchedFrames > emittedFrames)
+    {
+        for (int c = 0; c < channelCount; ++c)
+            queue.append (c, stretchedHead[(size_t) c].data() + emittedFrames, (int) (stretchedFrames - emittedFrames));
+
+        emittedFrames = stretchedFrames;
+    }
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <vector>
 
 #include "../ChannelFifo.h"
+#include "AttackFinder.h"
 #include "IPitchEngine.h"
 
 namespace RubberBand
@@ -27,6 +29,22 @@ class RubberBandStretcher;
     Each sound starts with the lead-in the library asks for, and the library's start delay is
     dropped from the output, so the output lines up with the input like the other engines' after
     their pre-roll.
+
+    The library spreads a kick's attack (a click an octave down comes out 15 dB low and a
+    shifted kick's envelope peaks up to 17 ms late, more at 96 kHz, where its analysis windows
+    are longer in frames), so a sound's attack goes out as it came in and the stretcher takes
+    over within its first cycles: the attack is found (AttackFinder), the frames up to it and the
+    first milliseconds after it are the input itself, and the hand-over is the point, from 4 to
+    28 ms after the attack, where the input and the stretcher's output agree best over the 4 ms
+    cross-fade that follows (normalised cross-correlation times their energy ratio; the first
+    local best of 0.7 or more is taken), so the fade neither cancels the body nor falls into a
+    dip of the stretcher's output. The output is held that span behind the stretcher's until the
+    hand-over, and the pre-roll includes it. Measured on the generated kicks against the other
+    ways: resampling the attack instead (pitch-exact) stretches its envelope in time, and an
+    octave down the peak still comes 6-12 ms late; the library's short window keeps the attack
+    but detunes 40-120 Hz tones by 55-380 cents; the faster engine (R2) and the high-speed pitch
+    mode keep the envelope's shape worse a fifth up (correlation 0.16-0.92). The body from the
+    hand-over on is the stretcher's, at its exact pitch and length.
 
     Shifts are limited to three octaves either way, and the pitch scale is rounded to a fraction with
     a small denominator (within half a cent), which bounds the tables the library's resampler
@@ -80,6 +98,28 @@ private:
     /** Runs a stretcher at the scales of its range that need its largest buffers and tables. */
     void growBuffersToCapacity (Stretcher& toGrow, std::initializer_list<double> scales);
 
+    /** Forgets the attack of the last sound and looks for the next one. */
+    void resetAttack() noexcept;
+
+    /** Keeps the start of a sound's input and looks for its attack in it. */
+    void followAttack (const float* const* input, int numFrames) noexcept;
+
+    /** The hand-over point where the input and the stretcher's output agree best. */
+    [[nodiscard]] int64_t chooseHandover() const noexcept;
+
+    /** Queues every output frame of the sound's start that can be decided now. */
+    void emitDecidedFrames() noexcept;
+
+    /** A frame of the sound's start: the input, cross-faded into the stretcher's output at the
+        hand-over. */
+    [[nodiscard]] float attackSample (int channel, int64_t frame) const noexcept;
+
+    /** Ends the attack: queues the stretcher's output kept from the next frame to go out on. */
+    void finishAttack() noexcept;
+
+    /** How far the output stays behind the stretcher's during the attack. */
+    [[nodiscard]] int64_t attackHoldFrames() const noexcept;
+
     int channelCount = 0;
     double preparedRate = 0.0;
     std::unique_ptr<Stretcher> smoothStretcher;   // high consistency: any scale, moving freely
@@ -95,4 +135,28 @@ private:
     int framesToDrop = 0;
     double pitchScale = 1.0;   // the scale asked for
     double appliedScale = 1.0; // the scale the active stretcher plays
+
+    // The attack: frames counted from the sound's first input frame, with which the stretcher's
+    // output is aligned.
+    enum class AttackStage
+    {
+        seeking,     // looking for the attack; the frames before it go out as they came in
+        handingOver, // the attack goes out as it came in until the hand-over is chosen and made
+        done         // the stretcher's output goes straight out
+    };
+
+    struct AttackTiming
+    {
+        int earliestFrames = 0; // the earliest hand-over, after the attack
+        int searchFrames = 0;   // hand-over points tried after the earliest
+        int fadeFrames = 1;     // the cross-fade into the stretcher's output
+    };
+
+    AttackStage attackStage = AttackStage::done;
+    AttackFinder attackFinder;
+    AttackTiming timing;
+    std::vector<std::vector<float>> inputHead, stretchedHead, mixed;
+    int headCapacity = 0, maxAttackSearchFrames = 0;
+    int64_t inputFrames = 0, stretchedFrames = 0, emittedFrames = 0, releasedFrames = 0;
+    int64_t attackFrame = -1, handoverFrame = -1;
 };

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "AttackQuality.h"
 #include "KickQuality.h"
 #include "engine/pitch/RubberBandPitchEngine.h"
 #include "support/EngineRun.h"
@@ -109,6 +111,44 @@ TEST (RubberBandQuality, KicksShiftedDownKeepTheirAttack)
             const auto change = quality::compare (original, measureLeft (renderLayer (kick, c.semitones)), c.semitones);
             EXPECT_LE (change.riseMs, c.maxRiseMs);
             EXPECT_LE (std::abs (change.onsetShiftMs), c.maxOnsetShiftMs);
+        }
+    }
+}
+
+TEST (RubberBandQuality, AShiftedKickStartsAsItCameInAndHandsOverWithoutAGap)
+{
+    // The silence before a kick and its first 4 ms (the earliest hand-over to the stretcher) go
+    // out exactly as they came in, in place; from there to 40 ms, across the cross-fade into the
+    // stretcher's output, the output's envelope never falls more than 12 dB under the input's.
+    // The stretcher's own output dips by up to 7 dB there; handing over at a fixed point, out of
+    // phase, cancels by up to 20 dB, and output held back too long leaves silence.
+    constexpr double exactMs = 4.0, checkedToMs = 40.0, deepestDipDb = -12.0;
+    const auto ms = (int) (rate / 1000.0);
+
+    for (const auto& shape : quality::generatedKicks())
+    {
+        const auto kick = kickAt (shape, 0.5f);
+        const auto attack = (int) (std::find_if (kick.getReadPointer (0), kick.getReadPointer (0) + kick.getNumSamples(),
+                                                 [] (float x) { return std::abs (x) > 0.05f; })
+                                   - kick.getReadPointer (0));
+
+        for (const float semitones : { -12.0f, -5.0f, 7.0f, 12.0f })
+        {
+            SCOPED_TRACE (::testing::Message() << shape.name << " at " << semitones << " semitones");
+            const auto output = shiftThroughEngine (kick, semitones);
+            ASSERT_GE (output.getNumSamples(), attack + (int) checkedToMs * ms);
+
+            float largestDifference = 0.0f;
+            for (int i = 0; i < attack + (int) exactMs * ms; ++i)
+                largestDifference = std::max (largestDifference, std::abs (output.getSample (0, i) - kick.getSample (0, i)));
+            EXPECT_LT (largestDifference, 1.0e-6f);
+
+            const auto outputEnvelope = quality::attackEnvelope (output.getReadPointer (0), kick.getNumSamples(), rate);
+            const auto inputEnvelope = quality::attackEnvelope (kick.getReadPointer (0), kick.getNumSamples(), rate);
+            auto deepest = 0.0;
+            for (int i = attack + (int) exactMs * ms; i < attack + (int) checkedToMs * ms; ++i)
+                deepest = std::min (deepest, test::decibels (outputEnvelope[(size_t) i] / inputEnvelope[(size_t) i]));
+            EXPECT_GE (deepest, deepestDipDb);
         }
     }
 }
