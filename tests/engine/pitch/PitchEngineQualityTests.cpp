@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <vector>
+
+#include <juce_dsp/juce_dsp.h>
 
 #include "KickQuality.h"
 #include "support/TestAudio.h"
@@ -12,17 +16,57 @@ namespace
 constexpr double rate = 44100.0;
 constexpr double shifts[] = { -12.0, -5.0, 7.0, 12.0 };
 
-/** One layer holding a kick, played once through an engine at a shift. */
-quality::KickMeasures renderKick (const juce::AudioBuffer<float>& kick, int engineType, double semitones)
+/** One layer holding a kick, played once through an engine at a shift, for the kick's length
+    and 0.3 s more unless told how long. */
+quality::KickMeasures renderKick (const juce::AudioBuffer<float>& kick, int engineType, double semitones, double seconds = 0.0)
 {
-    test::Rig rig (rate, 128);
+    // A rig preparing only what the note needs, as an offline render does, when only the start counts.
+    test::Rig rig (rate, 128, seconds > 0.0 && test::Rig::preparedOnDemand);
     rig.load (0, kick, rate);
     rig.layer (0).params.pitchEngine = engineType;
     rig.layer (0).params.pitch = (float) semitones;
     rig.layer (0).params.envelope.releaseMs = 2000.0f;
     rig.noteOn();
-    const auto out = rig.renderSeconds (kick.getNumSamples() / rate + 0.3);
+    const auto out = rig.renderSeconds (seconds > 0.0 ? seconds : kick.getNumSamples() / rate + 0.3);
     return quality::measure (out.getReadPointer (0), out.getNumSamples(), rate);
+}
+
+/** The mean frequency of one channel in successive windows from fromSeconds to toSeconds: the
+    advance of the analytic signal's phase over each window (exact for a clean tone of any
+    pitch, even one with under two periods in a window). The ends of the sound are left out
+    by the caller, where the transform's wrap-around bends the phase. */
+std::vector<double> windowFrequencies (const juce::AudioBuffer<float>& sound, double fromSeconds, double toSeconds,
+                                       double windowSeconds)
+{
+    const auto numSamples = sound.getNumSamples();
+    int order = 1;
+    while ((1 << order) < numSamples)
+        ++order;
+    const auto size = 1 << order;
+
+    std::vector<std::complex<float>> time ((size_t) size), spectrum ((size_t) size);
+    for (int i = 0; i < numSamples; ++i)
+        time[(size_t) i] = sound.getSample (0, i);
+
+    juce::dsp::FFT fft (order);
+    fft.perform (time.data(), spectrum.data(), false);
+    for (int k = 1; k < size / 2; ++k)
+        spectrum[(size_t) k] *= 2.0f;
+    for (int k = size / 2 + 1; k < size; ++k)
+        spectrum[(size_t) k] = 0.0f;
+    fft.perform (spectrum.data(), time.data(), true);
+
+    std::vector<double> frequencies;
+    const auto window = (int) std::lround (windowSeconds * rate);
+    for (auto start = (int) std::lround (fromSeconds * rate); start + window <= (int) std::lround (toSeconds * rate);
+         start += window)
+    {
+        double turns = 0.0;
+        for (int i = start + 1; i <= start + window; ++i)
+            turns += std::arg (time[(size_t) i] * std::conj (time[(size_t) i - 1]));
+        frequencies.push_back (turns / juce::MathConstants<double>::twoPi / windowSeconds);
+    }
+    return frequencies;
 }
 
 /** Calls check with every generated kick's change at every shift through an engine. */
@@ -68,6 +112,100 @@ TEST (PitchEngineQuality, TheGranularEngineLinesUpWithTheOtherLayers)
                               EXPECT_LE (std::abs (change.peakDb), 1.0);
                               EXPECT_LE (change.preEchoDb, -35.0);
                           });
+}
+
+TEST (PitchEngineQuality, TheGranularEngineStartsAKickWithASoftLeadInOnTime)
+{
+    // A soft pre-click a few ms before the body, or a fade-in, used to be played at the pitch
+    // ratio from its first sound: an octave down, the hit came as much later as the lead-in was
+    // long (a flam against the unshifted layers), an octave up half as much earlier.
+    struct Case
+    {
+        const char* name;
+        double leadInMs;
+        bool fadeIn; // else a pre-click at -30 dB, then quiet
+    };
+    const Case cases[] = {
+        { "pre-click 4 ms ahead", 4.0, false },
+        { "fade-in over 10 ms", 10.0, true },
+    };
+    // The onset and what follows it; the tail is not looked at.
+    constexpr double renderSeconds = 0.2;
+    constexpr double leadSeconds = 0.05;
+    constexpr float preClickLevel = 0.03f;
+    constexpr int preClickFrames = 20;
+    constexpr double fadeFromDb = -60.0;
+
+    for (const auto& c : cases)
+    {
+        const auto body = quality::generateKick (quality::generatedKicks()[0], rate, leadSeconds + c.leadInMs / 1000.0);
+        auto kick = body;
+        const auto lead = (int) std::lround (leadSeconds * rate);
+        const auto leadIn = (int) std::lround (c.leadInMs / 1000.0 * rate);
+
+        for (int channel = 0; channel < kick.getNumChannels(); ++channel)
+            if (c.fadeIn)
+                // The body begins at the lead-in's start and rises from -60 dB to full over it.
+                for (int i = 0; i < kick.getNumSamples() - lead - leadIn; ++i)
+                {
+                    const auto gain = i < leadIn ? std::pow (10.0, fadeFromDb / 20.0 * (1.0 - (double) i / leadIn)) : 1.0;
+                    kick.setSample (channel, lead + i, (float) (gain * body.getSample (channel, lead + leadIn + i)));
+                }
+            else
+                for (int i = 0; i < preClickFrames; ++i)
+                    kick.setSample (channel, lead + i, preClickLevel * (1.0f - (float) i / preClickFrames));
+
+        const auto original = renderKick (kick, bungeeEngine, 0.0, renderSeconds);
+        for (const auto shift : shifts)
+        {
+            SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (shift) + " semitones");
+            // The same millisecond as the kicks without a lead-in are held to.
+            EXPECT_LE (
+                std::abs (quality::compare (original, renderKick (kick, bungeeEngine, shift, renderSeconds), shift).onsetShiftMs),
+                1.0);
+        }
+    }
+}
+
+TEST (PitchEngineQuality, TheGranularEngineHoldsALowTailSteadyAnOctaveDown)
+{
+    // Every 100 ms of a clean low tail, shifted down an octave, reads the shifted pitch within
+    // 5 cents; a wrong grain alignment moves a window by tens of cents.
+    struct Case
+    {
+        const char* name;
+        juce::AudioBuffer<float> sound;
+        double tailHz;
+    };
+    std::vector<Case> cases;
+    {
+        constexpr double toneHz = 40.0, decaySeconds = 0.6, leadSeconds = 0.05;
+        juce::AudioBuffer<float> tone (2, (int) std::lround (1.6 * rate));
+        tone.clear();
+        for (int i = 0; i < (int) std::lround (1.5 * rate); ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                tone.setSample (channel, (int) std::lround (leadSeconds * rate) + i,
+                                (float) (0.8 * std::sin (juce::MathConstants<double>::twoPi * toneHz * i / rate)
+                                         * std::exp (-i / rate / decaySeconds)));
+        cases.push_back ({ "40 Hz under a decay", tone, toneHz });
+        const quality::KickShape deep{ "deep", 120.0, 35.0, 0.06, 0.4, 1.5, 0.1 };
+        cases.push_back ({ "a kick gliding to 35 Hz", quality::generateKick (deep, rate), deep.endHz });
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        test::Rig rig (rate, 128);
+        rig.load (0, c.sound, rate);
+        rig.layer (0).params.pitchEngine = bungeeEngine;
+        rig.layer (0).params.pitch = -12.0f;
+        rig.layer (0).params.envelope.releaseMs = 2000.0f;
+        rig.noteOn();
+        const auto out = rig.renderSeconds (1.7);
+        const auto expectedHz = c.tailHz / 2.0;
+        for (const auto hz : windowFrequencies (out, 0.2, 1.3, 0.1))
+            EXPECT_LE (std::abs (test::cents (hz, expectedHz)), 5.0);
+    }
 }
 
 TEST (PitchEngineQuality, EveryEngineShiftsByThreeOctavesAndHoldsLargerShiftsThere)
