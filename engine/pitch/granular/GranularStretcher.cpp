@@ -31,6 +31,10 @@ constexpr float nominalPreference = 0.1f;
 // A frame above this level after at least minQuietSeconds below it is a sharp onset (about -70 dBFS).
 constexpr float onsetFloorLevel = 3.0e-4f;
 constexpr double minQuietSeconds = 0.005;
+// A frame 20 dB above the loudest of the last few milliseconds is an onset too, out of a noise
+// floor or a soft lead-in; the frames before it are looked at in chunks of a millisecond.
+constexpr float onsetRise = 10.0f;
+constexpr double levelChunkSeconds = 0.001;
 // The hit is looked for this long after an onset: long enough for a fade-in or a soft pre-click
 // before it, short enough to be known well before the onset plays.
 constexpr double hitLookaheadSeconds = 0.012;
@@ -128,6 +132,7 @@ Stretcher::Stretcher (SampleRates sampleRates, int numChannels, int log2Synthesi
     holdFrames = std::max (1, (int) std::lround (holdSeconds * rates.output));
     crossfadeFrames = std::max (1, (int) std::lround (crossfadeSeconds * rates.output));
     fadeInFrames = std::max (1, (int) std::lround (fadeInSeconds * rates.output));
+    levelChunkFrames = std::max (1, (int) std::lround (levelChunkSeconds * rates.input));
     transientWeights.assign ((size_t) hopFrames, 0.0f);
     grainGains.assign ((size_t) hopFrames, 0.0f);
     referenceSamples.assign ((size_t) correlationFrames, 0.0f);
@@ -148,6 +153,10 @@ void Stretcher::reset() noexcept
     quietFrames = historyMask;
     pendingOnset = -1;
     transient = Transient{};
+    chunkPeaks.fill (0.0f);
+    chunksDone = 0;
+    chunkFill = 0;
+    chunkLoudest = recentLoudest = 0.0f;
     grainsStarted = 0;
     outputFramesRead = 0;
     nextGrainOutputFrame = 0;
@@ -201,8 +210,21 @@ void Stretcher::noteOnset (int64_t frame, float loudest) noexcept
     {
         if (quietFrames >= minQuietFrames)
             pendingOnset = frame;
+        else if (loudest > onsetRise * recentLoudest && (pendingOnset < 0 || frame - pendingOnset > minQuietFrames))
+            // The rise began within the last chunk: the hit is looked for from there.
+            pendingOnset = frame - levelChunkFrames;
 
         quietFrames = 0;
+    }
+
+    chunkLoudest = std::max (chunkLoudest, loudest);
+
+    if (++chunkFill == levelChunkFrames)
+    {
+        chunkPeaks[(size_t) (chunksDone++ % (int64_t) chunkPeaks.size())] = chunkLoudest;
+        recentLoudest = *std::max_element (chunkPeaks.begin(), chunkPeaks.end());
+        chunkLoudest = 0.0f;
+        chunkFill = 0;
     }
 
     if (pendingOnset >= 0 && frame + 1 - pendingOnset >= hitLookaheadFrames)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -115,8 +116,9 @@ private:
         int64_t earlierHandover = 0, earlierEnd = 0;                   // the fade of the transient before, still sounding
     };
 
-    /** Follows how long the input has been quiet; a frame that breaks a long enough quiet is an
-        onset, and the lookahead after it, once written, is searched for the hit. */
+    /** Follows how long the input has been quiet and how loud its last milliseconds were; a frame
+        that breaks a long enough quiet, or rises 20 dB above those milliseconds, is an onset, and
+        the lookahead after it, once written, is searched for the hit. */
     void noteOnset (int64_t frame, float loudest) noexcept;
 
     /** The first frame from the onset on that reaches -20 dB of the loudest frame of the lookahead. */
@@ -164,5 +166,9 @@ private:
     int64_t minQuietFrames = 1, quietFrames = 0;
     int64_t pendingOnset = -1;
     int hitLookaheadFrames = 1, holdFrames = 1, crossfadeFrames = 1, fadeInFrames = 1;
+    std::array<float, 5> chunkPeaks{}; // the loudest frame of each of the last milliseconds
+    int64_t chunksDone = 0;
+    int levelChunkFrames = 1, chunkFill = 0;
+    float chunkLoudest = 0.0f, recentLoudest = 0.0f;
 };
 } // namespace granular

@@ -116,18 +116,26 @@ TEST (PitchEngineQuality, TheGranularEngineLinesUpWithTheOtherLayers)
 
 TEST (PitchEngineQuality, TheGranularEngineStartsAKickWithASoftLeadInOnTime)
 {
-    // A soft pre-click a few ms before the body, or a fade-in, used to be played at the pitch
-    // ratio from its first sound: an octave down, the hit came as much later as the lead-in was
-    // long (a flam against the unshifted layers), an octave up half as much earlier.
+    // A soft pre-click a few ms before the body, a fade-in, or a noise floor ahead of the hit used
+    // to be played at the pitch ratio from its first sound: an octave down, the hit came as much
+    // later as the lead-in was long (a flam against the unshifted layers), an octave up half as
+    // much earlier.
+    enum class LeadIn
+    {
+        preClick, // at -30 dB, then quiet
+        fadeIn,   // the body rising from -60 dB
+        noise     // at -55 dB
+    };
     struct Case
     {
         const char* name;
         double leadInMs;
-        bool fadeIn; // else a pre-click at -30 dB, then quiet
+        LeadIn kind;
     };
     const Case cases[] = {
-        { "pre-click 4 ms ahead", 4.0, false },
-        { "fade-in over 10 ms", 10.0, true },
+        { "pre-click 4 ms ahead", 4.0, LeadIn::preClick },
+        { "fade-in over 10 ms", 10.0, LeadIn::fadeIn },
+        { "noise floor 12 ms ahead", 12.0, LeadIn::noise },
     };
     // The onset and what follows it; the tail is not looked at.
     constexpr double renderSeconds = 0.2;
@@ -135,6 +143,7 @@ TEST (PitchEngineQuality, TheGranularEngineStartsAKickWithASoftLeadInOnTime)
     constexpr float preClickLevel = 0.03f;
     constexpr int preClickFrames = 20;
     constexpr double fadeFromDb = -60.0;
+    constexpr float noiseLevel = 0.0018f;
 
     for (const auto& c : cases)
     {
@@ -143,8 +152,12 @@ TEST (PitchEngineQuality, TheGranularEngineStartsAKickWithASoftLeadInOnTime)
         const auto lead = (int) std::lround (leadSeconds * rate);
         const auto leadIn = (int) std::lround (c.leadInMs / 1000.0 * rate);
 
+        juce::Random random (7);
         for (int channel = 0; channel < kick.getNumChannels(); ++channel)
-            if (c.fadeIn)
+            if (c.kind == LeadIn::noise)
+                for (int i = 0; i < leadIn; ++i)
+                    kick.setSample (channel, lead + i, noiseLevel * (2.0f * random.nextFloat() - 1.0f));
+            else if (c.kind == LeadIn::fadeIn)
                 // The body begins at the lead-in's start and rises from -60 dB to full over it.
                 for (int i = 0; i < kick.getNumSamples() - lead - leadIn; ++i)
                 {
