@@ -18,9 +18,11 @@ constexpr int defaultOverlap = 4;
 constexpr int minLog2HopAdjust = -2;
 constexpr int maxLog2HopAdjust = 1;
 
-// Half the search window: the whole window spans a period of 31 Hz, so a matching phase exists for
-// any fundamental a kick has.
+// How far the search reaches ahead of a grain's ideal position, which the latency must cover.
 constexpr double searchSeconds = 0.016;
+// Behind that position it reaches further, into input that has all arrived: the window then spans
+// a period of 20 Hz, so a matching phase exists for the lowest tail a kick has, at no more latency.
+constexpr double searchBehindSeconds = 0.034;
 // The coarse search tries every 4th offset and compares every 8th frame: enough to land on the
 // slope of a tone's peak below a few kHz, from where the full-resolution climb finds its top.
 constexpr int coarseOffsetStrideFrames = 4;
@@ -94,6 +96,7 @@ Stretcher::Stretcher (SampleRates sampleRates, int numChannels, int log2Synthesi
     overlapGain = 2.0f * (float) hopFrames / (float) grainFrames;
 
     searchFrames = std::max (1, (int) std::lround (rates.input * searchSeconds));
+    searchBehindFrames = std::max (searchFrames, (int) std::lround (rates.input * searchBehindSeconds));
     // Grains are compared over their first half, where the new one fades in over the old.
     correlationFrames = grainFrames / 2;
     // At ratios up to 2 a grain centred this far back reads, over its whole life, only input that
@@ -119,7 +122,8 @@ Stretcher::Stretcher (SampleRates sampleRates, int numChannels, int log2Synthesi
     }
 
     const auto longestSpanFrames = (int64_t) std::ceil (maxPitch * inputRateRatio * (grainFrames + hopFrames));
-    const auto historyFrames = nextPowerOfTwo ((int64_t) centreDelayFrames + 2 * longestSpanFrames + 2 * searchFrames);
+    const auto historyFrames =
+        nextPowerOfTwo ((int64_t) centreDelayFrames + 2 * longestSpanFrames + searchFrames + searchBehindFrames);
     historyMask = historyFrames - 1;
     history.assign ((size_t) numChannels, std::vector<float> ((size_t) historyFrames, 0.0f));
     monoHistory.assign ((size_t) historyFrames, 0.0f);
@@ -135,8 +139,9 @@ Stretcher::Stretcher (SampleRates sampleRates, int numChannels, int log2Synthesi
     levelChunkFrames = std::max (1, (int) std::lround (levelChunkSeconds * rates.input));
     transientWeights.assign ((size_t) hopFrames, 0.0f);
     grainGains.assign ((size_t) hopFrames, 0.0f);
-    referenceSamples.assign ((size_t) correlationFrames, 0.0f);
-    referenceOffsets.assign ((size_t) correlationFrames, 0);
+    pastCorrelationFrames = correlationFrames;
+    referenceSamples.assign ((size_t) (pastCorrelationFrames + correlationFrames), 0.0f);
+    referenceOffsets.assign ((size_t) (pastCorrelationFrames + correlationFrames), 0);
 }
 
 void Stretcher::reset() noexcept
@@ -388,9 +393,17 @@ double Stretcher::alignedGrainStart (const Grain& previous, double nominalStart,
     // When the previous grain sits late in its window, the end of its continuation has not arrived
     // yet: compare what there is, unless that is too little to tell phases apart.
     const auto available = ((double) inputFramesWritten - readMarginFrames - 1 - continuation) / ratio;
-    const auto length = std::min (correlationFrames, (int) available);
+    const auto ahead = std::min (correlationFrames, (int) available);
+    // What the previous grain played up to its continuation is compared too: it has all arrived,
+    // and it makes the comparison span enough of a low tone's period to tell its phases apart.
+    // Not the attack before the last handover, though: it has nothing to do with the body's phase.
+    const auto sinceHandover = (continuation - transient.handoverFrame) / ratio;
+    const auto behind = ratio <= 1.0 ? (int) std::clamp (sinceHandover, 0.0, (double) pastCorrelationFrames) : 0;
+    const auto length = behind + ahead;
+    const auto centre = (int64_t) std::llround (nominalStart - continuation);
+    const auto earliestRead = base + centre + (int64_t) std::floor (fraction - ratio * behind) - searchBehindFrames - 2;
 
-    if (base - 1 < oldestFrame || length < correlationFrames / 4)
+    if (earliestRead < oldestFrame || ahead < correlationFrames / 4)
         return nominalStart;
 
     // Both the reference and every candidate are read at the same offsets from their start, so a
@@ -399,7 +412,7 @@ double Stretcher::alignedGrainStart (const Grain& previous, double nominalStart,
 
     for (int i = 0; i < length; ++i)
     {
-        const auto offset = (int) std::floor (fraction + ratio * i);
+        const auto offset = (int) std::floor (fraction + ratio * (i - behind));
         const auto sample = monoHistory[(size_t) ((base + offset) & historyMask)];
         referenceOffsets[(size_t) i] = offset;
         referenceSamples[(size_t) i] = sample;
@@ -409,16 +422,17 @@ double Stretcher::alignedGrainStart (const Grain& previous, double nominalStart,
     // What correlationScore gives a candidate equal to the reference.
     const auto referenceScore = referenceEnergy / std::sqrt (referenceEnergy + silentEnergy);
 
-    const auto centre = (int64_t) std::llround (nominalStart - continuation);
     auto best = centre;
-    auto bestScore = correlationScore (base, centre, length, coarseSampleStride);
+    // A comparison lengthened by the past is thinned out as much, so it costs what it did.
+    const auto coarseStride = coarseSampleStride * length / std::max (1, ahead);
+    auto bestScore = correlationScore (base, centre, length, coarseStride);
 
-    for (int step = -searchFrames / coarseOffsetStrideFrames; step <= searchFrames / coarseOffsetStrideFrames; ++step)
+    for (int step = -searchBehindFrames / coarseOffsetStrideFrames; step <= searchFrames / coarseOffsetStrideFrames; ++step)
     {
-        const auto distance = (float) (step * coarseOffsetStrideFrames) / (float) searchFrames;
+        const auto distance = (float) (step * coarseOffsetStrideFrames) / (float) (step < 0 ? searchBehindFrames : searchFrames);
         const auto offset = centre + step * coarseOffsetStrideFrames;
         const auto score =
-            correlationScore (base, offset, length, coarseSampleStride) * (1.0f - nominalPreference * distance * distance);
+            correlationScore (base, offset, length, coarseStride) * (1.0f - nominalPreference * distance * distance);
 
         if (score > bestScore)
         {
@@ -429,7 +443,7 @@ double Stretcher::alignedGrainStart (const Grain& previous, double nominalStart,
 
     // Climb at full resolution to the top of the peak the coarse grid landed near; a low tone's
     // peak is broad, so this may take more than the coarse stride.
-    const auto low = centre - searchFrames, high = centre + searchFrames;
+    const auto low = centre - searchBehindFrames, high = centre + searchFrames;
     const auto fineScore = [&] (int64_t offset)
     { return offset < low || offset > high ? std::numeric_limits<float>::lowest() : correlationScore (base, offset, length, 1); };
 

@@ -31,7 +31,9 @@ struct SampleRates
     grain (WSOLA): a normalised cross-correlation of the mono sum on a decimated grid, then a climb
     at full resolution to the top of the peak found and a parabola to place it between frames.
     Successive grains are thereby in phase, which keeps tones at their exact shifted pitch and free
-    of grain-rate beating. The search spans a period of 31 Hz, so a kick's fundamental finds its phase.
+    of grain-rate beating. The search spans a period of 20 Hz, so a kick's lowest tail finds its
+    phase; below ratio 1 the comparison also takes in what the previous grain played before its
+    continuation, so that it spans enough of such a tail's period to tell its phases apart.
 
     A kick's attack would come out of grains read at the pitch ratio slowed down or sped up, and a
     quiet lead-in before the hit (a fade-in, a soft pre-click) would move the hit by the same
@@ -141,7 +143,8 @@ private:
                    int startFrame, int numFrames) noexcept;
 
     SampleRates rates;
-    int grainFrames = 0, hopFrames = 0, searchFrames = 0, correlationFrames = 0;
+    int grainFrames = 0, hopFrames = 0, searchFrames = 0, searchBehindFrames = 0, correlationFrames = 0,
+        pastCorrelationFrames = 0;
     double inputRateRatio = 1.0;
     double centreDelayFrames = 0.0;
     float overlapGain = 1.0f;

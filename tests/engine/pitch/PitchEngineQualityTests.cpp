@@ -31,12 +31,13 @@ quality::KickMeasures renderKick (const juce::AudioBuffer<float>& kick, int engi
     return quality::measure (out.getReadPointer (0), out.getNumSamples(), rate);
 }
 
-/** The mean frequency of one channel in successive windows from fromSeconds to toSeconds: the
-    advance of the analytic signal's phase over each window (exact for a clean tone of any
-    pitch, even one with under two periods in a window). The ends of the sound are left out
-    by the caller, where the transform's wrap-around bends the phase. */
+/** The mean frequency of a tone's fundamental near aroundHz in one channel, in successive
+    windows from fromSeconds to toSeconds: the advance of the analytic signal's phase over each
+    window, its harmonics first faded out by a smooth low-pass from 1.3 to 1.8 times aroundHz.
+    Exact for a clean tone of any pitch, even one with under two periods in a window; the
+    caller keeps the windows clear of the sound's ends, where the low-pass rings. */
 std::vector<double> windowFrequencies (const juce::AudioBuffer<float>& sound, double fromSeconds, double toSeconds,
-                                       double windowSeconds)
+                                       double windowSeconds, double aroundHz)
 {
     const auto numSamples = sound.getNumSamples();
     int order = 1;
@@ -50,10 +51,17 @@ std::vector<double> windowFrequencies (const juce::AudioBuffer<float>& sound, do
 
     juce::dsp::FFT fft (order);
     fft.perform (time.data(), spectrum.data(), false);
-    for (int k = 1; k < size / 2; ++k)
-        spectrum[(size_t) k] *= 2.0f;
-    for (int k = size / 2 + 1; k < size; ++k)
-        spectrum[(size_t) k] = 0.0f;
+    const auto passHz = 1.3 * aroundHz, stopHz = 1.8 * aroundHz;
+    for (int k = 0; k < size; ++k)
+    {
+        const auto hz = k * rate / size;
+        const auto fade = hz <= passHz ? 1.0
+                          : hz >= stopHz
+                              ? 0.0
+                              : 0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * (hz - passHz) / (stopHz - passHz));
+        // The analytic signal: negative frequencies removed, positive ones doubled.
+        spectrum[(size_t) k] *= k > 0 && k < size / 2 ? (float) (2.0 * fade) : 0.0f;
+    }
     fft.perform (spectrum.data(), time.data(), true);
 
     std::vector<double> frequencies;
@@ -182,28 +190,41 @@ TEST (PitchEngineQuality, TheGranularEngineStartsAKickWithASoftLeadInOnTime)
 
 TEST (PitchEngineQuality, TheGranularEngineHoldsALowTailSteadyAnOctaveDown)
 {
-    // Every 100 ms of a clean low tail, shifted down an octave, reads the shifted pitch within
-    // 5 cents; a wrong grain alignment moves a window by tens of cents.
+    // Every 100 ms of a clean low tail, shifted down an octave, reads the shifted pitch within a
+    // few cents; a wrong grain alignment moves a window by tens of cents. A tail below 31 Hz used
+    // to miss its phase in the search (270 cents off), a driven, square-ish one to slip along its
+    // flat tops (65 cents off); both still wobble by up to 10 to 20 cents.
     struct Case
     {
         const char* name;
         juce::AudioBuffer<float> sound;
-        double tailHz;
+        double tailHz, centsAllowed;
     };
-    std::vector<Case> cases;
+    // A tone under a decay, driven through tanh (0 = a sine).
+    const auto decayingTone = [] (double toneHz, double drive)
     {
-        constexpr double toneHz = 40.0, decaySeconds = 0.6, leadSeconds = 0.05;
-        juce::AudioBuffer<float> tone (2, (int) std::lround (1.6 * rate));
+        constexpr double decaySeconds = 0.6, leadSeconds = 0.05;
+        // Longer than the render, so that it does not end inside what is measured.
+        juce::AudioBuffer<float> tone (2, (int) std::lround (2.1 * rate));
         tone.clear();
-        for (int i = 0; i < (int) std::lround (1.5 * rate); ++i)
+        for (int i = 0; i < (int) std::lround (2.0 * rate); ++i)
+        {
+            const auto x = std::sin (juce::MathConstants<double>::twoPi * toneHz * i / rate);
+            const auto shaped = drive > 0.0 ? std::tanh (drive * x) / std::tanh (drive) : x;
             for (int channel = 0; channel < 2; ++channel)
                 tone.setSample (channel, (int) std::lround (leadSeconds * rate) + i,
-                                (float) (0.8 * std::sin (juce::MathConstants<double>::twoPi * toneHz * i / rate)
-                                         * std::exp (-i / rate / decaySeconds)));
-        cases.push_back ({ "40 Hz under a decay", tone, toneHz });
-        const quality::KickShape deep{ "deep", 120.0, 35.0, 0.06, 0.4, 1.5, 0.1 };
-        cases.push_back ({ "a kick gliding to 35 Hz", quality::generateKick (deep, rate), deep.endHz });
-    }
+                                (float) (0.8 * shaped * std::exp (-i / rate / decaySeconds)));
+        }
+        return tone;
+    };
+    const quality::KickShape deep{ "deep", 120.0, 35.0, 0.06, 0.4, 1.5, 0.1 };
+    const std::vector<Case> cases{
+        { "40 Hz under a decay", decayingTone (40.0, 0.0), 40.0, 5.0 },
+        { "a kick gliding to 35 Hz", quality::generateKick (deep, rate), deep.endHz, 5.0 },
+        { "38 Hz driven square-ish", decayingTone (38.0, 3.0), 38.0, 5.0 },
+        { "30 Hz driven square-ish", decayingTone (30.0, 3.0), 30.0, 10.0 },
+        { "30 Hz", decayingTone (30.0, 0.0), 30.0, 10.0 },
+    };
 
     for (const auto& c : cases)
     {
@@ -216,8 +237,8 @@ TEST (PitchEngineQuality, TheGranularEngineHoldsALowTailSteadyAnOctaveDown)
         rig.noteOn();
         const auto out = rig.renderSeconds (1.7);
         const auto expectedHz = c.tailHz / 2.0;
-        for (const auto hz : windowFrequencies (out, 0.2, 1.3, 0.1))
-            EXPECT_LE (std::abs (test::cents (hz, expectedHz)), 5.0);
+        for (const auto hz : windowFrequencies (out, 0.2, 1.0, 0.1, expectedHz))
+            EXPECT_LE (std::abs (test::cents (hz, expectedHz)), c.centsAllowed);
     }
 }
 
