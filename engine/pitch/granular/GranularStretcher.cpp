@@ -18,9 +18,11 @@ constexpr int defaultOverlap = 4;
 constexpr int minLog2HopAdjust = -2;
 constexpr int maxLog2HopAdjust = 1;
 
-// Half the search window: the whole window spans a period of 31 Hz, so a matching phase exists for
-// any fundamental a kick has.
+// How far the search reaches ahead of a grain's ideal position, which the latency must cover.
 constexpr double searchSeconds = 0.016;
+// Behind that position it reaches further, into input that has all arrived: the window then spans
+// a period of 20 Hz, so a matching phase exists for the lowest tail a kick has, at no more latency.
+constexpr double searchBehindSeconds = 0.034;
 // The coarse search tries every 4th offset and compares every 8th frame: enough to land on the
 // slope of a tone's peak below a few kHz, from where the full-resolution climb finds its top.
 constexpr int coarseOffsetStrideFrames = 4;
@@ -31,6 +33,19 @@ constexpr float nominalPreference = 0.1f;
 // A frame above this level after at least minQuietSeconds below it is a sharp onset (about -70 dBFS).
 constexpr float onsetFloorLevel = 3.0e-4f;
 constexpr double minQuietSeconds = 0.005;
+// A frame 20 dB above the loudest of the last few milliseconds is an onset too, out of a noise
+// floor or a soft lead-in; the frames before it are looked at in chunks of a millisecond.
+constexpr float onsetRise = 10.0f;
+constexpr double levelChunkSeconds = 0.001;
+// The hit is looked for this long after an onset: long enough for a fade-in or a soft pre-click
+// before it, short enough to be known well before the onset plays.
+constexpr double hitLookaheadSeconds = 0.012;
+constexpr float hitFraction = 0.1f; // -20 dB of the loudest frame
+// The input itself plays until this long after the hit, the first cycles of the body, then fades
+// into the grains over crossfadeSeconds; it fades in over fadeInSeconds, in the quiet before the onset.
+constexpr double holdSeconds = 0.002;
+constexpr double crossfadeSeconds = 0.003;
+constexpr double fadeInSeconds = 0.001;
 // Keeps the normalised correlation of silence at zero instead of dividing by zero.
 constexpr float silentEnergy = 1.0e-20f;
 
@@ -81,6 +96,7 @@ Stretcher::Stretcher (SampleRates sampleRates, int numChannels, int log2Synthesi
     overlapGain = 2.0f * (float) hopFrames / (float) grainFrames;
 
     searchFrames = std::max (1, (int) std::lround (rates.input * searchSeconds));
+    searchBehindFrames = std::max (searchFrames, (int) std::lround (rates.input * searchBehindSeconds));
     // Grains are compared over their first half, where the new one fades in over the old.
     correlationFrames = grainFrames / 2;
     // At ratios up to 2 a grain centred this far back reads, over its whole life, only input that
@@ -106,7 +122,8 @@ Stretcher::Stretcher (SampleRates sampleRates, int numChannels, int log2Synthesi
     }
 
     const auto longestSpanFrames = (int64_t) std::ceil (maxPitch * inputRateRatio * (grainFrames + hopFrames));
-    const auto historyFrames = nextPowerOfTwo ((int64_t) centreDelayFrames + 2 * longestSpanFrames + 2 * searchFrames);
+    const auto historyFrames =
+        nextPowerOfTwo ((int64_t) centreDelayFrames + 2 * longestSpanFrames + searchFrames + searchBehindFrames);
     historyMask = historyFrames - 1;
     history.assign ((size_t) numChannels, std::vector<float> ((size_t) historyFrames, 0.0f));
     monoHistory.assign ((size_t) historyFrames, 0.0f);
@@ -115,8 +132,16 @@ Stretcher::Stretcher (SampleRates sampleRates, int numChannels, int log2Synthesi
     onsetFloor = onsetFloorLevel;
     minQuietFrames = std::max<int64_t> (1, (int64_t) std::lround (minQuietSeconds * rates.input));
     quietFrames = historyMask;
-    referenceSamples.assign ((size_t) correlationFrames, 0.0f);
-    referenceOffsets.assign ((size_t) correlationFrames, 0);
+    hitLookaheadFrames = std::max (1, (int) std::lround (hitLookaheadSeconds * rates.input));
+    holdFrames = std::max (1, (int) std::lround (holdSeconds * rates.output));
+    crossfadeFrames = std::max (1, (int) std::lround (crossfadeSeconds * rates.output));
+    fadeInFrames = std::max (1, (int) std::lround (fadeInSeconds * rates.output));
+    levelChunkFrames = std::max (1, (int) std::lround (levelChunkSeconds * rates.input));
+    transientWeights.assign ((size_t) hopFrames, 0.0f);
+    grainGains.assign ((size_t) hopFrames, 0.0f);
+    pastCorrelationFrames = correlationFrames;
+    referenceSamples.assign ((size_t) (pastCorrelationFrames + correlationFrames), 0.0f);
+    referenceOffsets.assign ((size_t) (pastCorrelationFrames + correlationFrames), 0);
 }
 
 void Stretcher::reset() noexcept
@@ -131,8 +156,12 @@ void Stretcher::reset() noexcept
     inputFramesWritten = 0;
     // Before the first frame there was silence.
     quietFrames = historyMask;
-    onsetFrame = -1;
-    onsetQuietFrames = 0;
+    pendingOnset = -1;
+    transient = Transient{};
+    chunkPeaks.fill (0.0f);
+    chunksDone = 0;
+    chunkFill = 0;
+    chunkLoudest = recentLoudest = 0.0f;
     grainsStarted = 0;
     outputFramesRead = 0;
     nextGrainOutputFrame = 0;
@@ -181,39 +210,142 @@ void Stretcher::writeInput (const float* const* input, int numInputChannels, int
 void Stretcher::noteOnset (int64_t frame, float loudest) noexcept
 {
     if (loudest <= onsetFloor)
-    {
         quietFrames = std::min<int64_t> (quietFrames + 1, historyMask);
-        return;
-    }
-
-    if (quietFrames >= minQuietFrames)
+    else
     {
-        onsetFrame = frame;
-        onsetQuietFrames = quietFrames;
+        if (quietFrames >= minQuietFrames)
+            pendingOnset = frame;
+        else if (loudest > onsetRise * recentLoudest && (pendingOnset < 0 || frame - pendingOnset > minQuietFrames))
+            // The rise began within the last chunk: the hit is looked for from there.
+            pendingOnset = frame - levelChunkFrames;
 
-        for (auto& grain : grains)
-            if (grain.playing)
-                lockToOnset (grain);
+        quietFrames = 0;
     }
 
-    quietFrames = 0;
+    chunkLoudest = std::max (chunkLoudest, loudest);
+
+    if (++chunkFill == levelChunkFrames)
+    {
+        chunkPeaks[(size_t) (chunksDone++ % (int64_t) chunkPeaks.size())] = chunkLoudest;
+        recentLoudest = *std::max_element (chunkPeaks.begin(), chunkPeaks.end());
+        chunkLoudest = 0.0f;
+        chunkFill = 0;
+    }
+
+    if (pendingOnset >= 0 && frame + 1 - pendingOnset >= hitLookaheadFrames)
+    {
+        startTransient (pendingOnset, findHit (pendingOnset));
+        pendingOnset = -1;
+    }
 }
 
-bool Stretcher::lockToOnset (Grain& grain) const noexcept
+int64_t Stretcher::findHit (int64_t onset) const noexcept
 {
-    if (onsetFrame < 0)
-        return false;
+    const auto loudestAt = [this] (int64_t frame)
+    {
+        auto largest = 0.0f;
+        for (const auto& channel : history)
+            largest = std::max (largest, std::abs (channel[(size_t) (frame & historyMask)]));
+        return largest;
+    };
 
-    // The output frame, counted from the grain's start, that should play the onset.
-    const auto offset = (double) onsetFrame + grain.latency - grain.inputPosition;
-    const auto start = (double) onsetFrame - grain.ratio * offset;
+    auto loudest = 0.0f;
+    for (int64_t frame = onset; frame < onset + hitLookaheadFrames; ++frame)
+        loudest = std::max (loudest, loudestAt (frame));
 
-    // Only a grain still reading the silence before the onset can be moved without a jump.
-    if (offset < 0.0 || (double) onsetFrame - start > (double) onsetQuietFrames)
-        return false;
+    auto hit = onset;
+    while (loudestAt (hit) < hitFraction * loudest)
+        ++hit;
 
-    grain.start = start;
-    return true;
+    return hit;
+}
+
+void Stretcher::startTransient (int64_t onset, int64_t hit) noexcept
+{
+    if (grainsStarted == 0)
+        return;
+
+    // Where the input frames play, from the last grain's start, its latency and its speed.
+    const auto& last = grains[(size_t) ((grainsStarted - 1) % (int64_t) grains.size())];
+    const auto outputOf = [&last] (double frame)
+    { return (double) last.outputStart + (frame - last.inputPosition) / last.speed + last.latency; };
+
+    const auto hitOutput = outputOf ((double) hit);
+    const auto previousHandover = transient.handover, previousEnd = transient.end;
+    transient.handover = (int64_t) std::llround (hitOutput) + holdFrames;
+    transient.handoverFrame = (double) hit + inputRateRatio * holdFrames;
+    transient.end = transient.handover + crossfadeFrames;
+
+    // Grains read at their ratio from the handover backwards reach the onset earlier than it plays
+    // below ratio 1: the input itself plays from whichever comes first, as far as not past.
+    const auto grainsReachOnset = (double) transient.handover - (transient.handoverFrame - (double) onset) / last.ratio;
+    const auto earliest = std::min (outputOf ((double) onset), grainsReachOnset) - readReachFrames (last.ratio);
+    auto muteStart = std::max ((int64_t) std::floor (earliest), outputFramesRead + fadeInFrames);
+
+    // Every transient plays the input on the same timeline, one latency late: a new one during an
+    // earlier one's hold only moves the handover; one after an earlier handover lets that fade finish.
+    auto& passthrough = transient.passthrough;
+    const auto earlierPlaying = passthrough.playing;
+    const auto earlierHeld = earlierPlaying && outputFramesRead < transient.handover;
+    transient.earlierHandover = transient.earlierEnd = 0;
+
+    if (earlierHeld)
+        muteStart = std::min (muteStart, transient.muteStart);
+    else if (earlierPlaying)
+    {
+        transient.earlierHandover = previousHandover;
+        transient.earlierEnd = previousEnd;
+        muteStart = std::max (muteStart, previousEnd + fadeInFrames);
+    }
+
+    if (!earlierHeld || muteStart < transient.muteStart)
+    {
+        transient.fadeInStart = muteStart - fadeInFrames;
+        transient.muteStart = muteStart;
+    }
+
+    passthrough.ratio = inputRateRatio;
+    if (!earlierPlaying)
+        passthrough.outputStart = transient.fadeInStart;
+    passthrough.start = (double) hit - inputRateRatio * (hitOutput - (double) passthrough.outputStart);
+    passthrough.playing = true;
+
+    // Grains already heard after an earlier handover cannot be moved without a jump.
+    if (earlierPlaying && !earlierHeld)
+        return;
+
+    for (auto& grain : grains)
+        if (grain.playing)
+            lockToHandover (grain);
+}
+
+void Stretcher::lockToHandover (Grain& grain) const noexcept
+{
+    grain.start = transient.handoverFrame - grain.ratio * (double) (transient.handover - grain.outputStart);
+}
+
+float Stretcher::transientWeight (int64_t outputFrame) const noexcept
+{
+    // Both play the handover frame at the handover, so their sum keeps the level: an equal-gain fade.
+    const auto fadeOut = [this, outputFrame] (int64_t handover)
+    {
+        const auto t = (float) (outputFrame - handover) / (float) crossfadeFrames;
+        return 0.5f + 0.5f * std::cos (juce::MathConstants<float>::pi * t);
+    };
+
+    if (!transient.passthrough.playing || outputFrame >= transient.end)
+        return 0.0f;
+
+    if (outputFrame >= transient.earlierHandover && outputFrame < transient.earlierEnd)
+        return fadeOut (transient.earlierHandover);
+
+    if (outputFrame < transient.fadeInStart)
+        return 0.0f;
+
+    if (outputFrame < transient.muteStart)
+        return (float) (outputFrame - transient.fadeInStart) / (float) fadeInFrames;
+
+    return outputFrame < transient.handover ? 1.0f : fadeOut (transient.handover);
 }
 
 void Stretcher::startGrain (double inputPosition, double inputFramesPerOutputFrame, double pitch) noexcept
@@ -238,9 +370,12 @@ void Stretcher::startGrain (double inputPosition, double inputFramesPerOutputFra
     grain.playing = true;
     grain.inputPosition = inputPosition;
     grain.latency = getLatencyFrames (pitch);
+    grain.speed = inputFramesPerOutputFrame > 0.0 ? inputFramesPerOutputFrame : 1.0;
 
-    // A grain over a sharp onset plays it where the latency puts it; the next grains follow it in phase.
-    if (!lockToOnset (grain))
+    // The grains over a transient's handover play it together; the next grains follow them in phase.
+    if (transient.passthrough.playing && grain.outputStart < transient.end)
+        lockToHandover (grain);
+    else
         grain.start = previous.playing ? alignedGrainStart (previous, nominalStart, ratio) : nominalStart;
 
     ++grainsStarted;
@@ -258,9 +393,17 @@ double Stretcher::alignedGrainStart (const Grain& previous, double nominalStart,
     // When the previous grain sits late in its window, the end of its continuation has not arrived
     // yet: compare what there is, unless that is too little to tell phases apart.
     const auto available = ((double) inputFramesWritten - readMarginFrames - 1 - continuation) / ratio;
-    const auto length = std::min (correlationFrames, (int) available);
+    const auto ahead = std::min (correlationFrames, (int) available);
+    // What the previous grain played up to its continuation is compared too: it has all arrived,
+    // and it makes the comparison span enough of a low tone's period to tell its phases apart.
+    // Not the attack before the last handover, though: it has nothing to do with the body's phase.
+    const auto sinceHandover = (continuation - transient.handoverFrame) / ratio;
+    const auto behind = ratio <= 1.0 ? (int) std::clamp (sinceHandover, 0.0, (double) pastCorrelationFrames) : 0;
+    const auto length = behind + ahead;
+    const auto centre = (int64_t) std::llround (nominalStart - continuation);
+    const auto earliestRead = base + centre + (int64_t) std::floor (fraction - ratio * behind) - searchBehindFrames - 2;
 
-    if (base - 1 < oldestFrame || length < correlationFrames / 4)
+    if (earliestRead < oldestFrame || ahead < correlationFrames / 4)
         return nominalStart;
 
     // Both the reference and every candidate are read at the same offsets from their start, so a
@@ -269,7 +412,7 @@ double Stretcher::alignedGrainStart (const Grain& previous, double nominalStart,
 
     for (int i = 0; i < length; ++i)
     {
-        const auto offset = (int) std::floor (fraction + ratio * i);
+        const auto offset = (int) std::floor (fraction + ratio * (i - behind));
         const auto sample = monoHistory[(size_t) ((base + offset) & historyMask)];
         referenceOffsets[(size_t) i] = offset;
         referenceSamples[(size_t) i] = sample;
@@ -279,16 +422,17 @@ double Stretcher::alignedGrainStart (const Grain& previous, double nominalStart,
     // What correlationScore gives a candidate equal to the reference.
     const auto referenceScore = referenceEnergy / std::sqrt (referenceEnergy + silentEnergy);
 
-    const auto centre = (int64_t) std::llround (nominalStart - continuation);
     auto best = centre;
-    auto bestScore = correlationScore (base, centre, length, coarseSampleStride);
+    // A comparison lengthened by the past is thinned out as much, so it costs what it did.
+    const auto coarseStride = coarseSampleStride * length / std::max (1, ahead);
+    auto bestScore = correlationScore (base, centre, length, coarseStride);
 
-    for (int step = -searchFrames / coarseOffsetStrideFrames; step <= searchFrames / coarseOffsetStrideFrames; ++step)
+    for (int step = -searchBehindFrames / coarseOffsetStrideFrames; step <= searchFrames / coarseOffsetStrideFrames; ++step)
     {
-        const auto distance = (float) (step * coarseOffsetStrideFrames) / (float) searchFrames;
+        const auto distance = (float) (step * coarseOffsetStrideFrames) / (float) (step < 0 ? searchBehindFrames : searchFrames);
         const auto offset = centre + step * coarseOffsetStrideFrames;
         const auto score =
-            correlationScore (base, offset, length, coarseSampleStride) * (1.0f - nominalPreference * distance * distance);
+            correlationScore (base, offset, length, coarseStride) * (1.0f - nominalPreference * distance * distance);
 
         if (score > bestScore)
         {
@@ -299,7 +443,7 @@ double Stretcher::alignedGrainStart (const Grain& previous, double nominalStart,
 
     // Climb at full resolution to the top of the peak the coarse grid landed near; a low tone's
     // peak is broad, so this may take more than the coarse stride.
-    const auto low = centre - searchFrames, high = centre + searchFrames;
+    const auto low = centre - searchBehindFrames, high = centre + searchFrames;
     const auto fineScore = [&] (int64_t offset)
     { return offset < low || offset > high ? std::numeric_limits<float>::lowest() : correlationScore (base, offset, length, 1); };
 
@@ -348,28 +492,51 @@ float Stretcher::correlationScore (int64_t base, int64_t offset, int length, int
 void Stretcher::readOutput (float* const* output, int numOutputChannels, int startFrame, int numFrames) noexcept
 {
     numOutputChannels = std::min (numOutputChannels, getNumChannels());
+    numFrames = std::clamp (numFrames, 0, (int) transientWeights.size());
 
     for (int channel = 0; channel < numOutputChannels; ++channel)
         std::fill (output[channel] + startFrame, output[channel] + startFrame + numFrames, 0.0f);
+
+    auto& passthrough = transient.passthrough;
+    const auto inTransient = passthrough.playing && outputFramesRead + numFrames > passthrough.outputStart;
+
+    for (int i = 0; i < numFrames; ++i)
+        transientWeights[(size_t) i] = inTransient ? transientWeight (outputFramesRead + i) : 0.0f;
 
     for (auto& grain : grains)
     {
         if (!grain.playing)
             continue;
 
-        const auto frames = std::min (numFrames, grainFrames - (int) (outputFramesRead - grain.outputStart));
-        addGrain (grain, output, numOutputChannels, startFrame, frames);
+        const auto offset = (int) (outputFramesRead - grain.outputStart);
+        const auto frames = std::min (numFrames, grainFrames - offset);
+
+        for (int i = 0; i < frames; ++i)
+            grainGains[(size_t) i] = overlapGain * window[(size_t) (offset + i)] * (1.0f - transientWeights[(size_t) i]);
+
+        addGrain (grain, outputFramesRead, grainGains.data(), output, numOutputChannels, startFrame, frames);
 
         if (outputFramesRead + frames >= grain.outputStart + grainFrames)
             grain.playing = false;
     }
 
+    if (inTransient)
+    {
+        const auto skipped = (int) std::clamp<int64_t> (passthrough.outputStart - outputFramesRead, 0, numFrames);
+        addGrain (passthrough, outputFramesRead + skipped, transientWeights.data() + skipped, output, numOutputChannels,
+                  startFrame + skipped, numFrames - skipped);
+
+        if (outputFramesRead + numFrames >= transient.end)
+            passthrough.playing = false;
+    }
+
     outputFramesRead += std::max (0, numFrames);
 }
 
-void Stretcher::addGrain (const Grain& grain, float* const* output, int numOutputChannels, int startFrame, int numFrames) noexcept
+void Stretcher::addGrain (const Grain& grain, int64_t firstOutputFrame, const float* gains, float* const* output,
+                          int numOutputChannels, int startFrame, int numFrames) noexcept
 {
-    const auto offset = (int) (outputFramesRead - grain.outputStart);
+    const auto offset = (int) (firstOutputFrame - grain.outputStart);
 
     // Only reached when the input stops arriving as fast as the grain expected: it then holds at
     // the newest (or oldest) frame kept rather than read outside the history.
@@ -384,7 +551,7 @@ void Stretcher::addGrain (const Grain& grain, float* const* output, int numOutpu
     for (int i = 0; i < numFrames; ++i)
     {
         const auto position = std::clamp (grain.start + grain.ratio * (offset + i), oldestReadable, newestReadable);
-        const auto gain = overlapGain * window[(size_t) (offset + i)];
+        const auto gain = gains[i];
 
         if (grain.ratio > 1.0)
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -30,11 +31,17 @@ struct SampleRates
     grain (WSOLA): a normalised cross-correlation of the mono sum on a decimated grid, then a climb
     at full resolution to the top of the peak found and a parabola to place it between frames.
     Successive grains are thereby in phase, which keeps tones at their exact shifted pitch and free
-    of grain-rate beating. The search spans a period of 31 Hz, so a kick's fundamental finds its phase.
+    of grain-rate beating. The search spans a period of 20 Hz, so a kick's lowest tail finds its
+    phase; below ratio 1 the comparison also takes in what the previous grain played before its
+    continuation, so that it spans enough of such a tail's period to tell its phases apart.
 
-    A sharp onset after quiet (a kick's start) would otherwise reach the output early in some grains
-    and late in others, smeared over a grain. Every grain over it is placed instead so that it plays
-    the onset exactly one latency after it came in; the grains that follow align to them as usual.
+    A kick's attack would come out of grains read at the pitch ratio slowed down or sped up, and a
+    quiet lead-in before the hit (a fade-in, a soft pre-click) would move the hit by the same
+    factor. So a sharp onset after quiet starts a transient: the hit is found (the first frame at
+    -20 dB of the loudest in the lookahead after the onset), and from the onset until shortly after
+    the hit the output plays the input itself, at its own pitch and exactly one latency late; then
+    it crossfades into the grains, which are all placed to play the handover frame at the same
+    moment, so the two agree in phase there and the grains that follow align to them as usual.
 
     The latency is the search radius plus half a grain (1230 frames, 28 ms, at 44.1 kHz).
 
@@ -99,22 +106,45 @@ private:
         bool playing = false;
         double inputPosition = 0.0; // the input frame the output played when the grain started
         int latency = 0;            // output frames from an input frame to where it plays, at the grain's ratio
+        double speed = 1.0;         // input frames expected per output frame
     };
 
-    /** Follows how long the input has been quiet; a frame that breaks a long enough quiet is an
-        onset, and every playing grain still in the quiet is moved to play it on time. */
+    /** The output plays the input itself from start to handover, then fades over to the grains. */
+    struct Transient
+    {
+        Grain passthrough;          // reads the input at its own pitch; playing while the transient lasts
+        double handoverFrame = 0.0; // the input frame the grains play at the handover
+        int64_t fadeInStart = 0, muteStart = 0, handover = 0, end = 0; // output frames
+        int64_t earlierHandover = 0, earlierEnd = 0;                   // the fade of the transient before, still sounding
+    };
+
+    /** Follows how long the input has been quiet and how loud its last milliseconds were; a frame
+        that breaks a long enough quiet, or rises 20 dB above those milliseconds, is an onset, and
+        the lookahead after it, once written, is searched for the hit. */
     void noteOnset (int64_t frame, float loudest) noexcept;
 
-    /** Moves a grain so that it plays the last onset exactly its latency after the onset came in,
-        when the grain has read only the quiet before the onset so far; false when it cannot. */
-    bool lockToOnset (Grain& grain) const noexcept;
+    /** The first frame from the onset on that reaches -20 dB of the loudest frame of the lookahead. */
+    [[nodiscard]] int64_t findHit (int64_t onset) const noexcept;
+
+    /** Plans the transient over a hit: where the output plays the input itself and where it hands
+        over to the grains; moves every playing grain to the handover. */
+    void startTransient (int64_t onset, int64_t hit) noexcept;
+
+    /** Places a grain so that it plays the transient's handover frame when the output reaches it. */
+    void lockToHandover (Grain& grain) const noexcept;
+
+    /** The share of the output the transient plays at an output frame (the grains play the rest). */
+    [[nodiscard]] float transientWeight (int64_t outputFrame) const noexcept;
 
     [[nodiscard]] double alignedGrainStart (const Grain& previous, double nominalStart, double ratio) noexcept;
     [[nodiscard]] float correlationScore (int64_t base, int64_t offset, int length, int stride) const noexcept;
-    void addGrain (const Grain& grain, float* const* output, int numOutputChannels, int startFrame, int numFrames) noexcept;
+    /** Adds numFrames frames of a grain, from the output frame given on, each scaled by its gain. */
+    void addGrain (const Grain& grain, int64_t firstOutputFrame, const float* gains, float* const* output, int numOutputChannels,
+                   int startFrame, int numFrames) noexcept;
 
     SampleRates rates;
-    int grainFrames = 0, hopFrames = 0, searchFrames = 0, correlationFrames = 0;
+    int grainFrames = 0, hopFrames = 0, searchFrames = 0, searchBehindFrames = 0, correlationFrames = 0,
+        pastCorrelationFrames = 0;
     double inputRateRatio = 1.0;
     double centreDelayFrames = 0.0;
     float overlapGain = 1.0f;
@@ -132,8 +162,16 @@ private:
     std::vector<float> referenceSamples;
     std::vector<int> referenceOffsets;
 
+    std::vector<float> transientWeights, grainGains;
+    Transient transient;
+
     float onsetFloor = 0.0f;
     int64_t minQuietFrames = 1, quietFrames = 0;
-    int64_t onsetFrame = -1, onsetQuietFrames = 0;
+    int64_t pendingOnset = -1;
+    int hitLookaheadFrames = 1, holdFrames = 1, crossfadeFrames = 1, fadeInFrames = 1;
+    std::array<float, 5> chunkPeaks{}; // the loudest frame of each of the last milliseconds
+    int64_t chunksDone = 0;
+    int levelChunkFrames = 1, chunkFill = 0;
+    float chunkLoudest = 0.0f, recentLoudest = 0.0f;
 };
 } // namespace granular

@@ -348,6 +348,82 @@ TEST (GranularStretcher, ShiftedClicksArriveAroundTheSameLatency)
     }
 }
 
+TEST (GranularStretcher, PlaysAHitAsItCameInOneLatencyLateWhateverComesBeforeIt)
+{
+    // The first milliseconds of a hit come out as they went in, exactly one latency late, at every
+    // shift: after quiet, after a soft pre-click, out of a noise floor, and a second hit soon after
+    // a first (during the first one's attack, during its fade into the grains, and after it).
+    // Grains read at the pitch ratio from the lead-in's start put the hit off by as much as the
+    // ratio stretches the lead-in, and change its shape.
+    constexpr int firstHit = 8000;
+    constexpr int burstFrames = 220;  // 5 ms of a decaying 150 Hz tone, then quiet
+    constexpr int checkedFrames = 60; // 1.4 ms: within the time the input itself plays
+    constexpr float preClickLevel = 0.03f;
+    constexpr float noiseLevel = 0.0018f; // -55 dBFS
+    const auto latency = latencyFrames();
+
+    struct Case
+    {
+        const char* name;
+        int preClickAhead, noiseAhead, secondHitAfter; // frames; 0 for none
+    };
+    const Case cases[] = {
+        { "after quiet", 0, 0, 0 },
+        { "3 ms after a soft pre-click", 132, 0, 0 },
+        { "out of 12 ms of noise", 0, 530, 0 },
+        { "15 ms after a first hit", 0, 0, 660 },
+        { "19 ms after a first hit", 0, 0, 840 },
+        { "40 ms after a first hit", 0, 0, 1764 },
+    };
+
+    const auto addBurst = [] (juce::AudioBuffer<float>& audio, int at)
+    {
+        for (int i = 0; i < burstFrames; ++i)
+            for (int channel = 0; channel < numChannels; ++channel)
+                audio.setSample (channel, at + i,
+                                 (float) (0.8 * std::sin (juce::MathConstants<double>::twoPi * 150.0 * i / rate + 0.3 * channel)
+                                          * std::exp (-i / 80.0)));
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> input (numChannels, 20000);
+        input.clear();
+        std::mt19937 random (3);
+        std::uniform_real_distribution<float> uniform (-noiseLevel, noiseLevel);
+
+        for (int i = firstHit - c.noiseAhead; i < firstHit; ++i)
+            for (int channel = 0; channel < numChannels; ++channel)
+                input.setSample (channel, i, uniform (random));
+
+        if (c.preClickAhead > 0)
+            for (int channel = 0; channel < numChannels; ++channel)
+                input.setSample (channel, firstHit - c.preClickAhead, preClickLevel);
+
+        addBurst (input, firstHit);
+        std::vector<int> hits{ firstHit };
+        if (c.secondHitAfter > 0)
+        {
+            addBurst (input, firstHit + c.secondHitAfter);
+            hits.push_back (firstHit + c.secondHitAfter);
+        }
+
+        for (const auto semitones : { -12.0, -5.0, 7.0, 12.0 })
+        {
+            SCOPED_TRACE (::testing::Message() << c.name << " at " << semitones << " semitones");
+            Feed feed;
+            feed.pitch = [semitones] (int) { return semitonesToRatio (semitones); };
+            const auto output = render (input, feed);
+
+            for (const auto hit : hits)
+                for (int channel = 0; channel < numChannels; ++channel)
+                    for (int i = 0; i < checkedFrames; ++i)
+                        ASSERT_NEAR (output.getSample (channel, hit + latency + i), input.getSample (channel, hit + i), 1.0e-5f)
+                            << "hit at " << hit << ", channel " << channel << ", frame " << i;
+        }
+    }
+}
+
 TEST (GranularStretcher, ChangesPitchBetweenCallsWithoutClicks)
 {
     constexpr double frequency = 220.0, seconds = 2.0;
