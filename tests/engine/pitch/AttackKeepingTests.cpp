@@ -106,24 +106,34 @@ TEST_P (AttackKeeping, AShiftedKickKeepsItsAttack)
     // the peak at most 1.5 ms later, the rise at most 1.3 times the original's or plain
     // resampling's plus 1 ms, the first 3 ms at most 1 dB quieter, and, a fifth and a seventh
     // away, the envelope's shape kept (correlation 0.95 or more).
-    const auto kicks = quality::generatedKicks();
+    //
+    // The peak and the energy are allowed what a perfect shift needs on top: the same kick made at
+    // the shifted pitch. Its body starts at full level, and the Hilbert envelope spreads such a
+    // start over a fraction of a period, so a body at half the pitch reads its peak milliseconds
+    // later (5 to 8 ms an octave down) with nothing wrong with it; and a body moved up puts less
+    // of its first cycle into the first 3 ms (0.6 to 1.5 dB less an octave up).
     const auto engine = GetParam();
     for (const auto rate : rates)
         for (const auto shift : { -12.0, -5.0, 7.0, 12.0 })
         {
             SCOPED_TRACE (pitchEngineName (engine) + " at " + juce::String (shift) + " semitones, " + juce::String (rate)
                           + " Hz");
+            const auto ratio = std::exp2 (shift / 12.0);
             std::vector<double> peakLate, riseOver, energy, correlation;
-            for (const auto& shape : kicks)
+            for (const auto& shape : quality::generatedKicks())
             {
+                auto moved = shape;
+                moved.startHz *= ratio;
+                moved.endHz *= ratio;
                 const auto kick = quality::generateKick (shape, rate);
                 const auto original = attackOf (renderShifted (kick, rate, engine, 0.0, attackRenderSeconds), rate);
-                const auto plain = attackOf (resampled (kick, std::exp2 (shift / 12.0)), rate);
+                const auto perfect = attackOf (quality::generateKick (moved, rate), rate);
+                const auto plain = attackOf (resampled (kick, ratio), rate);
                 const auto change = quality::compareAttack (
                     original, attackOf (renderShifted (kick, rate, engine, shift, attackRenderSeconds), rate), rate);
-                peakLate.push_back (change.peakLateMs);
+                peakLate.push_back (change.peakLateMs - std::max (0.0, perfect.peakMs - original.peakMs));
                 riseOver.push_back (change.riseMs - std::max (1.3 * original.riseMs, plain.riseMs + 1.0));
-                energy.push_back (change.first3msDb);
+                energy.push_back (change.first3msDb - std::min (0.0, perfect.first3msDb - original.first3msDb));
                 correlation.push_back (change.correlation);
             }
             EXPECT_LE (median (peakLate), 1.5);
