@@ -171,7 +171,9 @@ TEST (StateDocument, RoundTripRestoresEveryValueAndTheSameSound)
 
     ASSERT_TRUE (KickRenderer (original).renderNoteToFile (folder.file ("original.wav"), 60));
     ASSERT_TRUE (KickRenderer (restored).renderNoteToFile (folder.file ("restored.wav"), 60));
-    EXPECT_GT (statetest::peakOf (folder.file ("original.wav")), 0.01f); // two silent files would prove nothing
+    // Two silent files would prove nothing; a limiter in a random chain may hold the kick far down
+    // (its threshold is a ceiling), and -60 dB still leaves the 24-bit comparison 13 bits to compare.
+    EXPECT_GT (statetest::peakOf (folder.file ("original.wav")), 0.001f);
     EXPECT_EQ (statetest::compareWavFiles (folder.file ("original.wav"), folder.file ("restored.wav")), juce::String());
 }
 
