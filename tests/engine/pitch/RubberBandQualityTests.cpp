@@ -48,7 +48,7 @@ juce::AudioBuffer<float> kickAt (const quality::KickShape& shape, float peakLeve
     plays the sound as it is: the engines are bypassed). */
 juce::AudioBuffer<float> renderLayer (const juce::AudioBuffer<float>& sound, float semitones)
 {
-    test::Rig rig (rate, 128);
+    test::Rig rig (rate, 128, test::Rig::preparedOnDemand);
     rig.load (0, sound, rate);
     auto& layer = rig.layer (0);
     layer.params.keyTrack = false;

@@ -486,7 +486,7 @@ TEST (SoundTouchPitchEngine, LimitsShiftsToThreeOctaves)
     shifted by a number of semitones (0 plays it as it is). */
 juce::AudioBuffer<float> renderLayer (const juce::AudioBuffer<float>& sound, double hostRate, float semitones, double seconds)
 {
-    test::Rig rig (hostRate);
+    test::Rig rig (hostRate, 64, test::Rig::preparedOnDemand);
     rig.load (0, sound, hostRate);
     auto& params = rig.layer (0).params;
     params.keyTrack = false;
