@@ -52,13 +52,20 @@ constexpr double highestDownwardScale = (scaleDenominatorLimit - 1.0) / scaleDen
 
 // The attack: the attack finder's lookahead; the earliest hand-over to the stretcher after the
 // attack, the span of hand-over points tried after it and the cross-fade, whose length is also
-// the window over which the input and the stretcher's output are compared. The span covers a
-// beat between a kick's body and the same body shifted a fourth (the slowest beat the generated
-// kicks need: the input and the stretcher's output can stay out of phase for over 16 ms).
+// the window over which the input and the stretcher's output are compared. The longest span covers
+// a beat between a kick's body and the same body shifted a fourth (the slowest beat the generated
+// kicks need: the input and the stretcher's output, like a perfect shift, stay out of phase from
+// about 8 to 22 ms; spans of up to 22 ms lose the envelope's shape a fourth down).
 constexpr double attackLookaheadMs = 3.0;
 constexpr double earliestHandoverMs = 4.0;
 constexpr double handoverSearchMs = 24.0;
 constexpr double handoverFadeMs = 4.0;
+
+// The span tried for a sound is shorter the further it is shifted, so the body plays shifted
+// sooner and the output is held less: the time a body at this frequency and its shift take to
+// drift half a cycle apart, within which they come back into phase (a fourth down takes the whole
+// span, a fifth up and an octave down 12.5 ms, an octave up 6.25 ms).
+constexpr double slowestDriftBodyHz = 80.0;
 
 // The first hand-over point whose agreement reaches this, at its local best, is taken; failing
 // that, the best in the span.
@@ -289,6 +296,7 @@ void RubberBandPitchEngine::startSound (const float* const* sound, int numFrames
         stretcher->setPitchScale (pitchScale);
 
     appliedScale = pitchScale;
+    timing.searchFrames = handoverSearchFramesFor (pitchScale);
     const auto pad = (int) std::min (stretcher->getPreferredStartPad(), (size_t) maxStartFrames);
     framesToDrop = startDelayFrames();
 
@@ -321,7 +329,7 @@ int RubberBandPitchEngine::getLatencySamples()
     // The voice hands over the lead-in and the attack's hold at once, so the first output is
     // ready after the pre-roll.
     const auto pad = (int) std::min (stretcherFor (pitchScale).getPreferredStartPad(), (size_t) maxStartFrames);
-    return pad + (int) attackHoldFrames();
+    return pad + timing.earliestFrames + handoverSearchFramesFor (pitchScale) + timing.fadeFrames;
 }
 
 bool RubberBandPitchEngine::preroll (const float* const* input, int numFrames)
@@ -415,6 +423,15 @@ int RubberBandPitchEngine::retrieve (float* const* output, int numFrames)
 int64_t RubberBandPitchEngine::attackHoldFrames() const noexcept
 {
     return (int64_t) timing.earliestFrames + timing.searchFrames + timing.fadeFrames;
+}
+
+int RubberBandPitchEngine::handoverSearchFramesFor (double scale) const noexcept
+{
+    // A body and its shift drift apart by |1 - scale| * frequency cycles a second: the span is the
+    // time they take to drift half a cycle at the slowest body frequency, up to the longest span.
+    const auto driftCyclesPerMs = std::abs (1.0 - scale) * slowestDriftBodyHz / 1000.0;
+    const auto spanMs = driftCyclesPerMs * handoverSearchMs > 0.5 ? 0.5 / driftCyclesPerMs : handoverSearchMs;
+    return (int) std::lround (spanMs * preparedRate / 1000.0);
 }
 
 void RubberBandPitchEngine::resetAttack() noexcept

@@ -34,8 +34,10 @@ class RubberBandStretcher;
     shifted kick's envelope peaks up to 17 ms late, more at 96 kHz, where its analysis windows
     are longer in frames), so a sound's attack goes out as it came in and the stretcher takes
     over within its first cycles: the attack is found (AttackFinder), the frames up to it and the
-    first milliseconds after it are the input itself, and the hand-over is the point, from 4 to
-    28 ms after the attack, where the input and the stretcher's output agree best over the 4 ms
+    first milliseconds after it are the input itself, and the hand-over is the point, from 4 ms
+    after the attack to at most 28 ms (less the further the sound is shifted: 16.5 ms a fifth up
+    and an octave down, 10 ms an octave up, the time a body at 80 Hz and its shift take to drift
+    half a cycle apart), where the input and the stretcher's output agree best over the 4 ms
     cross-fade that follows (normalised cross-correlation times their energy ratio; the first
     local best of 0.7 or more is taken), so the fade neither cancels the body nor falls into a
     dip of the stretcher's output. The output is held that span behind the stretcher's until the
@@ -116,6 +118,9 @@ private:
 
     /** Ends the attack: queues the stretcher's output kept from the next frame to go out on. */
     void finishAttack() noexcept;
+
+    /** The span of hand-over points tried for a sound that starts at a scale. */
+    [[nodiscard]] int handoverSearchFramesFor (double scale) const noexcept;
 
     /** How far the output stays behind the stretcher's during the attack. */
     [[nodiscard]] int64_t attackHoldFrames() const noexcept;

@@ -121,7 +121,10 @@ TEST (RubberBandQuality, AShiftedKickStartsAsItCameInAndHandsOverWithoutAGap)
     // out exactly as they came in, in place; from there to 40 ms, across the cross-fade into the
     // stretcher's output, the output's envelope never falls more than 12 dB under the input's.
     // The stretcher's own output dips by up to 7 dB there; handing over at a fixed point, out of
-    // phase, cancels by up to 20 dB, and output held back too long leaves silence.
+    // phase, cancels by up to 20 dB, and output held back too long leaves silence. The hand-over
+    // is searched for over a span that shrinks with the shift (from 4 to 10 ms after the attack an
+    // octave up, 4 to 16.5 ms a fifth up and an octave down); spans of 3 ms or less cancel by up
+    // to 18 dB here.
     constexpr double exactMs = 4.0, checkedToMs = 40.0, deepestDipDb = -12.0;
     const auto ms = (int) (rate / 1000.0);
 
