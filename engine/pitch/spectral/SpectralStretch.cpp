@@ -239,11 +239,12 @@ float SpectralStretch::onsetGate (int frameIndex, int onset) const noexcept
     return frameIndex <= onset - fade ? 0.0f : (float) (frameIndex - (onset - fade)) / (float) fade;
 }
 
-float SpectralStretch::energyKeptScale (const Precise* timeResult, int onset) const noexcept
+float SpectralStretch::attackScale (const Precise* timeResult, int onset) const noexcept
 {
     const auto halfBlock = blockLength / 2;
     const auto fftMask = (uint32_t) fftSize - 1;
-    double all = 0.0, kept = 0.0;
+    const auto attackEnd = onset + attackFrames();
+    double all = 0.0, kept = 0.0, attack = 0.0;
     for (int i = 0; i < blockLength; ++i)
     {
         const auto value = timeResult[((uint32_t) (i - halfBlock)) & fftMask];
@@ -251,8 +252,11 @@ float SpectralStretch::energyKeptScale (const Precise* timeResult, int onset) co
         const auto gate = (double) onsetGate (i, onset);
         all += energy;
         kept += energy * gate * gate;
+        if (i >= onset && i < attackEnd)
+            attack += energy;
     }
-    return kept > 0.0 ? (float) std::min (maxKeptScale, std::sqrt (all / kept)) : 1.0f;
+    // The attack, scaled by s, holds attack s^2 of energy instead of attack: what the gate left out.
+    return attack > 0.0 ? (float) std::min (maxAttackScale, std::sqrt (1.0 + (all - kept) / attack)) : 1.0f;
 }
 
 void SpectralStretch::runFrame() noexcept
@@ -333,12 +337,13 @@ void SpectralStretch::runFrame() noexcept
 
         auto* sumFirst = outputRing.data() + (size_t) first * outputRingSize;
         auto* sumSecond = paired ? outputRing.data() + (size_t) second * outputRingSize : nullptr;
-        const auto keptScale = onset >= 0 ? energyKeptScale (timeResult, onset) : 1.0f;
+        const auto scale = onset >= 0 ? attackScale (timeResult, onset) : 1.0f;
+        const auto attackEnd = onset + attackFrames();
         for (int i = 0; i < blockLength; ++i)
         {
             const auto value = timeResult[((uint32_t) (i - halfBlock)) & fftMask];
             const auto destination = (blockStart + (uint32_t) i) & outputMask;
-            const auto w = synthesisWindow[(size_t) i] * onsetGate (i, onset) * keptScale;
+            const auto w = synthesisWindow[(size_t) i] * onsetGate (i, onset) * (i >= onset && i < attackEnd ? scale : 1.0f);
             sumFirst[destination] += (float) (w * value.real());
             if (paired)
                 sumSecond[destination] += (float) (w * value.imag());
@@ -420,11 +425,10 @@ void SpectralStretch::transposeChannel (int channel, int onset) noexcept
     // A shift of one bin turns the frame by this many radians per sample from the frame's centre.
     const auto radiansPerSampleBin = twoPi / fftSize;
     const auto onsetFromCentre = onset - blockLength / 2;
-    // A frame whose onset lies in its first quarter holds the onset at under a quarter of its
-    // peak weight, and overlaps the later frames for longest: it carries its rotations on, so
-    // that the body stays continuous where the partials glide, instead of being lined up on the
-    // onset with a frequency estimate that differs from its neighbour's.
-    const auto pinned = onset >= blockLength / 4;
+    // Every frame over the onset lines up on it, however near its edge the onset lies: one that
+    // carried its rotations on would add the attack back out of phase with the others, a
+    // softer first few milliseconds and, where the partials glide fast, a body that swells late.
+    const auto pinned = onset >= 0;
 
     for (int r = 0; r < numPeaks; ++r)
     {

@@ -32,13 +32,15 @@ namespace spectral
     the regions only add up to the original's shape (a click stays a click) at the time where
     every theta equals -2 pi df t. Accumulated from frame to frame, that time would be wherever the
     accumulation began, up to a block away from the sound. So in every frame of a channel that
-    holds a sharp onset after near-silence (past the first quarter of its block, where the window
-    gives the onset weight), each region's rotation is set to -2 pi df t with t the onset's time
-    from the frame's centre, and later frames accumulate from there, which keeps the onset as
-    that time. The attack then comes out in place and as sharp and loud as the original,
-    shifted; the body and tail keep the accumulated phases and so their exact pitch. (Playing the
-    attack resampled instead would stretch a lowered kick's punch in time, and a shorter block
-    for the attack would cost resolution in the low partials a kick is made of.)
+    holds a sharp onset after near-silence, however near the block's edge, each region's rotation
+    is set to -2 pi df t with t the onset's time from the frame's centre, and later frames
+    accumulate from there, which keeps the onset as that time. The attack then comes out in place
+    and as sharp and loud as the original, shifted; the body and tail keep the accumulated phases
+    and so their exact pitch. (Playing the attack resampled instead would stretch a lowered kick's
+    punch in time, and a shorter block for the attack would cost resolution in the low partials
+    a kick is made of.) What a frame over the onset would play ahead of it is left out, and its
+    energy, the attack's own spread by the transform, goes into the frame's first 2 ms from the
+    onset.
 
     The inverse transform is windowed again with a Hann window, scaled so that the overlapping
     analysis-times-synthesis windows sum to one for any interval, and overlap-added into the
@@ -116,11 +118,16 @@ private:
         onset, a short fade up to it, all from it on. */
     [[nodiscard]] float onsetGate (int frameIndex, int onset) const noexcept;
 
-    /** What the part of a frame from its onset on is scaled by to carry the energy the whole
-        frame had: the energy the transform spread ahead of the onset belongs to the attack. */
-    [[nodiscard]] float energyKeptScale (const Precise* timeResult, int onset) const noexcept;
+    /** What the attack of a frame (attackFrames() from its onset on) is scaled by to carry the
+        energy the whole frame had: the energy the transform spread ahead of the onset is the
+        attack's, smeared, and goes back into it rather than into the body that follows. */
+    [[nodiscard]] float attackScale (const Precise* timeResult, int onset) const noexcept;
 
-    static constexpr double maxKeptScale = 4.0;
+    static constexpr double maxAttackScale = 4.0;
+
+    // About 2 ms at the default preset's block of 0.12 s: the spread lies within the couple of
+    // milliseconds a click is smeared by.
+    [[nodiscard]] int attackFrames() const noexcept { return std::max (1, blockLength / 60); }
 
     // About 15 ms and 0.25 ms at the default preset's block of 0.12 s: a recorded kick rises from
     // -40 to -20 dB within a few milliseconds, and the fade only has to keep the gate from
@@ -134,8 +141,8 @@ private:
     static constexpr float onsetRisenShare = 0.1f;
 
     /** Turns one channel's spectrum into its transposed spectrum. onset is where in the block this
-        channel's sound begins after near-silence (from the block's first quarter on, the rotations
-        are reset to line up there), or -1 to carry the rotations on from the previous frame. */
+        channel's sound begins after near-silence (the rotations are reset to line up there), or
+        -1 to carry the rotations on from the previous frame. */
     void transposeChannel (int channel, int onset) noexcept;
 
     /** Copies a half spectrum where the interpolation can read a bin beyond either end; returns
