@@ -239,24 +239,41 @@ float SpectralStretch::onsetGate (int frameIndex, int onset) const noexcept
     return frameIndex <= onset - fade ? 0.0f : (float) (frameIndex - (onset - fade)) / (float) fade;
 }
 
+float SpectralStretch::attackShare (int frameIndex, int onset) const noexcept
+{
+    const auto fromOnset = frameIndex - onset;
+    const auto length = attackFrames();
+    if (fromOnset < 0 || fromOnset >= 2 * length)
+        return 0.0f;
+    if (fromOnset < length)
+        return 1.0f;
+    // A raised-cosine fade over as long again, so that the boost ends without a step.
+    return 0.5f + 0.5f * std::cos (juce::MathConstants<float>::pi * (float) (fromOnset - length) / (float) length);
+}
+
 float SpectralStretch::attackScale (const Precise* timeResult, int onset) const noexcept
 {
     const auto halfBlock = blockLength / 2;
     const auto fftMask = (uint32_t) fftSize - 1;
-    const auto attackEnd = onset + attackFrames();
-    double all = 0.0, kept = 0.0, attack = 0.0;
+    double all = 0.0, kept = 0.0, shared = 0.0, sharedSquared = 0.0;
     for (int i = 0; i < blockLength; ++i)
     {
         const auto value = timeResult[((uint32_t) (i - halfBlock)) & fftMask];
         const auto energy = std::norm (value) * (double) synthesisWindow[(size_t) i] * synthesisWindow[(size_t) i];
         const auto gate = (double) onsetGate (i, onset);
+        const auto share = (double) attackShare (i, onset);
         all += energy;
         kept += energy * gate * gate;
-        if (i >= onset && i < attackEnd)
-            attack += energy;
+        shared += energy * share;
+        sharedSquared += energy * share * share;
     }
-    // The attack, scaled by s, holds attack s^2 of energy instead of attack: what the gate left out.
-    return attack > 0.0 ? (float) std::min (maxAttackScale, std::sqrt (1.0 + (all - kept) / attack)) : 1.0f;
+    // Scaled by 1 + x share, the attack gains 2 x shared + x^2 sharedSquared of energy: what the
+    // gate left out.
+    if (sharedSquared <= 0.0)
+        return 1.0f;
+    const auto missing = std::max (0.0, all - kept);
+    const auto x = (std::sqrt (shared * shared + sharedSquared * missing) - shared) / sharedSquared;
+    return (float) std::min (maxAttackScale, 1.0 + x);
 }
 
 void SpectralStretch::runFrame() noexcept
@@ -338,12 +355,12 @@ void SpectralStretch::runFrame() noexcept
         auto* sumFirst = outputRing.data() + (size_t) first * outputRingSize;
         auto* sumSecond = paired ? outputRing.data() + (size_t) second * outputRingSize : nullptr;
         const auto scale = onset >= 0 ? attackScale (timeResult, onset) : 1.0f;
-        const auto attackEnd = onset + attackFrames();
         for (int i = 0; i < blockLength; ++i)
         {
             const auto value = timeResult[((uint32_t) (i - halfBlock)) & fftMask];
             const auto destination = (blockStart + (uint32_t) i) & outputMask;
-            const auto w = synthesisWindow[(size_t) i] * onsetGate (i, onset) * (i >= onset && i < attackEnd ? scale : 1.0f);
+            const auto boost = onset >= 0 ? 1.0f + (scale - 1.0f) * attackShare (i, onset) : 1.0f;
+            const auto w = synthesisWindow[(size_t) i] * onsetGate (i, onset) * boost;
             sumFirst[destination] += (float) (w * value.real());
             if (paired)
                 sumSecond[destination] += (float) (w * value.imag());

@@ -118,8 +118,12 @@ private:
         onset, a short fade up to it, all from it on. */
     [[nodiscard]] float onsetGate (int frameIndex, int onset) const noexcept;
 
-    /** What the attack of a frame (attackFrames() from its onset on) is scaled by to carry the
-        energy the whole frame had: the energy the transform spread ahead of the onset is the
+    /** How much of the attack's boost a synthesised frame's sample at frameIndex takes: all for
+        attackFrames() from the onset on, then a raised-cosine fade to none over as long again. */
+    [[nodiscard]] float attackShare (int frameIndex, int onset) const noexcept;
+
+    /** What the attack of a frame (its samples weighted by attackShare) is scaled by to carry
+        the energy the whole frame had: the energy the transform spread ahead of the onset is the
         attack's, smeared, and goes back into it rather than into the body that follows. */
     [[nodiscard]] float attackScale (const Precise* timeResult, int onset) const noexcept;
 
