@@ -712,19 +712,6 @@ juce::AudioBuffer<float> decayingTone (double hostRate, double frequency, double
     return audio;
 }
 
-/** renderLayer on a rig that prepares only what its note needs, which is quicker for one note. */
-juce::AudioBuffer<float> renderOnDemand (const juce::AudioBuffer<float>& sound, double hostRate, float semitones, double seconds)
-{
-    test::Rig rig (hostRate, 128, test::Rig::preparedOnDemand);
-    rig.load (0, sound, hostRate);
-    auto& params = rig.layer (0).params;
-    params.keyTrack = false;
-    params.pitchEngine = soundTouchEngine;
-    params.pitch = semitones;
-    params.envelope.releaseMs = 2000.0f;
-    rig.noteOn();
-    return rig.renderSeconds (seconds);
-}
 } // namespace
 
 TEST (SoundTouchPitchEngine, KeepsTheLengthAndTheTailPitchOfAKick)
@@ -755,13 +742,13 @@ TEST (SoundTouchPitchEngine, KeepsTheLengthAndTheTailPitchOfAKick)
         {
             const auto measure = [&] (const juce::AudioBuffer<float>& audio, double expectedHz)
             { return quality::measure (audio.getReadPointer (0), audio.getNumSamples(), hostRate, expectedHz); };
-            const auto original = measure (renderOnDemand (sound.audio, hostRate, 0.0f, sound.seconds), sound.tailHz);
+            const auto original = measure (renderLayer (sound.audio, hostRate, 0.0f, sound.seconds), sound.tailHz);
 
             for (const auto semitones : { -12.0f, -7.0f, -5.0f, -1.0f, 3.0f, 7.0f, 12.0f })
             {
                 SCOPED_TRACE (sound.name + " at " + std::to_string (hostRate) + " Hz, semitones " + std::to_string (semitones));
                 const auto expectedHz = sound.tailHz * std::exp2 (semitones / 12.0);
-                const auto shifted = measure (renderOnDemand (sound.audio, hostRate, semitones, sound.seconds), expectedHz);
+                const auto shifted = measure (renderLayer (sound.audio, hostRate, semitones, sound.seconds), expectedHz);
                 const auto change = quality::compare (original, shifted, semitones);
                 EXPECT_NEAR (change.lengthRatio, 1.0, lengthTolerance);
                 EXPECT_LE (std::abs (change.tailCents), toleranceCents);
