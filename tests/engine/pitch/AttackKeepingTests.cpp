@@ -60,6 +60,18 @@ juce::AudioBuffer<float> resampled (const juce::AudioBuffer<float>& sound, doubl
     return out;
 }
 
+/** The start of a sound, as long as an attack render: what the attack measures look at, and all
+    of it, so the references and the renders are measured alike. Enough is kept past it for
+    resampling an octave up. */
+juce::AudioBuffer<float> leading (const juce::AudioBuffer<float>& sound, double rate)
+{
+    const auto frames = std::min (sound.getNumSamples(), (int) std::lround (2.0 * attackRenderSeconds * rate) + 64);
+    juce::AudioBuffer<float> out (sound.getNumChannels(), frames);
+    for (int c = 0; c < sound.getNumChannels(); ++c)
+        out.copyFrom (c, 0, sound, c, 0, frames);
+    return out;
+}
+
 double median (std::vector<double> values)
 {
     std::sort (values.begin(), values.end());
@@ -113,24 +125,33 @@ TEST_P (AttackKeeping, AShiftedKickKeepsItsAttack)
     // later (5 to 8 ms an octave down) with nothing wrong with it; and a body moved up puts less
     // of its first cycle into the first 3 ms (0.6 to 1.5 dB less an octave up).
     const auto engine = GetParam();
+    const auto& shapes = quality::generatedKicks();
     for (const auto rate : rates)
+    {
+        std::vector<juce::AudioBuffer<float>> kicks;
+        std::vector<quality::AttackMeasures> originals;
+        for (const auto& shape : shapes)
+        {
+            kicks.push_back (leading (quality::generateKick (shape, rate), rate));
+            originals.push_back (attackOf (renderShifted (kicks.back(), rate, engine, 0.0, attackRenderSeconds), rate));
+        }
+
         for (const auto shift : { -12.0, -5.0, 7.0, 12.0 })
         {
             SCOPED_TRACE (pitchEngineName (engine) + " at " + juce::String (shift) + " semitones, " + juce::String (rate)
                           + " Hz");
             const auto ratio = std::exp2 (shift / 12.0);
             std::vector<double> peakLate, riseOver, energy, correlation;
-            for (const auto& shape : quality::generatedKicks())
+            for (size_t k = 0; k < shapes.size(); ++k)
             {
-                auto moved = shape;
+                auto moved = shapes[k];
                 moved.startHz *= ratio;
                 moved.endHz *= ratio;
-                const auto kick = quality::generateKick (shape, rate);
-                const auto original = attackOf (renderShifted (kick, rate, engine, 0.0, attackRenderSeconds), rate);
-                const auto perfect = attackOf (quality::generateKick (moved, rate), rate);
-                const auto plain = attackOf (resampled (kick, ratio), rate);
+                const auto& original = originals[k];
+                const auto perfect = attackOf (leading (quality::generateKick (moved, rate), rate), rate);
+                const auto plain = attackOf (resampled (kicks[k], ratio), rate);
                 const auto change = quality::compareAttack (
-                    original, attackOf (renderShifted (kick, rate, engine, shift, attackRenderSeconds), rate), rate);
+                    original, attackOf (renderShifted (kicks[k], rate, engine, shift, attackRenderSeconds), rate), rate);
                 peakLate.push_back (change.peakLateMs - std::max (0.0, perfect.peakMs - original.peakMs));
                 riseOver.push_back (change.riseMs - std::max (1.3 * original.riseMs, plain.riseMs + 1.0));
                 energy.push_back (change.first3msDb - std::min (0.0, perfect.first3msDb - original.first3msDb));
@@ -144,6 +165,7 @@ TEST_P (AttackKeeping, AShiftedKickKeepsItsAttack)
                 EXPECT_GE (median (correlation), 0.95);
             }
         }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryEngine, AttackKeeping, ::testing::Range (0, numPitchEngineTypes),
