@@ -9,10 +9,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "engine/pitch/BungeePitchEngine.h"
+#include "engine/pitch/GranularPitchEngine.h"
 #include "engine/pitch/PassthroughPitchEngine.h"
 #include "engine/pitch/RubberBandPitchEngine.h"
-#include "engine/pitch/SignalsmithPitchEngine.h"
+#include "engine/pitch/SpectralPitchEngine.h"
 #include "engine/pitch/SoundTouchPitchEngine.h"
 #include "engine/pitch/spectral/ComplexFft.h"
 #include "BenchSignals.h"
@@ -155,9 +155,9 @@ int main()
 {
     const Kind kinds[] = {
         { "RubberBand", [] { return std::make_unique<RubberBandPitchEngine>(); } },
-        { "SignalSmith", [] { return std::make_unique<SignalsmithPitchEngine>(); } },
+        { "Spectral", [] { return std::make_unique<SpectralPitchEngine>(); } },
         { "SoundTouch", [] { return std::make_unique<SoundTouchPitchEngine>(); } },
-        { "Bungee", [] { return std::make_unique<BungeePitchEngine>(); } },
+        { "Granular", [] { return std::make_unique<GranularPitchEngine>(); } },
         { "passthrough", [] { return std::make_unique<PassthroughPitchEngine>(); } },
     };
 

@@ -238,9 +238,21 @@ void LayerRow::setUpEngineBox()
     for (int type = 0; type < numPitchEngineTypes; ++type)
         engineBox.addItem (pitchEngineName (type), type + 1);
 
-    engineBox.setSelectedId (layer.params.pitchEngine.get() + 1, juce::dontSendNotification);
-    engineBox.onChange = [this] { layer.params.pitchEngine.set (engineBox.getSelectedId() - 1); };
+    showEngine();
+    engineBox.onChange = [this]
+    {
+        layer.params.pitchEngine.set (engineBox.getSelectedId() - 1);
+        showEngine();
+    };
     addAndMakeVisible (engineBox);
+}
+
+void LayerRow::showEngine()
+{
+    // As the layer plays it: a stored number outside the list plays through the nearest engine.
+    const auto type = juce::jlimit (0, numPitchEngineTypes - 1, layer.params.pitchEngine.get());
+    engineBox.setSelectedId (type + 1, juce::dontSendNotification);
+    engineBox.setTooltip ("Pitch engine: " + pitchEngineName (type) + ". " + pitchEngineDescription (type));
 }
 
 std::array<juce::Slider*, LayerRow::numKnobs> LayerRow::knobsInOrder() noexcept
@@ -312,7 +324,7 @@ void LayerRow::refresh()
     keyTrackToggle.setToggleState (layer.params.keyTrack, juce::dontSendNotification);
     phaseInvertToggle.setToggleState (layer.params.phase, juce::dontSendNotification);
     lockButton.setToggleState (processor.lockedLayers[(size_t) layerIndex], juce::dontSendNotification);
-    engineBox.setSelectedId (layer.params.pitchEngine.get() + 1, juce::dontSendNotification);
+    showEngine();
     showSampleName();
 
     enableSampleStepping();

@@ -78,6 +78,8 @@ private:
     void setUpSwitches();
     void setUpRootControls();
     void setUpEngineBox();
+    /** Selects the layer's pitch engine in the box and names it with its description in the tooltip. */
+    void showEngine();
     void setUpKnob (int index);
     void setUpCaption (int index);
     void setUpViews();

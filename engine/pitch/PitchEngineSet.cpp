@@ -2,17 +2,17 @@
 
 #include <cmath>
 
-#include "BungeePitchEngine.h"
+#include "GranularPitchEngine.h"
 #include "RubberBandPitchEngine.h"
-#include "SignalsmithPitchEngine.h"
+#include "SpectralPitchEngine.h"
 #include "SoundTouchPitchEngine.h"
 
 PitchEngineSet::PitchEngineSet() : passthrough (std::make_unique<PassthroughPitchEngine>())
 {
     engines[rubberBandEngine] = std::make_unique<RubberBandPitchEngine>();
-    engines[signalsmithEngine] = std::make_unique<SignalsmithPitchEngine>();
+    engines[spectralEngine] = std::make_unique<SpectralPitchEngine>();
     engines[soundTouchEngine] = std::make_unique<SoundTouchPitchEngine>();
-    engines[bungeeEngine] = std::make_unique<BungeePitchEngine>();
+    engines[granularEngine] = std::make_unique<GranularPitchEngine>();
 }
 
 void PitchEngineSet::prepare (double sampleRate, int numChannels, bool onDemand)

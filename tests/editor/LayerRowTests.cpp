@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -273,7 +274,7 @@ TEST_F (LayerRowTest, EngineBoxListsTheEnginesAndWritesTheChoice)
     makeRow();
     auto& box = child<juce::ComboBox> ("engineBox");
 
-    const char* engines[] = { "RubberBand", "SignalSmith", "SoundTouch", "Bungee" };
+    const char* engines[] = { "RubberBand", "Spectral", "SoundTouch", "Granular" };
     ASSERT_EQ (box.getNumItems(), 4);
     for (int i = 0; i < 4; ++i)
     {
@@ -281,12 +282,56 @@ TEST_F (LayerRowTest, EngineBoxListsTheEnginesAndWritesTheChoice)
         EXPECT_EQ (box.getItemText (i), engines[i]);
     }
 
-    EXPECT_EQ (box.getSelectedId(), 2) << "a new layer plays through SignalSmith";
+    EXPECT_EQ (box.getSelectedId(), 2) << "a new layer plays through Spectral";
 
     box.setSelectedId (4, juce::sendNotificationSync);
     EXPECT_EQ (processor.layer (0).params.pitchEngine.get(), 3);
     box.setSelectedId (1, juce::sendNotificationSync);
     EXPECT_EQ (processor.layer (0).params.pitchEngine.get(), 0);
+}
+
+TEST_F (LayerRowTest, EngineBoxTooltipNamesTheCurrentEngineAndFollowsItsChanges)
+{
+    makeRow();
+    auto& box = child<juce::ComboBox> ("engineBox");
+    auto& params = processor.layer (0).params;
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        int expectedType;
+    };
+
+    const Step steps[] = {
+        { "a new layer", [] {}, spectralEngine },
+        { "chosen in the box", [&] { box.setSelectedId (granularEngine + 1, juce::sendNotificationSync); }, granularEngine },
+        { "chosen again", [&] { box.setSelectedId (rubberBandEngine + 1, juce::sendNotificationSync); }, rubberBandEngine },
+        { "set by a preset or the host",
+          [&]
+          {
+              params.pitchEngine.set (soundTouchEngine);
+              row->refresh();
+          },
+          soundTouchEngine },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.change();
+        const auto tooltip = box.getTooltip();
+        EXPECT_TRUE (tooltip.startsWith ("Pitch engine: " + pitchEngineName (step.expectedType) + ".")) << tooltip;
+        EXPECT_TRUE (tooltip.contains (pitchEngineDescription (step.expectedType))) << tooltip;
+
+        for (int other = 0; other < numPitchEngineTypes; ++other)
+        {
+            if (other != step.expectedType)
+            {
+                EXPECT_FALSE (tooltip.contains (pitchEngineDescription (other))) << tooltip;
+            }
+        }
+    }
 }
 
 struct RootCase
@@ -471,7 +516,7 @@ TEST_F (LayerRowTest, RefreshReReadsEveryControlFromTheLayer)
     params.solo.set (true);
     params.keyTrack.set (false);
     params.phase.set (true);
-    params.pitchEngine.set (bungeeEngine);
+    params.pitchEngine.set (granularEngine);
     params.rootNote.set (38);
     params.rootDetected.set (false);
 
@@ -483,7 +528,7 @@ TEST_F (LayerRowTest, RefreshReReadsEveryControlFromTheLayer)
     EXPECT_TRUE (child<juce::Button> ("soloButton").getToggleState());
     EXPECT_FALSE (child<juce::Button> ("keyTrackToggle").getToggleState());
     EXPECT_TRUE (child<juce::Button> ("phaseInvertToggle").getToggleState());
-    EXPECT_EQ (child<juce::ComboBox> ("engineBox").getText(), "Bungee");
+    EXPECT_EQ (child<juce::ComboBox> ("engineBox").getText(), "Granular");
     EXPECT_EQ (child<juce::ComboBox> ("rootNoteBox").getText(), "D");
     EXPECT_EQ (child<juce::ComboBox> ("rootOctaveBox").getText(), "1");
     EXPECT_EQ (child<juce::Label> ("rootModeLabel").getText(), "(manual)");

@@ -215,10 +215,10 @@ TEST (AheadRender, AChangeThatShapesTheSoundIsHeardAtTheNextNote)
     for (const auto& change : changes)
     {
         SCOPED_TRACE (change.name);
-        AheadRig rig (signalsmithEngine, 1);
+        AheadRig rig (spectralEngine, 1);
         change.apply (rig);
         const auto played = playNote (rig, 60, 1);
-        EXPECT_EQ (samplesDiffering (played.audio, freshEngineRender (signalsmithEngine, 1, 60, change.apply)), 0);
+        EXPECT_EQ (samplesDiffering (played.audio, freshEngineRender (spectralEngine, 1, 60, change.apply)), 0);
     }
 }
 

@@ -123,7 +123,7 @@ TEST (PitchEngineSet, OutOfRangeTypesAreClamped)
 {
     PitchEngineSet set;
     set.startNote (7, 1.0f);
-    EXPECT_EQ (set.currentType, bungeeEngine);
+    EXPECT_EQ (set.currentType, granularEngine);
     set.startNote (-2, 1.0f);
     EXPECT_EQ (set.currentType, rubberBandEngine);
 }

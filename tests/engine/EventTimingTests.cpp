@@ -77,9 +77,9 @@ TEST (EventTiming, EveryBlockSizeRendersTheSameKick)
     const Case cases[] = {
         { "passthrough", rubberBandEngine, 0.0f, 1.0f, -400.0f },
         { "RubberBand", rubberBandEngine, 3.0f, 1.0f, -100.0f },
-        { "SignalSmith", signalsmithEngine, 3.0f, 1.0f, -100.0f },
+        { "Spectral", spectralEngine, 3.0f, 1.0f, -100.0f },
         { "SoundTouch", soundTouchEngine, 3.0f, 1.0f, -100.0f },
-        { "Bungee", bungeeEngine, 3.0f, 1.0f, -100.0f },
+        { "Granular", granularEngine, 3.0f, 1.0f, -100.0f },
         { "passthrough, master stretch 1.3", rubberBandEngine, 0.0f, 1.3f, -400.0f },
         { "passthrough, master stretch 0.7", rubberBandEngine, 0.0f, 0.7f, -400.0f },
     };

@@ -201,8 +201,8 @@ TEST (KickParamInfo, ValuesReadAsTheKnobsNoteBoxesAndEngineBoxShowThem)
         { getKickParamInfo (LayerParamId::rootNote), 11.0, "B-2" },
         { getKickParamInfo (LayerParamId::rootNote), 127.0, "G8" },
         { getKickParamInfo (LayerParamId::pitchEngine), 0.0, "RubberBand" },
-        { getKickParamInfo (LayerParamId::pitchEngine), 1.0, "SignalSmith" },
-        { getKickParamInfo (LayerParamId::pitchEngine), 3.0, "Bungee" },
+        { getKickParamInfo (LayerParamId::pitchEngine), 1.0, "Spectral" },
+        { getKickParamInfo (LayerParamId::pitchEngine), 3.0, "Granular" },
         { getKickParamInfo (LayerParamId::mute), 1.0, "On" },
         { getKickParamInfo (LayerParamId::phase), 0.0, "Off" },
     };

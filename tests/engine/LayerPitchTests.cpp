@@ -5,7 +5,7 @@
 namespace
 {
 constexpr double rate = 44100.0;
-constexpr int allEngineTypes[] = { rubberBandEngine, signalsmithEngine, soundTouchEngine, bungeeEngine };
+constexpr int allEngineTypes[] = { rubberBandEngine, spectralEngine, soundTouchEngine, granularEngine };
 
 /** Frequency over the steady stretch from 0.3 s to 0.8 s of a render. */
 double steadyFrequency (const juce::AudioBuffer<float>& out)
@@ -109,14 +109,14 @@ TEST (LayerPitch, InterruptedVoicesKeepTheirOwnEngines)
     rig.render (640);
     auto* firstEngine = rig.layer (0).voiceA.engines.active();
 
-    rig.layer (0).params.pitchEngine = bungeeEngine;
+    rig.layer (0).params.pitchEngine = granularEngine;
     rig.noteOn();
     rig.render (640);
 
     // The old note fades on the engine it started on; the new one runs on the other set.
     EXPECT_EQ (rig.layer (0).voiceB.engines.active(), firstEngine);
     EXPECT_EQ (rig.layer (0).voiceB.engines.currentType, soundTouchEngine);
-    EXPECT_EQ (rig.layer (0).voiceA.engines.currentType, bungeeEngine);
+    EXPECT_EQ (rig.layer (0).voiceA.engines.currentType, granularEngine);
     EXPECT_NE (rig.layer (0).voiceA.engines.active(), firstEngine);
 }
 
@@ -133,7 +133,7 @@ TEST (LayerPitch, SpectralEngineStartsTheSoundOnTheFirstFrames)
     test::Rig rig;
     rig.load (0, burst, rate);
     rig.layer (0).params.pitch = 3.0f;
-    rig.layer (0).params.pitchEngine = signalsmithEngine;
+    rig.layer (0).params.pitchEngine = spectralEngine;
     rig.noteOn();
     const auto out = rig.renderSeconds (0.3);
 

@@ -191,7 +191,7 @@ TEST (Processor, AnswersTheHost)
     EXPECT_EQ (processor.layer (3).name, "Crunch/Bass");
     EXPECT_TRUE (processor.layer (4).params.keyTrack);
     EXPECT_FALSE (processor.layer (2).params.keyTrack);
-    EXPECT_EQ (processor.layer (0).params.pitchEngine, signalsmithEngine);
+    EXPECT_EQ (processor.layer (0).params.pitchEngine, spectralEngine);
 }
 
 TEST (Processor, StateBlockIsEmptyAndRestoringChangesNothing)

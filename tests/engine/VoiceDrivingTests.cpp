@@ -127,7 +127,7 @@ TEST (VoiceDriving, PrerollReadsTheLatencyFromTheStartOncePerNote)
         test::Rig rig;
         const auto sample = ramp (44100);
         rig.load (0, sample, rate);
-        auto* engine = installRecorders (rig, 0, bungeeEngine).first;
+        auto* engine = installRecorders (rig, 0, granularEngine).first;
         engine->latency = c.latency;
 
         rig.noteOn();

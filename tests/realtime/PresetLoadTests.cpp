@@ -30,7 +30,7 @@ juce::File writePreset (const test::TempFolder& folder)
     ThudcraftAudioProcessor author;
     author.prepareToPlay (rate, 512);
 
-    const int engines[] = { rubberBandEngine, signalsmithEngine, soundTouchEngine, bungeeEngine, rubberBandEngine };
+    const int engines[] = { rubberBandEngine, spectralEngine, soundTouchEngine, granularEngine, rubberBandEngine };
 
     for (int index = 0; index < Layer::numLayers; ++index)
     {

@@ -28,7 +28,7 @@ juce::AudioBuffer<float> sweep (double startHz, double endHz, double seconds, do
 void setUpWholeKick (Rig& rig)
 {
     const auto rate = rig.hostRate;
-    const int engines[] = { rubberBandEngine, signalsmithEngine, soundTouchEngine, bungeeEngine };
+    const int engines[] = { rubberBandEngine, spectralEngine, soundTouchEngine, granularEngine };
 
     for (int i = 0; i < 4; ++i)
     {

@@ -7,7 +7,7 @@
 
 namespace granular
 {
-Stream::Stream (Stretcher& stretcherToUse, int maxFramesPerCall, int channels) :
+Stream::Stream (GranularStretcher& stretcherToUse, int maxFramesPerCall, int channels) :
     stretcher (stretcherToUse),
     maxInputFrames (std::max (0, maxFramesPerCall)),
     numChannels (std::clamp (channels, 0, stretcherToUse.getNumChannels()))

@@ -4,18 +4,18 @@
 
 namespace granular
 {
-/** Streams audio through a Stretcher: any number of input frames in, the asked number of output frames out.
+/** Streams audio through a GranularStretcher: any number of input frames in, the asked number of output frames out.
 
     Within one call the output frames are mapped linearly onto the input frames, so the input
     position each grain plays follows the input written, a fixed latency behind. Input is handed
-    to the Stretcher as the grains come to need it, and the rest once the output is complete.
+    to the GranularStretcher as the grains come to need it, and the rest once the output is complete.
 */
 class Stream
 {
 public:
     /** maxInputFrames: the most input frames one process() call may pass. numChannels: the channels
-        of input and output, at most the Stretcher's. Allocates here only. */
-    Stream (Stretcher& stretcher, int maxInputFrames, int numChannels);
+        of input and output, at most the GranularStretcher's. Allocates here only. */
+    Stream (GranularStretcher& stretcher, int maxInputFrames, int numChannels);
 
     /** Consumes inputFrames frames per channel (<= maxInputFrames) and writes round(outputFrames) frames
         per channel, played at the given pitch ratio (2.0 = an octave up; limited to 0.125..8). With
@@ -33,7 +33,7 @@ public:
     [[nodiscard]] int getLatencyFrames (double pitch) const noexcept { return stretcher.getLatencyFrames (pitch); }
 
 private:
-    Stretcher& stretcher;
+    GranularStretcher& stretcher;
     int maxInputFrames;
     int numChannels;
 };

@@ -82,7 +82,7 @@ int64_t nextPowerOfTwo (int64_t value)
 }
 } // namespace
 
-Stretcher::Stretcher (SampleRates sampleRates, int numChannels, int log2SynthesisHopAdjust) :
+GranularStretcher::GranularStretcher (SampleRates sampleRates, int numChannels, int log2SynthesisHopAdjust) :
     rates{ std::max (1, sampleRates.input), std::max (1, sampleRates.output) }
 {
     numChannels = std::max (1, numChannels);
@@ -144,7 +144,7 @@ Stretcher::Stretcher (SampleRates sampleRates, int numChannels, int log2Synthesi
     referenceOffsets.assign ((size_t) (pastCorrelationFrames + correlationFrames), 0);
 }
 
-void Stretcher::reset() noexcept
+void GranularStretcher::reset() noexcept
 {
     for (auto& channel : history)
         std::fill (channel.begin(), channel.end(), 0.0f);
@@ -167,12 +167,12 @@ void Stretcher::reset() noexcept
     nextGrainOutputFrame = 0;
 }
 
-int Stretcher::getLatencyFrames() const noexcept
+int GranularStretcher::getLatencyFrames() const noexcept
 {
     return getLatencyFrames (1.0);
 }
 
-int Stretcher::getLatencyFrames (double pitch) const noexcept
+int GranularStretcher::getLatencyFrames (double pitch) const noexcept
 {
     const auto nominal = centreDelayFrames / inputRateRatio + grainFrames / 2.0;
     const auto ratio = std::clamp (pitch, minPitch, maxPitch) * inputRateRatio;
@@ -185,7 +185,7 @@ int Stretcher::getLatencyFrames (double pitch) const noexcept
     return (int) std::lround (std::max (nominal, held / inputRateRatio));
 }
 
-void Stretcher::writeInput (const float* const* input, int numInputChannels, int startFrame, int numFrames) noexcept
+void GranularStretcher::writeInput (const float* const* input, int numInputChannels, int startFrame, int numFrames) noexcept
 {
     for (int i = 0; i < numFrames; ++i)
     {
@@ -207,7 +207,7 @@ void Stretcher::writeInput (const float* const* input, int numInputChannels, int
     inputFramesWritten += std::max (0, numFrames);
 }
 
-void Stretcher::noteOnset (int64_t frame, float loudest) noexcept
+void GranularStretcher::noteOnset (int64_t frame, float loudest) noexcept
 {
     if (loudest <= onsetFloor)
         quietFrames = std::min<int64_t> (quietFrames + 1, historyMask);
@@ -239,7 +239,7 @@ void Stretcher::noteOnset (int64_t frame, float loudest) noexcept
     }
 }
 
-int64_t Stretcher::findHit (int64_t onset) const noexcept
+int64_t GranularStretcher::findHit (int64_t onset) const noexcept
 {
     const auto loudestAt = [this] (int64_t frame)
     {
@@ -260,7 +260,7 @@ int64_t Stretcher::findHit (int64_t onset) const noexcept
     return hit;
 }
 
-void Stretcher::startTransient (int64_t onset, int64_t hit) noexcept
+void GranularStretcher::startTransient (int64_t onset, int64_t hit) noexcept
 {
     if (grainsStarted == 0)
         return;
@@ -319,12 +319,12 @@ void Stretcher::startTransient (int64_t onset, int64_t hit) noexcept
             lockToHandover (grain);
 }
 
-void Stretcher::lockToHandover (Grain& grain) const noexcept
+void GranularStretcher::lockToHandover (Grain& grain) const noexcept
 {
     grain.start = transient.handoverFrame - grain.ratio * (double) (transient.handover - grain.outputStart);
 }
 
-float Stretcher::transientWeight (int64_t outputFrame) const noexcept
+float GranularStretcher::transientWeight (int64_t outputFrame) const noexcept
 {
     // Both play the handover frame at the handover, so their sum keeps the level: an equal-gain fade.
     const auto fadeOut = [this, outputFrame] (int64_t handover)
@@ -348,7 +348,7 @@ float Stretcher::transientWeight (int64_t outputFrame) const noexcept
     return outputFrame < transient.handover ? 1.0f : fadeOut (transient.handover);
 }
 
-void Stretcher::startGrain (double inputPosition, double inputFramesPerOutputFrame, double pitch) noexcept
+void GranularStretcher::startGrain (double inputPosition, double inputFramesPerOutputFrame, double pitch) noexcept
 {
     if (!std::isfinite (pitch) || pitch <= 0.0)
         pitch = 1.0;
@@ -382,7 +382,7 @@ void Stretcher::startGrain (double inputPosition, double inputFramesPerOutputFra
     nextGrainOutputFrame += hopFrames;
 }
 
-double Stretcher::alignedGrainStart (const Grain& previous, double nominalStart, double ratio) noexcept
+double GranularStretcher::alignedGrainStart (const Grain& previous, double nominalStart, double ratio) noexcept
 {
     // Where the previous grain would have gone on reading had it lasted another hop.
     const auto continuation = previous.start + previous.ratio * hopFrames;
@@ -475,7 +475,7 @@ double Stretcher::alignedGrainStart (const Grain& previous, double nominalStart,
     return continuation + (double) top + refinement;
 }
 
-float Stretcher::correlationScore (int64_t base, int64_t offset, int length, int stride) const noexcept
+float GranularStretcher::correlationScore (int64_t base, int64_t offset, int length, int stride) const noexcept
 {
     float product = 0.0f, energy = 0.0f;
 
@@ -489,7 +489,7 @@ float Stretcher::correlationScore (int64_t base, int64_t offset, int length, int
     return product / std::sqrt (energy + silentEnergy);
 }
 
-void Stretcher::readOutput (float* const* output, int numOutputChannels, int startFrame, int numFrames) noexcept
+void GranularStretcher::readOutput (float* const* output, int numOutputChannels, int startFrame, int numFrames) noexcept
 {
     numOutputChannels = std::min (numOutputChannels, getNumChannels());
     numFrames = std::clamp (numFrames, 0, (int) transientWeights.size());
@@ -533,8 +533,8 @@ void Stretcher::readOutput (float* const* output, int numOutputChannels, int sta
     outputFramesRead += std::max (0, numFrames);
 }
 
-void Stretcher::addGrain (const Grain& grain, int64_t firstOutputFrame, const float* gains, float* const* output,
-                          int numOutputChannels, int startFrame, int numFrames) noexcept
+void GranularStretcher::addGrain (const Grain& grain, int64_t firstOutputFrame, const float* gains, float* const* output,
+                                  int numOutputChannels, int startFrame, int numFrames) noexcept
 {
     const auto offset = (int) (firstOutputFrame - grain.outputStart);
 

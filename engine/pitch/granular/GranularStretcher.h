@@ -47,18 +47,18 @@ struct SampleRates
 
     The constructor allocates everything; the other functions never allocate and never lock.
 */
-class Stretcher
+class GranularStretcher
 {
 public:
     /** Allocates everything it will ever need. log2SynthesisHopAdjust 0 = the default grain hop
         of a quarter grain; -1 halves it (8 overlapping grains), +1 doubles it (2 overlapping grains).
         Values are limited to -2..1. */
-    Stretcher (SampleRates rates, int numChannels, int log2SynthesisHopAdjust);
+    GranularStretcher (SampleRates rates, int numChannels, int log2SynthesisHopAdjust);
 
     [[nodiscard]] SampleRates getSampleRates() const noexcept { return rates; }
     [[nodiscard]] int getNumChannels() const noexcept { return (int) history.size(); }
 
-    /** Forgets all audio in flight: the same state as a newly built Stretcher, without allocating. */
+    /** Forgets all audio in flight: the same state as a newly built GranularStretcher, without allocating. */
     void reset() noexcept;
 
     /** Output frames covered by one grain. */

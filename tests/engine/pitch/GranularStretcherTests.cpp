@@ -26,7 +26,7 @@ double semitonesToRatio (double semitones)
     return std::pow (2.0, semitones / 12.0);
 }
 
-/** How a signal is fed to a fresh Stretcher and Stream, the way the layer's pitch engine does it. */
+/** How a signal is fed to a fresh GranularStretcher and Stream, the way the layer's pitch engine does it. */
 struct Feed
 {
     std::function<int (int run)> runFrames = [] (int) { return 256; };
@@ -36,10 +36,10 @@ struct Feed
     int log2HopAdjust = 0;
 };
 
-/** Feeds all of input through a new Stretcher and Stream; checks each call returns the frames asked for. */
+/** Feeds all of input through a new GranularStretcher and Stream; checks each call returns the frames asked for. */
 juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, const Feed& feed = {})
 {
-    granular::Stretcher stretcher (feed.rates, numChannels, feed.log2HopAdjust);
+    granular::GranularStretcher stretcher (feed.rates, numChannels, feed.log2HopAdjust);
     granular::Stream stream (stretcher, maxRunFrames, numChannels);
 
     const auto total = input.getNumSamples();
@@ -69,16 +69,16 @@ juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, const Fe
     return output;
 }
 
-/** The latency of the Stretcher that render makes by default. */
+/** The latency of the GranularStretcher that render makes by default. */
 int latencyFrames()
 {
-    return granular::Stretcher ({ rate, rate }, numChannels, 0).getLatencyFrames();
+    return granular::GranularStretcher ({ rate, rate }, numChannels, 0).getLatencyFrames();
 }
 
-/** The grain size of the Stretcher that render makes by default. */
+/** The grain size of the GranularStretcher that render makes by default. */
 int grainFrames()
 {
-    return granular::Stretcher ({ rate, rate }, numChannels, 0).getGrainFrames();
+    return granular::GranularStretcher ({ rate, rate }, numChannels, 0).getGrainFrames();
 }
 
 TEST (GranularStretcher, ShiftsPitchOfASteadySineAndKeepsItsLevel)
@@ -525,7 +525,7 @@ TEST (GranularStretcher, StaysFiniteForAnySignalAndRatio)
 
 TEST (GranularStretcher, ProcessNeitherAllocatesNorFrees)
 {
-    granular::Stretcher stretcher ({ rate, rate }, numChannels, 0);
+    granular::GranularStretcher stretcher ({ rate, rate }, numChannels, 0);
     granular::Stream stream (stretcher, maxRunFrames, numChannels);
 
     const auto input = test::noise (13, numChannels, maxRunFrames, 0.5f);
@@ -576,7 +576,7 @@ TEST (GranularStretcher, ResetIsTheSameAsBuildingAnew)
     const auto first = test::noise (5, numChannels, 9000, 0.3f);
     const auto second = test::sine (150.0, 9000.0 / rate, rate, 0.4f, numChannels);
 
-    granular::Stretcher stretcher ({ (int) rate, (int) rate }, numChannels, 0);
+    granular::GranularStretcher stretcher ({ (int) rate, (int) rate }, numChannels, 0);
     granular::Stream stream (stretcher, maxRunFrames, numChannels);
     juce::AudioBuffer<float> out (numChannels, 9000);
     auto run = [&] (const juce::AudioBuffer<float>& input)
@@ -599,7 +599,7 @@ TEST (GranularStretcher, ResetIsTheSameAsBuildingAnew)
 
     const auto again = [&]
     {
-        granular::Stretcher other ({ (int) rate, (int) rate }, numChannels, 0);
+        granular::GranularStretcher other ({ (int) rate, (int) rate }, numChannels, 0);
         granular::Stream otherStream (other, maxRunFrames, numChannels);
         juce::AudioBuffer<float> result (numChannels, 9000);
         for (int start = 0; start < 9000; start += 1000)

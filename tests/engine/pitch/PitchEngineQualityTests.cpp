@@ -100,7 +100,7 @@ TEST (PitchEngineQuality, TheSpectralEngineKeepsAttacksClean)
     // A frame of the spectral engine spans 120 ms, which would smear onsets over about 40 ms; the
     // onset gate and the phase reset at the onset keep the smear under half a millisecond, and
     // 2 ms is still well under what a listener hears as a softened hit.
-    forEveryKickAndShift (signalsmithEngine,
+    forEveryKickAndShift (spectralEngine,
                           [] (const quality::Change& change)
                           {
                               EXPECT_LE (change.smearMs, 2.0);
@@ -115,7 +115,7 @@ TEST (PitchEngineQuality, TheGranularEngineLinesUpWithTheOtherLayers)
 {
     // Its grains used to start the kick 22 to 28 ms late, and early or late by up to half a grain
     // depending on where the onset fell among them.
-    forEveryKickAndShift (bungeeEngine,
+    forEveryKickAndShift (granularEngine,
                           [] (const quality::Change& change)
                           {
                               EXPECT_LE (std::abs (change.onsetShiftMs), 1.0);
@@ -178,13 +178,14 @@ TEST (PitchEngineQuality, TheGranularEngineStartsAKickWithASoftLeadInOnTime)
                 for (int i = 0; i < preClickFrames; ++i)
                     kick.setSample (channel, lead + i, preClickLevel * (1.0f - (float) i / preClickFrames));
 
-        const auto original = renderKick (kick, bungeeEngine, 0.0, renderSeconds);
+        const auto original = renderKick (kick, granularEngine, 0.0, renderSeconds);
         for (const auto shift : shifts)
         {
             SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (shift) + " semitones");
             // The same millisecond as the kicks without a lead-in are held to.
             EXPECT_LE (
-                std::abs (quality::compare (original, renderKick (kick, bungeeEngine, shift, renderSeconds), shift).onsetShiftMs),
+                std::abs (
+                    quality::compare (original, renderKick (kick, granularEngine, shift, renderSeconds), shift).onsetShiftMs),
                 1.0);
         }
     }
@@ -233,7 +234,7 @@ TEST (PitchEngineQuality, TheGranularEngineHoldsALowTailSteadyAnOctaveDown)
         SCOPED_TRACE (c.name);
         test::Rig rig (rate, 128);
         rig.load (0, c.sound, rate);
-        rig.layer (0).params.pitchEngine = bungeeEngine;
+        rig.layer (0).params.pitchEngine = granularEngine;
         rig.layer (0).params.pitch = -12.0f;
         rig.layer (0).params.envelope.releaseMs = 2000.0f;
         rig.noteOn();
@@ -260,7 +261,7 @@ TEST (PitchEngineQuality, EveryEngineShiftsByThreeOctavesAndHoldsLargerShiftsThe
         { 880.0, 20, 110.0 },
     };
 
-    for (const auto engineType : { signalsmithEngine, bungeeEngine })
+    for (const auto engineType : { spectralEngine, granularEngine })
         for (const auto& c : cases)
         {
             SCOPED_TRACE (pitchEngineName (engineType) + " " + juce::String (c.toneHz) + " Hz at note " + juce::String (c.note));

@@ -3,9 +3,9 @@
 #include <functional>
 #include <random>
 
-#include "engine/pitch/BungeePitchEngine.h"
+#include "engine/pitch/GranularPitchEngine.h"
 #include "engine/pitch/RubberBandPitchEngine.h"
-#include "engine/pitch/SignalsmithPitchEngine.h"
+#include "engine/pitch/SpectralPitchEngine.h"
 #include "engine/pitch/SoundTouchPitchEngine.h"
 #include "support/AllocationCounter.h"
 #include "support/EngineRun.h"
@@ -29,9 +29,9 @@ std::vector<EngineKind> allEngines()
 {
     return {
         { "RubberBand", [] { return std::make_unique<RubberBandPitchEngine>(); }, 2.0 },
-        { "SignalSmith", [] { return std::make_unique<SignalsmithPitchEngine>(); }, 2.0 },
+        { "Spectral", [] { return std::make_unique<SpectralPitchEngine>(); }, 2.0 },
         { "SoundTouch", [] { return std::make_unique<SoundTouchPitchEngine>(); }, 2.0 },
-        { "Bungee", [] { return std::make_unique<BungeePitchEngine>(); }, 5.0 },
+        { "Granular", [] { return std::make_unique<GranularPitchEngine>(); }, 5.0 },
     };
 }
 
@@ -260,7 +260,7 @@ TEST (PitchEngines, PitchChangesEveryBlockNeitherAllocateNorFree)
 
 TEST (PitchEngines, SpectralEngineLinesUpWithThePreRoll)
 {
-    SignalsmithPitchEngine engine;
+    SpectralPitchEngine engine;
     engine.prepare (rate, 2);
     engine.reset();
     engine.setPitchSemitones (5.0f);
@@ -297,7 +297,7 @@ TEST (PitchEngines, GranularEngineTakesLongPushesInRunsOf4096)
     const auto input = test::sine (330.0, 5000.0 / rate, rate, 0.5f, 2);
     auto render = [&] (std::initializer_list<int> pushes)
     {
-        BungeePitchEngine engine;
+        GranularPitchEngine engine;
         engine.prepare (rate, 2);
         engine.setPitchSemitones (7.0f);
         int start = 0;

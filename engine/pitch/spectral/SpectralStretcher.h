@@ -48,14 +48,14 @@ namespace spectral
 
     configure() allocates everything; the other functions never allocate and never lock.
 */
-class SpectralStretch
+class SpectralStretcher
 {
 public:
-    SpectralStretch();
-    ~SpectralStretch();
+    SpectralStretcher();
+    ~SpectralStretcher();
 
-    SpectralStretch (const SpectralStretch&) = delete;
-    SpectralStretch& operator= (const SpectralStretch&) = delete;
+    SpectralStretcher (const SpectralStretcher&) = delete;
+    SpectralStretcher& operator= (const SpectralStretcher&) = delete;
 
     /** The default configuration: block length 0.12 x sampleRate, interval 0.03 x sampleRate. */
     void presetDefault (int numChannels, float sampleRate);

@@ -1,4 +1,4 @@
-#include "BungeePitchEngine.h"
+#include "GranularPitchEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,12 +13,12 @@ namespace
 constexpr int reservedQueueFrames = 4 * (int) ChannelFifo::compactThreshold;
 } // namespace
 
-struct BungeePitchEngine::State
+struct GranularPitchEngine::State
 {
     double sampleRate = 44100.0;
     int channelCount = 0;
     double pitchRatio = 1.0;
-    std::unique_ptr<granular::Stretcher> stretcher;
+    std::unique_ptr<granular::GranularStretcher> stretcher;
     std::unique_ptr<granular::Stream> stream;
     ChannelFifo queue;
     std::vector<std::vector<float>> output;
@@ -35,7 +35,7 @@ struct BungeePitchEngine::State
             return;
 
         const auto rate = (int) sampleRate;
-        stretcher = std::make_unique<granular::Stretcher> (granular::SampleRates{ rate, rate }, channelCount, 0);
+        stretcher = std::make_unique<granular::GranularStretcher> (granular::SampleRates{ rate, rate }, channelCount, 0);
         stream = std::make_unique<granular::Stream> (*stretcher, maxRunFrames, channelCount);
 
         queue.setNumChannels (channelCount);
@@ -49,18 +49,18 @@ struct BungeePitchEngine::State
     }
 };
 
-BungeePitchEngine::BungeePitchEngine() : state (std::make_unique<State>()) {}
+GranularPitchEngine::GranularPitchEngine() : state (std::make_unique<State>()) {}
 
-BungeePitchEngine::~BungeePitchEngine() = default;
+GranularPitchEngine::~GranularPitchEngine() = default;
 
-void BungeePitchEngine::prepare (double sampleRate, int numChannels)
+void GranularPitchEngine::prepare (double sampleRate, int numChannels)
 {
     state->sampleRate = sampleRate;
     state->channelCount = numChannels;
     state->rebuild();
 }
 
-void BungeePitchEngine::reset()
+void GranularPitchEngine::reset()
 {
     if (state->stream == nullptr)
         return;
@@ -69,12 +69,12 @@ void BungeePitchEngine::reset()
     state->queue.clear();
 }
 
-void BungeePitchEngine::setPitchSemitones (float semitones)
+void GranularPitchEngine::setPitchSemitones (float semitones)
 {
     state->pitchRatio = std::exp2 (std::clamp (semitones, -maxShiftSemitones, maxShiftSemitones) / 12.0);
 }
 
-void BungeePitchEngine::push (const float* const* input, int numFrames)
+void GranularPitchEngine::push (const float* const* input, int numFrames)
 {
     auto& s = *state;
 
@@ -95,12 +95,12 @@ void BungeePitchEngine::push (const float* const* input, int numFrames)
     }
 }
 
-int BungeePitchEngine::getLatencySamples()
+int GranularPitchEngine::getLatencySamples()
 {
     return state->stream != nullptr ? state->stream->getLatencyFrames (state->pitchRatio) : 0;
 }
 
-bool BungeePitchEngine::preroll (const float* const* input, int numFrames)
+bool GranularPitchEngine::preroll (const float* const* input, int numFrames)
 {
     if (state->stream == nullptr)
         return false;
@@ -111,12 +111,12 @@ bool BungeePitchEngine::preroll (const float* const* input, int numFrames)
     return true;
 }
 
-int BungeePitchEngine::available()
+int GranularPitchEngine::available()
 {
     return state->queue.framesAvailableInAllChannels();
 }
 
-int BungeePitchEngine::retrieve (float* const* output, int numFrames)
+int GranularPitchEngine::retrieve (float* const* output, int numFrames)
 {
     return state->queue.retrieve (output, numFrames);
 }

@@ -11,14 +11,14 @@
 
 #include "AttackQuality.h"
 #include "engine/pitch/spectral/ComplexFft.h"
-#include "engine/pitch/spectral/SpectralStretch.h"
+#include "engine/pitch/spectral/SpectralStretcher.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioAssertions.h"
 #include "support/TestAudio.h"
 
 namespace
 {
-using spectral::SpectralStretch;
+using spectral::SpectralStretcher;
 using Signal = std::vector<float>;
 using Channels = std::vector<Signal>;
 
@@ -63,7 +63,7 @@ Channels copies (const Signal& signal, int numChannels = stereo)
 /** Streams every channel through the stretcher in blocks of blockSize frames (the last one may be
     shorter); beforeBlock, when given, runs before each block with the index of its first frame.
     Output frames the stretcher leaves unwritten stay NaN. */
-Channels run (SpectralStretch& stretch, const Channels& input, int blockSize, const std::function<void (int)>& beforeBlock = {})
+Channels run (SpectralStretcher& stretch, const Channels& input, int blockSize, const std::function<void (int)>& beforeBlock = {})
 {
     const auto length = (int) input.front().size();
     Channels output (input.size(), Signal ((size_t) length, std::numeric_limits<float>::quiet_NaN()));
@@ -90,7 +90,7 @@ Channels run (SpectralStretch& stretch, const Channels& input, int blockSize, co
 
 /** Feeds the first inputLatency() + outputLatency() frames to outputSeek() after a reset, then
     streams the rest; the result is aligned with the input. */
-Channels runFromSeek (SpectralStretch& stretch, const Channels& input, int blockSize)
+Channels runFromSeek (SpectralStretcher& stretch, const Channels& input, int blockSize)
 {
     stretch.reset();
     const auto latency = stretch.inputLatency() + stretch.outputLatency();
@@ -128,7 +128,7 @@ int indexOfPeak (const Signal& x)
 }
 
 /** The output frame that plays input frame 0. */
-int latencyOf (const SpectralStretch& stretch)
+int latencyOf (const SpectralStretcher& stretch)
 {
     return stretch.inputLatency() + stretch.outputLatency();
 }
@@ -139,7 +139,7 @@ Signal compensated (const Signal& output, int latency)
     return Signal (output.begin() + latency, output.end());
 }
 
-TEST (SpectralStretch, DefaultPresetScalesWithTheSampleRate)
+TEST (SpectralStretcher, DefaultPresetScalesWithTheSampleRate)
 {
     struct Case
     {
@@ -150,7 +150,7 @@ TEST (SpectralStretch, DefaultPresetScalesWithTheSampleRate)
     for (const auto& c : { Case{ 44100.0f, 5292, 1323 }, Case{ 48000.0f, 5760, 1440 }, Case{ 96000.0f, 11520, 2880 } })
     {
         SCOPED_TRACE (c.rate);
-        SpectralStretch stretch;
+        SpectralStretcher stretch;
         stretch.presetDefault (stereo, c.rate);
         EXPECT_EQ (stretch.blockSamples(), c.block);
         EXPECT_EQ (stretch.intervalSamples(), c.interval);
@@ -159,7 +159,7 @@ TEST (SpectralStretch, DefaultPresetScalesWithTheSampleRate)
     }
 }
 
-TEST (SpectralStretch, TransposesASineToTheExactPitchAtTheSameLevel)
+TEST (SpectralStretcher, TransposesASineToTheExactPitchAtTheSameLevel)
 {
     struct Case
     {
@@ -179,7 +179,7 @@ TEST (SpectralStretch, TransposesASineToTheExactPitchAtTheSameLevel)
     for (const auto& c : { Case{ -12.0f, 256 }, Case{ -5.0f, 64 }, Case{ 7.0f, 256 }, Case{ 12.0f, 64 } })
     {
         SCOPED_TRACE ("semitones " + std::to_string (c.semitones) + ", blocks of " + std::to_string (c.blockSize));
-        SpectralStretch stretch;
+        SpectralStretcher stretch;
         stretch.presetDefault (stereo, sampleRate);
         stretch.setTransposeSemitones (c.semitones);
 
@@ -204,12 +204,12 @@ TEST (SpectralStretch, TransposesASineToTheExactPitchAtTheSameLevel)
     }
 }
 
-TEST (SpectralStretch, ZeroSemitonesReproducesTheInputDelayed)
+TEST (SpectralStretcher, ZeroSemitonesReproducesTheInputDelayed)
 {
     constexpr unsigned seed = 1234;
     SCOPED_TRACE ("seed " + std::to_string (seed));
 
-    SpectralStretch stretch;
+    SpectralStretcher stretch;
     stretch.presetDefault (stereo, sampleRate);
     stretch.setTransposeSemitones (0.0f);
 
@@ -230,7 +230,7 @@ TEST (SpectralStretch, ZeroSemitonesReproducesTheInputDelayed)
     }
 }
 
-TEST (SpectralStretch, KeepsTheDurationOfATone)
+TEST (SpectralStretcher, KeepsTheDurationOfATone)
 {
     // A 0.4 s tone burst between silences. Resampling by an octave would make it 0.2 s or 0.8 s;
     // the window's smear moves its half-level edges by well under one interval.
@@ -240,7 +240,7 @@ TEST (SpectralStretch, KeepsTheDurationOfATone)
     for (const auto semitones : { -12.0f, 12.0f })
     {
         SCOPED_TRACE ("semitones " + std::to_string (semitones));
-        SpectralStretch stretch;
+        SpectralStretcher stretch;
         stretch.presetDefault (1, sampleRate);
         stretch.setTransposeSemitones (semitones);
 
@@ -271,7 +271,7 @@ TEST (SpectralStretch, KeepsTheDurationOfATone)
     }
 }
 
-TEST (SpectralStretch, WritesEveryOutputFrameWhateverTheBlockSize)
+TEST (SpectralStretcher, WritesEveryOutputFrameWhateverTheBlockSize)
 {
     // Frames are analysed at fixed points of the stream, so cutting it into other blocks must
     // not change a single sample.
@@ -287,7 +287,7 @@ TEST (SpectralStretch, WritesEveryOutputFrameWhateverTheBlockSize)
 
     const auto render = [&] (int blockSize)
     {
-        SpectralStretch stretch;
+        SpectralStretcher stretch;
         stretch.presetDefault (stereo, sampleRate);
         stretch.setTransposeSemitones (5.0f);
         return run (stretch, input, blockSize);
@@ -305,7 +305,7 @@ TEST (SpectralStretch, WritesEveryOutputFrameWhateverTheBlockSize)
     }
 }
 
-TEST (SpectralStretch, DelaysAClickByTheReportedLatency)
+TEST (SpectralStretcher, DelaysAClickByTheReportedLatency)
 {
     // Without transposition the click comes back whole at exactly the latency. Transposed, it
     // is still centred there: the frame centred on it moves every region without displacing it.
@@ -318,7 +318,7 @@ TEST (SpectralStretch, DelaysAClickByTheReportedLatency)
     for (const auto& c : { Case{ 0.0f, 1.0f - identityTolerance }, Case{ 7.0f, 0.5f }, Case{ -12.0f, 0.5f } })
     {
         SCOPED_TRACE ("semitones " + std::to_string (c.semitones));
-        SpectralStretch stretch;
+        SpectralStretcher stretch;
         stretch.presetDefault (stereo, sampleRate);
         stretch.setTransposeSemitones (c.semitones);
 
@@ -335,7 +335,7 @@ TEST (SpectralStretch, DelaysAClickByTheReportedLatency)
     }
 }
 
-TEST (SpectralStretch, KeepsAClickAfterSilenceInPlaceAndAsLoudAtAnyShift)
+TEST (SpectralStretcher, KeepsAClickAfterSilenceInPlaceAndAsLoudAtAnyShift)
 {
     // Clicks that start sounds after silence, away from any frame's centre, at different places in
     // each channel, and a second sound later in the stream: each comes out at its own place (plus
@@ -350,7 +350,7 @@ TEST (SpectralStretch, KeepsAClickAfterSilenceInPlaceAndAsLoudAtAnyShift)
     for (const auto semitones : { -12.0f, -5.0f, 1.0f, 7.0f, 12.0f })
     {
         SCOPED_TRACE ("semitones " + std::to_string (semitones));
-        SpectralStretch stretch;
+        SpectralStretcher stretch;
         stretch.presetDefault (stereo, sampleRate);
         stretch.setTransposeSemitones (semitones);
         const auto latency = latencyOf (stretch);
@@ -376,7 +376,7 @@ TEST (SpectralStretch, KeepsAClickAfterSilenceInPlaceAndAsLoudAtAnyShift)
     }
 }
 
-TEST (SpectralStretch, OutputSeekStartsTheOutputWithTheSound)
+TEST (SpectralStretcher, OutputSeekStartsTheOutputWithTheSound)
 {
     // A sound that opens with a click: without pre-roll the click comes a latency late; after
     // outputSeek it is in the first millisecond of the output.
@@ -385,7 +385,7 @@ TEST (SpectralStretch, OutputSeekStartsTheOutputWithTheSound)
     for (const auto semitones : { 0.0f, 7.0f, -12.0f })
     {
         SCOPED_TRACE ("semitones " + std::to_string (semitones));
-        SpectralStretch stretch;
+        SpectralStretcher stretch;
         stretch.presetDefault (stereo, sampleRate);
         stretch.setTransposeSemitones (semitones);
 
@@ -407,7 +407,7 @@ TEST (SpectralStretch, OutputSeekStartsTheOutputWithTheSound)
     }
 }
 
-TEST (SpectralStretch, OutputSeekGivesASteadyToneFullLevelFromTheStart)
+TEST (SpectralStretcher, OutputSeekGivesASteadyToneFullLevelFromTheStart)
 {
     // Untransposed, the output is the sound itself from the first frame. Transposed, the first
     // frames are made from windows that are partly before the sound; the level stays within
@@ -420,7 +420,7 @@ TEST (SpectralStretch, OutputSeekGivesASteadyToneFullLevelFromTheStart)
     for (const auto semitones : { 0.0f, 7.0f, -12.0f, 12.0f })
     {
         SCOPED_TRACE ("semitones " + std::to_string (semitones));
-        SpectralStretch stretch;
+        SpectralStretcher stretch;
         stretch.presetDefault (stereo, sampleRate);
         stretch.setTransposeSemitones (semitones);
 
@@ -441,7 +441,7 @@ TEST (SpectralStretch, OutputSeekGivesASteadyToneFullLevelFromTheStart)
     }
 }
 
-TEST (SpectralStretch, FollowsATranspositionChangeWithinAnInterval)
+TEST (SpectralStretcher, FollowsATranspositionChangeWithinAnInterval)
 {
     // The voice sets the transposition before every 64-frame block; it jumps once, on a block
     // boundary. The next frame (at most one interval later) already uses the new value, so the
@@ -461,7 +461,7 @@ TEST (SpectralStretch, FollowsATranspositionChangeWithinAnInterval)
     {
         SCOPED_TRACE ("from " + std::to_string (c.from) + " to " + std::to_string (c.to));
 
-        SpectralStretch changing, steady;
+        SpectralStretcher changing, steady;
         changing.presetDefault (stereo, sampleRate);
         steady.presetDefault (stereo, sampleRate);
 
@@ -504,9 +504,9 @@ TEST (SpectralStretch, FollowsATranspositionChangeWithinAnInterval)
     }
 }
 
-TEST (SpectralStretch, AllocatesNothingAfterConfigure)
+TEST (SpectralStretcher, AllocatesNothingAfterConfigure)
 {
-    SpectralStretch stretch;
+    SpectralStretcher stretch;
     stretch.presetDefault (stereo, sampleRate);
 
     const auto latency = latencyOf (stretch);
@@ -531,7 +531,7 @@ TEST (SpectralStretch, AllocatesNothingAfterConfigure)
     EXPECT_EQ (counter.frees(), 0);
 }
 
-TEST (SpectralStretch, ResetMatchesAFreshConfiguration)
+TEST (SpectralStretcher, ResetMatchesAFreshConfiguration)
 {
     constexpr unsigned seed = 7;
     SCOPED_TRACE ("seed " + std::to_string (seed));
@@ -543,7 +543,7 @@ TEST (SpectralStretch, ResetMatchesAFreshConfiguration)
     const auto otherLength = length / 2 + 101;
     const Channels other{ noise (otherLength, seed), noise (otherLength, seed + 1) };
 
-    SpectralStretch stretch;
+    SpectralStretcher stretch;
     stretch.presetDefault (stereo, sampleRate);
     stretch.setTransposeSemitones (5.0f);
     const auto fresh = run (stretch, input, 256);
@@ -556,7 +556,7 @@ TEST (SpectralStretch, ResetMatchesAFreshConfiguration)
     EXPECT_EQ (run (stretch, input, 256), fresh);
 }
 
-TEST (SpectralStretch, StaysFiniteAndBoundedOnHardInput)
+TEST (SpectralStretcher, StaysFiniteAndBoundedOnHardInput)
 {
     // Full-scale input, transposed as far as two octaves either way or jumping between the two
     // every block. Overlapping moved regions can add up, but never beyond a few times full scale.
@@ -579,7 +579,7 @@ TEST (SpectralStretch, StaysFiniteAndBoundedOnHardInput)
         for (const auto pattern : { -24, 24, 0 })
         {
             SCOPED_TRACE (std::string (input.name) + ", pattern " + std::to_string (pattern));
-            SpectralStretch stretch;
+            SpectralStretcher stretch;
             stretch.presetDefault (stereo, sampleRate);
 
             int block = 0;
@@ -606,7 +606,7 @@ TEST (SpectralStretch, StaysFiniteAndBoundedOnHardInput)
     }
 }
 
-TEST (SpectralStretch, ChannelsDoNotLeakIntoEachOther)
+TEST (SpectralStretcher, ChannelsDoNotLeakIntoEachOther)
 {
     // Channels are transformed two at a time in one complex FFT; each must still come out as if
     // it had been processed alone. Three channels cover a pair and a single. Once the tones are
@@ -620,7 +620,7 @@ TEST (SpectralStretch, ChannelsDoNotLeakIntoEachOther)
         x += 0.2f;
     const Channels input{ sine (toneHz, length), sine (3.1 * toneHz, length, 0.8f), offsetTone };
 
-    SpectralStretch together;
+    SpectralStretcher together;
     together.configure (3, 4096, 1024);
     together.setTransposeSemitones (7.0f);
     const auto output = run (together, input, 256);
@@ -628,7 +628,7 @@ TEST (SpectralStretch, ChannelsDoNotLeakIntoEachOther)
     for (size_t channel = 0; channel < input.size(); ++channel)
     {
         SCOPED_TRACE ("channel " + std::to_string (channel));
-        SpectralStretch alone;
+        SpectralStretcher alone;
         alone.configure (1, 4096, 1024);
         alone.setTransposeSemitones (7.0f);
         const auto single = run (alone, { input[channel] }, 256).front();

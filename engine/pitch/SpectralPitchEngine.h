@@ -8,18 +8,17 @@
 
 namespace spectral
 {
-class SpectralStretch;
+class SpectralStretcher;
 }
 
-/** The "Signalsmith" engine choice: this project's own spectral stretcher (SpectralStretch, a
-    phase vocoder) behind the engine interface, in place of the library of that name, which is
-    not packaged here. As many output frames as input frames, and a pre-roll of exactly its
-    latency so that the shifted sound starts on the note's first frame. */
-class SignalsmithPitchEngine final : public IPitchEngine
+/** The "Spectral" engine choice, the default: this project's own phase vocoder
+    (SpectralStretcher) behind the engine interface. As many output frames as input frames, and
+    a pre-roll of exactly its latency so that the shifted sound starts on the note's first frame. */
+class SpectralPitchEngine final : public IPitchEngine
 {
 public:
-    SignalsmithPitchEngine();
-    ~SignalsmithPitchEngine() override;
+    SpectralPitchEngine();
+    ~SpectralPitchEngine() override;
 
     void prepare (double sampleRate, int numChannels) override;
     void reset() override;
@@ -32,7 +31,7 @@ public:
 
 private:
     int channelCount = 0;
-    std::unique_ptr<spectral::SpectralStretch> stretch;
+    std::unique_ptr<spectral::SpectralStretcher> stretch;
     float transposeSemitones = 0.0f;
     ChannelFifo queue;
     std::vector<std::vector<float>> work;

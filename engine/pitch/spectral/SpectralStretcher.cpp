@@ -1,4 +1,4 @@
-#include "SpectralStretch.h"
+#include "SpectralStretcher.h"
 
 #include <algorithm>
 #include <array>
@@ -51,17 +51,17 @@ float parabolicOffset (const float* power, int bin) noexcept
 }
 } // namespace
 
-SpectralStretch::SpectralStretch() = default;
-SpectralStretch::~SpectralStretch() = default;
+SpectralStretcher::SpectralStretcher() = default;
+SpectralStretcher::~SpectralStretcher() = default;
 
-void SpectralStretch::presetDefault (int channels, float sampleRate)
+void SpectralStretcher::presetDefault (int channels, float sampleRate)
 {
     constexpr float blockSeconds = 0.12f;
     constexpr float intervalSeconds = 0.03f;
     configure (channels, (int) std::lround (blockSeconds * sampleRate), (int) std::lround (intervalSeconds * sampleRate));
 }
 
-void SpectralStretch::configure (int channels, int blockSamplesToUse, int intervalSamplesToUse)
+void SpectralStretcher::configure (int channels, int blockSamplesToUse, int intervalSamplesToUse)
 {
     numChannels = std::max (0, channels);
     blockLength = std::max (minimumBlockSamples, blockSamplesToUse);
@@ -107,7 +107,7 @@ void SpectralStretch::configure (int channels, int blockSamplesToUse, int interv
     reset();
 }
 
-void SpectralStretch::reset()
+void SpectralStretcher::reset()
 {
     std::fill (inputRing.begin(), inputRing.end(), 0.0f);
     std::fill (outputRing.begin(), outputRing.end(), 0.0f);
@@ -124,19 +124,19 @@ void SpectralStretch::reset()
     }
 }
 
-void SpectralStretch::setTransposeSemitones (float semitones, float tonalityLimit)
+void SpectralStretcher::setTransposeSemitones (float semitones, float tonalityLimit)
 {
     setTransposeFactor (std::exp2 (semitones / 12.0f), tonalityLimit);
 }
 
-void SpectralStretch::setTransposeFactor (float newFactor, float)
+void SpectralStretcher::setTransposeFactor (float newFactor, float)
 {
     // A non-finite or non-positive ratio has no meaning; keep the last one.
     if (std::isfinite (newFactor) && newFactor > 0.0f)
         factor = std::clamp (newFactor, minimumFactor, maximumFactor);
 }
 
-void SpectralStretch::process (const float* const* input, int inputFrames, float* const* output, int outputFrames)
+void SpectralStretcher::process (const float* const* input, int inputFrames, float* const* output, int outputFrames)
 {
     const auto frames = std::max (0, std::min (inputFrames, outputFrames));
 
@@ -154,13 +154,13 @@ void SpectralStretch::process (const float* const* input, int inputFrames, float
         std::fill (output[channel] + frames, output[channel] + std::max (frames, outputFrames), 0.0f);
 }
 
-void SpectralStretch::outputSeek (const float* const* input, int inputFrames)
+void SpectralStretcher::outputSeek (const float* const* input, int inputFrames)
 {
     if (fft.size() > 0)
         stream (input, nullptr, std::max (0, inputFrames));
 }
 
-void SpectralStretch::stream (const float* const* input, float* const* output, int numFrames) noexcept
+void SpectralStretcher::stream (const float* const* input, float* const* output, int numFrames) noexcept
 {
     const auto inputRingSize = (size_t) inputMask + 1;
     const auto outputRingSize = (size_t) outputMask + 1;
@@ -201,7 +201,7 @@ void SpectralStretch::stream (const float* const* input, float* const* output, i
     }
 }
 
-int SpectralStretch::findOnset (uint32_t blockStart, int firstChannel, int endChannel) const noexcept
+int SpectralStretcher::findOnset (uint32_t blockStart, int firstChannel, int endChannel) const noexcept
 {
     const auto inputRingSize = (size_t) inputMask + 1;
     const auto sampleAt = [&] (int channel, int i)
@@ -230,7 +230,7 @@ int SpectralStretch::findOnset (uint32_t blockStart, int firstChannel, int endCh
     return start >= fade && risen - start <= onsetRiseFrames() ? start : -1;
 }
 
-float SpectralStretch::onsetGate (int frameIndex, int onset) const noexcept
+float SpectralStretcher::onsetGate (int frameIndex, int onset) const noexcept
 {
     if (onset < 0 || frameIndex >= onset)
         return 1.0f;
@@ -239,7 +239,7 @@ float SpectralStretch::onsetGate (int frameIndex, int onset) const noexcept
     return frameIndex <= onset - fade ? 0.0f : (float) (frameIndex - (onset - fade)) / (float) fade;
 }
 
-float SpectralStretch::attackShare (int frameIndex, int onset) const noexcept
+float SpectralStretcher::attackShare (int frameIndex, int onset) const noexcept
 {
     const auto fromOnset = frameIndex - onset;
     const auto length = attackFrames();
@@ -251,7 +251,7 @@ float SpectralStretch::attackShare (int frameIndex, int onset) const noexcept
     return 0.5f + 0.5f * std::cos (juce::MathConstants<float>::pi * (float) (fromOnset - length) / (float) length);
 }
 
-float SpectralStretch::attackScale (const Precise* timeResult, int onset) const noexcept
+float SpectralStretcher::attackScale (const Precise* timeResult, int onset) const noexcept
 {
     const auto halfBlock = blockLength / 2;
     const auto fftMask = (uint32_t) fftSize - 1;
@@ -276,7 +276,7 @@ float SpectralStretch::attackScale (const Precise* timeResult, int onset) const 
     return (float) std::min (maxAttackScale, 1.0 + x);
 }
 
-void SpectralStretch::runFrame() noexcept
+void SpectralStretcher::runFrame() noexcept
 {
     const auto halfBlock = blockLength / 2;
     // A frame holding a sharp onset after near-silence would spread the onset's energy over the
@@ -368,7 +368,7 @@ void SpectralStretch::runFrame() noexcept
     }
 }
 
-const SpectralStretch::Complex* SpectralStretch::extendSpectrum (const Complex* spectrum) noexcept
+const SpectralStretcher::Complex* SpectralStretcher::extendSpectrum (const Complex* spectrum) noexcept
 {
     // A real signal's half spectrum continues past DC and Nyquist as its own mirror image,
     // conjugated: one bin below and two above are all the interpolation reaches.
@@ -381,8 +381,8 @@ const SpectralStretch::Complex* SpectralStretch::extendSpectrum (const Complex* 
     return extended;
 }
 
-void SpectralStretch::addInterpolatedRegion (const Complex* extended, Complex* transposed, int first, int last, int offset,
-                                             const std::array<float, 4>& w, Complex turn) noexcept
+void SpectralStretcher::addInterpolatedRegion (const Complex* extended, Complex* transposed, int first, int last, int offset,
+                                               const std::array<float, 4>& w, Complex turn) noexcept
 {
     // Written out on interleaved floats: std::complex's operators check every product for NaN,
     // which keeps this innermost loop from being vectorised.
@@ -399,7 +399,7 @@ void SpectralStretch::addInterpolatedRegion (const Complex* extended, Complex* t
     }
 }
 
-void SpectralStretch::transposeChannel (int channel, int onset) noexcept
+void SpectralStretcher::transposeChannel (int channel, int onset) noexcept
 {
     const auto* spectrum = spectrumOf (channel);
     auto* previous = previousSpectrumOf (channel);

@@ -1,6 +1,6 @@
-#include "SignalsmithPitchEngine.h"
+#include "SpectralPitchEngine.h"
 
-#include "spectral/SpectralStretch.h"
+#include "spectral/SpectralStretcher.h"
 
 #include <algorithm>
 
@@ -10,15 +10,15 @@ constexpr int reservedFrames = 4096;
 constexpr int reservedQueueFrames = 4 * (int) ChannelFifo::compactThreshold;
 } // namespace
 
-SignalsmithPitchEngine::SignalsmithPitchEngine() = default;
-SignalsmithPitchEngine::~SignalsmithPitchEngine() = default;
+SpectralPitchEngine::SpectralPitchEngine() = default;
+SpectralPitchEngine::~SpectralPitchEngine() = default;
 
-void SignalsmithPitchEngine::prepare (double sampleRate, int numChannels)
+void SpectralPitchEngine::prepare (double sampleRate, int numChannels)
 {
     channelCount = std::max (0, numChannels);
 
     if (stretch == nullptr)
-        stretch = std::make_unique<spectral::SpectralStretch>();
+        stretch = std::make_unique<spectral::SpectralStretcher>();
 
     stretch->presetDefault (channelCount, (float) sampleRate);
     stretch->setTransposeSemitones (transposeSemitones, 0.0f);
@@ -33,7 +33,7 @@ void SignalsmithPitchEngine::prepare (double sampleRate, int numChannels)
         workPointers[c] = work[c].data();
 }
 
-void SignalsmithPitchEngine::reset()
+void SpectralPitchEngine::reset()
 {
     if (stretch != nullptr)
         stretch->reset();
@@ -41,7 +41,7 @@ void SignalsmithPitchEngine::reset()
     queue.clear();
 }
 
-void SignalsmithPitchEngine::setPitchSemitones (float semitones)
+void SpectralPitchEngine::setPitchSemitones (float semitones)
 {
     transposeSemitones = std::clamp (semitones, -maxShiftSemitones, maxShiftSemitones);
     semitones = transposeSemitones;
@@ -50,7 +50,7 @@ void SignalsmithPitchEngine::setPitchSemitones (float semitones)
         stretch->setTransposeSemitones (semitones, 0.0f);
 }
 
-void SignalsmithPitchEngine::push (const float* const* input, int numFrames)
+void SpectralPitchEngine::push (const float* const* input, int numFrames)
 {
     if (stretch == nullptr)
         return;
@@ -70,22 +70,22 @@ void SignalsmithPitchEngine::push (const float* const* input, int numFrames)
     }
 }
 
-int SignalsmithPitchEngine::available()
+int SpectralPitchEngine::available()
 {
     return queue.framesAvailable();
 }
 
-int SignalsmithPitchEngine::retrieve (float* const* output, int numFrames)
+int SpectralPitchEngine::retrieve (float* const* output, int numFrames)
 {
     return queue.retrieve (output, numFrames);
 }
 
-int SignalsmithPitchEngine::getLatencySamples()
+int SpectralPitchEngine::getLatencySamples()
 {
     return stretch != nullptr ? stretch->inputLatency() + stretch->outputLatency() : 0;
 }
 
-bool SignalsmithPitchEngine::preroll (const float* const* input, int numFrames)
+bool SpectralPitchEngine::preroll (const float* const* input, int numFrames)
 {
     if (stretch == nullptr)
         return false;

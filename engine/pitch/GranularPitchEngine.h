@@ -4,19 +4,18 @@
 
 #include "IPitchEngine.h"
 
-/** The "Bungee" engine choice: this project's own granular stretcher (GranularStretcher and its
-    stream adapter) behind the engine interface, in place of the library of that name, which is
-    not packaged here. Fed in runs of at most maxRunFrames, as many output frames as input
-    frames. Its latency is made up by a pre-roll, as the spectral engine's: a note's first output
-    frame plays the sound's first frame, in line with the other layers. */
-class BungeePitchEngine final : public IPitchEngine
+/** The "Granular" engine choice: this project's own granular stretcher (GranularStretcher, WSOLA
+    grains, and its stream adapter) behind the engine interface. Fed in runs of at most maxRunFrames, as many output frames as
+   input frames. Its latency is made up by a pre-roll, as the spectral engine's: a note's first output frame plays the sound's
+   first frame, in line with the other layers. */
+class GranularPitchEngine final : public IPitchEngine
 {
 public:
     static constexpr int maxRunFrames = 4096;
     static constexpr int outputArrayFrames = 4100;
 
-    BungeePitchEngine();
-    ~BungeePitchEngine() override;
+    GranularPitchEngine();
+    ~GranularPitchEngine() override;
 
     void prepare (double sampleRate, int numChannels) override;
     void reset() override;
