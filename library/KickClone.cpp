@@ -27,20 +27,24 @@ std::unique_ptr<ThudcraftAudioProcessor> makePrepared (const ThudcraftAudioProce
     return clone;
 }
 
-std::unique_ptr<ThudcraftAudioProcessor> makeForJob (BackgroundJob& job, const ThudcraftAudioProcessor& kick)
+std::unique_ptr<ThudcraftAudioProcessor> makeForJob (BackgroundJob& job, const ThudcraftAudioProcessor& kick, Preparing preparing)
 {
     std::unique_ptr<ThudcraftAudioProcessor> clone;
     double rate = KickRenderer::fallbackRate;
+    bool kickPrepared = false;
 
     if (!job.runOnMessageThread (
             [&]
             {
                 clone = kick.cloneKick();
                 rate = renderRateOf (kick);
+                kickPrepared = kick.getSampleRate() > 0.0;
             }))
         return nullptr;
 
-    prepare (*clone, rate);
+    if (preparing == Preparing::atRenderRate || kickPrepared)
+        prepare (*clone, rate);
+
     return clone;
 }
 } // namespace KickClone
