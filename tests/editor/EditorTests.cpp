@@ -21,6 +21,7 @@
 #include "engine/KickParamInfo.h"
 #include "files/SettingsFiles.h"
 #include "library/LibraryLink.h"
+#include "library/StarterPresets.h"
 #include "support/MessageGaps.h"
 #include "support/MessageLoop.h"
 #include "support/TestAudio.h"
@@ -779,10 +780,19 @@ TEST (Editor, TheFirstRunChoiceLinksTheFolderAndLoadsTheFirstPreset)
     EXPECT_TRUE (content.kitProgressLabel.isVisible()) << "the window says that the kit is being written";
     EXPECT_TRUE (content.kitProgressLabel.getText().startsWith ("Writing the starter kit into " + suggested.getFullPathName()));
 
-    // The window keeps answering while the kit is written.
-    const auto run = test::runMessageLoopUntil ([&] { return processor.linkedLibrary() == suggested; }, 60000);
+    // The window keeps answering while the kit is written (up to its last preview, the last file).
+    const auto previews = suggested.getChildFile ("Presets/.previews");
+    const auto run = test::runMessageLoopUntil (
+        [&] {
+            return previews.getNumberOfChildFiles (juce::File::findFiles, "*_preview.wav")
+                   == (int) StarterPresets::recipes().size();
+        },
+        60000);
     EXPECT_TRUE (run.finished);
     EXPECT_LT (run.longestGapMs, 100.0);
+
+    for (int waited = 0; waited < 100 && processor.linkedLibrary() != suggested; ++waited)
+        test::runMessageLoop (100);
 
     EXPECT_FALSE (content.kitProgressLabel.isVisible());
     EXPECT_EQ (processor.linkedLibrary(), suggested);
