@@ -284,41 +284,32 @@ void SettingsPanel::timerCallback()
         stopTimer();
 }
 
-void SettingsPanel::followStarterKit()
+template <typename Job>
+void SettingsPanel::followJob (std::unique_ptr<Job>& job, const juce::String& doing)
 {
-    if (kitWriter == nullptr)
+    if (job == nullptr)
         return;
 
-    if (!kitWriter->isDone())
+    if (!job->isDone())
     {
-        showStatus ("Adding the starter kit... " + juce::String (juce::roundToInt (kitWriter->getProgress() * 100.0)) + " %",
-                    Palette::textDim);
+        showStatus (doing + "... " + juce::String (juce::roundToInt (job->getProgress() * 100.0)) + " %", Palette::textDim);
         return;
     }
 
-    const auto result = kitWriter->getResult();
-    kitWriter = nullptr;
+    const auto result = job->getResult();
+    job = nullptr;
     showStatus (result.message, result.succeeded ? Palette::textDim : Palette::failure);
     setJobButtonsEnabled (true);
 }
 
+void SettingsPanel::followStarterKit()
+{
+    followJob (kitWriter, "Adding the starter kit");
+}
+
 void SettingsPanel::followExport()
 {
-    if (exportJob == nullptr)
-        return;
-
-    if (!exportJob->isDone())
-    {
-        showStatus (juce::String (exportingTwoNotes ? "Exporting C3 + C4... " : "Exporting A2-A4... ")
-                        + juce::String (juce::roundToInt (exportJob->getProgress() * 100.0)) + " %",
-                    Palette::textDim);
-        return;
-    }
-
-    const auto result = exportJob->getResult();
-    exportJob = nullptr;
-    showStatus (result.message, result.succeeded ? Palette::textDim : Palette::failure);
-    setJobButtonsEnabled (true);
+    followJob (exportJob, exportingTwoNotes ? "Exporting C3 + C4" : "Exporting A2-A4");
 }
 
 void SettingsPanel::showStatus (const juce::String& text, juce::Colour colour)

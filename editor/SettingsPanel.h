@@ -73,6 +73,9 @@ private:
     static constexpr int jobPollMs = 50;
 
     void timerCallback() override;
+    /** Shows a running job's progress; once it has ended, its result, and enables the buttons again. */
+    template <typename Job>
+    void followJob (std::unique_ptr<Job>& job, const juce::String& doing);
     void followStarterKit();
     void followExport();
     void setJobButtonsEnabled (bool enabled);
