@@ -2,19 +2,33 @@
 
 #include "../engine/KickParamInfo.h"
 #include "../engine/KickRenderer.h"
+#include "../library/KickClone.h"
 #include "Palette.h"
 
 namespace
 {
 constexpr int dragThresholdPixels = 4;
 constexpr int gripDots = 3;
+constexpr juce::uint8 renderingAlpha = 0x60;
+
+/** Renders a prepared clone's note into the file, making its folder first. */
+bool renderInto (ThudcraftAudioProcessor& clone, const juce::File& file, int note)
+{
+    return file.getParentDirectory().createDirectory().wasOk() && KickRenderer (clone).renderNoteToFile (file, note);
+}
 } // namespace
 
 KickDragHandle::KickDragHandle (ThudcraftAudioProcessor& p) : processor (p)
 {
     setTooltip ("Drag the kick out: to a DAW track or a file manager, as a WAV of the note played last");
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    dragOut = [this] (const juce::File& file)
+    { juce::DragAndDropContainer::performExternalDragDropOfFiles ({ file.getFullPathName() }, false, this); };
+    showProblem = [] (const juce::String& message)
+    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Drag the kick out", message); };
 }
+
+KickDragHandle::~KickDragHandle() = default; // a running render is joined
 
 juce::File KickDragHandle::bounceFile() const
 {
@@ -31,16 +45,63 @@ juce::File KickDragHandle::bounceFile() const
 juce::File KickDragHandle::renderForDrag()
 {
     const auto file = bounceFile();
+    const auto clone = KickClone::makePrepared (processor);
+    return renderInto (*clone, file, processor.aheadRenderer.lastNotePlayed()) ? file : juce::File();
+}
 
-    if (!file.getParentDirectory().createDirectory().wasOk())
-        return {};
+juce::File KickDragHandle::renderedFile() const
+{
+    return renderJob != nullptr && renderJob->isDone() && renderJob->getResult().succeeded ? renderTarget : juce::File();
+}
 
-    const auto rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : KickRenderer::fallbackRate;
-    const auto clone = processor.cloneKick();
-    clone->setPlayConfigDetails (0, 2, rate, KickRenderer::defaultBlockSamples);
-    clone->prepareToPlay (rate, KickRenderer::defaultBlockSamples);
+void KickDragHandle::startRender()
+{
+    // A render still running serves this drag too: it began a moment ago, from the same kick.
+    if (isRendering())
+        return;
 
-    return KickRenderer (*clone).renderNoteToFile (file, processor.aheadRenderer.lastNotePlayed()) ? file : juce::File();
+    renderTarget = bounceFile();
+    failureShown = false;
+    renderJob = std::make_unique<BackgroundJob> (
+        [this, file = renderTarget, note = processor.aheadRenderer.lastNotePlayed()] (BackgroundJob& job)
+        {
+            const auto clone = KickClone::makeForJob (job, processor);
+            if (clone == nullptr)
+                return BackgroundJob::Result::failure ("The drag was cancelled.");
+
+            return renderInto (*clone, file, note)
+                       ? BackgroundJob::Result::success (file.getFullPathName())
+                       : BackgroundJob::Result::failure ("The kick could not be written to " + file.getFullPathName()
+                                                         + ": the disk may be full or the folder read-only.");
+        });
+    startTimer (renderPollMs);
+    repaint();
+}
+
+void KickDragHandle::timerCallback()
+{
+    if (isRendering())
+        return;
+
+    stopTimer();
+    reportFailure();
+    repaint();
+}
+
+void KickDragHandle::reportFailure()
+{
+    if (renderJob == nullptr || !renderJob->isDone() || renderJob->getResult().succeeded || failureShown)
+        return;
+
+    failureShown = true;
+    if (showProblem)
+        showProblem (renderJob->getResult().message);
+}
+
+void KickDragHandle::mouseDown (const juce::MouseEvent&)
+{
+    dragStarted = false;
+    startRender();
 }
 
 void KickDragHandle::mouseDrag (const juce::MouseEvent& event)
@@ -48,10 +109,12 @@ void KickDragHandle::mouseDrag (const juce::MouseEvent& event)
     if (dragStarted || event.getDistanceFromDragStart() < dragThresholdPixels)
         return;
 
-    dragStarted = true;
-
-    if (const auto file = renderForDrag(); file.existsAsFile())
-        juce::DragAndDropContainer::performExternalDragDropOfFiles ({ file.getFullPathName() }, false, this);
+    if (const auto file = renderedFile(); file.existsAsFile())
+    {
+        dragStarted = true;
+        if (dragOut)
+            dragOut (file);
+    }
 }
 
 void KickDragHandle::mouseUp (const juce::MouseEvent&)
@@ -61,6 +124,10 @@ void KickDragHandle::mouseUp (const juce::MouseEvent&)
 
 void KickDragHandle::paint (juce::Graphics& g)
 {
+    // Lit while the kick renders.
+    if (isRendering())
+        g.fillAll (Palette::accent.withAlpha (renderingAlpha));
+
     // A grip of dots, brighter while the pointer is over it.
     g.setColour (isMouseOver() ? Palette::accent : Palette::textDim);
     const auto area = getLocalBounds().toFloat().reduced (3.0f);

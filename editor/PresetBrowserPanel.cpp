@@ -1,7 +1,9 @@
 #include "PresetBrowserPanel.h"
 
 #include "../files/LibraryFolder.h"
+#include "../engine/KickRenderer.h"
 #include "../files/SampleFiles.h"
+#include "../library/KickClone.h"
 #include "OverlayBox.h"
 #include "Palette.h"
 
@@ -78,11 +80,16 @@ PresetBrowserPanel::PresetBrowserPanel (ThudcraftAudioProcessor& owner) :
         processor.stopPreview();
     };
 
+    previewStatusLabel.setComponentID ("previewStatusLabel");
+    previewStatusLabel.setFont (juce::Font (categoryLabelFontHeight));
+    previewStatusLabel.setColour (juce::Label::textColourId, Palette::textDim);
+
     for (auto* child : std::initializer_list<juce::Component*>{ &titleLabel, &categoryLabel, &categoryList, &presetList,
-                                                                &saveAsButton, &closeButton })
+                                                                &saveAsButton, &closeButton, &previewStatusLabel })
         addAndMakeVisible (child);
 
     presetWriter.onPresetsChanged = [this] { rebuildCategories(); };
+    presetWriter.renderPreviewLater = [this] (const juce::File& preset) { renderPreviewLater (preset); };
     presetWriter.onPreviewFailed = [this] (const juce::File& preset)
     {
         showProblem ("\"" + PresetFiles::displayName (preset.getFullPathName())
@@ -236,8 +243,62 @@ void PresetBrowserPanel::loadRow (int row)
         load (presetFiles[row]);
 }
 
+void PresetBrowserPanel::renderPreviewLater (const juce::File& preset)
+{
+    previewsToRender.add (preset);
+    startNextPreview();
+    startTimer (previewPollMs);
+}
+
+void PresetBrowserPanel::startNextPreview()
+{
+    while (previewJob == nullptr && !previewsToRender.isEmpty())
+    {
+        previewPreset = previewsToRender.removeAndReturn (0);
+        const auto preview = previewFileFor (previewPreset);
+
+        // Without a library there is no preview to write, and nothing to report.
+        if (preview == juce::File())
+        {
+            rebuildCategories();
+            continue;
+        }
+
+        previewStatusLabel.setText ("Rendering the preview of \"" + PresetFiles::displayName (previewPreset.getFullPathName())
+                                        + "\"...",
+                                    juce::dontSendNotification);
+        previewJob = std::make_unique<BackgroundJob> (
+            [this, preview] (BackgroundJob& job)
+            {
+                // Prepared only as the kick is, so that the preview is what the kick itself renders.
+                const auto clone = KickClone::makeForJob (job, processor, KickClone::Preparing::likeTheKick);
+                const auto written = clone != nullptr && preview.getParentDirectory().createDirectory().wasOk()
+                                     && KickRenderer (*clone).renderNoteToFile (preview, PresetFiles::previewNote);
+                return written ? BackgroundJob::Result::success ({}) : BackgroundJob::Result::failure ({});
+            });
+    }
+}
+
+void PresetBrowserPanel::followPreviewJob()
+{
+    if (previewJob == nullptr || !previewJob->isDone())
+        return;
+
+    const auto written = previewJob->getResult().succeeded;
+    previewJob = nullptr;
+    previewStatusLabel.setText ({}, juce::dontSendNotification);
+
+    if (!written && presetWriter.onPreviewFailed)
+        presetWriter.onPreviewFailed (previewPreset);
+
+    rebuildCategories();
+    startNextPreview();
+}
+
 void PresetBrowserPanel::timerCallback()
 {
+    followPreviewJob();
+
     if (previewedRow >= 0 && !processor.isPreviewPlaying())
     {
         const int ended = previewedRow;
@@ -321,6 +382,8 @@ void PresetBrowserPanel::resized()
     closeButton.setBounds (footer.removeFromRight (closeWidth));
     footer.removeFromRight (gap);
     saveAsButton.setBounds (footer.removeFromRight (saveAsWidth));
+    footer.removeFromRight (gap);
+    previewStatusLabel.setBounds (footer);
     inner.removeFromBottom (gap);
 
     auto column = inner.removeFromLeft (categoryColumnWidth);

@@ -6,12 +6,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../engine/ThudcraftAudioProcessor.h"
+#include "../library/BackgroundJob.h"
 #include "../state/PresetFiles.h"
 
 /** The overlay in which the user browses the library's presets by category, auditions a preset
     through its rendered preview, loads one (double-click or Return) or saves the current kick as
     a new preset. Categories are "Basic" (the presets folder) and its direct sub-folders, except
-    those whose name begins with "." (the previews live in one). */
+    those whose name begins with "." (the previews live in one). A saved preset's preview renders
+    as a background job, one save after the other, from a clone of the kick; the footer says
+    which preview is being rendered. */
 class PresetBrowserPanel final : public juce::Component, public juce::ListBoxModel, private juce::Timer
 {
 public:
@@ -32,8 +35,8 @@ public:
     /** Opens the save dialog in the current category's folder. */
     void saveAs();
 
-    /** Saves the current kick as a preset file (the preset extension added when missing), then,
-        on a later message, renders its preview and rebuilds the lists. When that would replace an
+    /** Saves the current kick as a preset file (the preset extension added when missing), then
+        renders its preview in the background and rebuilds the lists. When that would replace an
         existing preset (whatever the letter case typed), asks first and saves over that preset
         only when the user agrees. */
     void saveTo (const juce::File& file);
@@ -60,6 +63,9 @@ public:
     /** A click on a preset row: selects it and starts or stops its preview. */
     void clickPreset (int row);
 
+    /** Whether a saved preset's preview is waiting or rendering. */
+    [[nodiscard]] bool isRenderingPreview() const noexcept { return previewJob != nullptr || !previewsToRender.isEmpty(); }
+
     [[nodiscard]] const juce::StringArray& getCategoryNames() const noexcept { return categoryNames; }
     [[nodiscard]] int getCurrentCategoryId() const noexcept { return currentCategoryId; }
     [[nodiscard]] const juce::Array<juce::File>& getPresetFiles() const noexcept { return presetFiles; }
@@ -74,6 +80,9 @@ private:
     class CategoryListBoxModel;
 
     void timerCallback() override;
+    void renderPreviewLater (const juce::File& preset);
+    void startNextPreview();
+    void followPreviewJob();
     void rebuildCategories();
     void fillPresetList();
     void loadRow (int row);
@@ -96,6 +105,7 @@ private:
     juce::ListBox presetList{ "presetBrowserList" };
     juce::TextButton saveAsButton{ "Save As..." };
     juce::TextButton closeButton{ "Close" };
+    juce::Label previewStatusLabel;
 
     juce::Array<juce::File> presetFiles;
     juce::File presetsFolder;
@@ -105,6 +115,9 @@ private:
     int currentCategoryId = basicId;
     int previewedRow = -1;
     std::unique_ptr<juce::FileChooser> saveChooser;
+    juce::Array<juce::File> previewsToRender;  // saved presets whose preview waits for the job
+    juce::File previewPreset;                  // the preset whose preview the job renders
+    std::unique_ptr<BackgroundJob> previewJob; // last: joined before what it reports to goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowserPanel)
 };

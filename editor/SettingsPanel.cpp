@@ -4,7 +4,6 @@
 #include "../files/LibraryFolder.h"
 #include "../library/LibraryLink.h"
 #include "../files/SettingsFiles.h"
-#include "../library/StarterKit.h"
 #include "OverlayBox.h"
 #include "Palette.h"
 
@@ -64,7 +63,11 @@ SettingsPanel::SettingsPanel (ThudcraftAudioProcessor& processorToEdit) : proces
     loadControls();
 }
 
-SettingsPanel::~SettingsPanel() = default;
+SettingsPanel::~SettingsPanel()
+{
+    if (exportJob != nullptr)
+        exportJob->cancel(); // the notes being rendered finish; no further note starts
+}
 
 void SettingsPanel::setUpLabel (juce::Label& label, const juce::String& id, const juce::String& text, float fontHeight)
 {
@@ -256,6 +259,9 @@ void SettingsPanel::relinkTo (const juce::File& folder)
 
 void SettingsPanel::addStarterKit()
 {
+    if (isJobRunning())
+        return;
+
     const auto library = processor.linkedLibrary();
     if (library == juce::File())
     {
@@ -263,8 +269,47 @@ void SettingsPanel::addStarterKit()
         return;
     }
 
-    const auto report = StarterKit::writeKit (library);
-    showStatus (report.describe(), report.failures() > 0 ? Palette::failure : Palette::textDim);
+    kitWriter = std::make_unique<StarterKitWriter> (library);
+    setJobButtonsEnabled (false);
+    followStarterKit();
+    startTimer (jobPollMs);
+}
+
+void SettingsPanel::timerCallback()
+{
+    followStarterKit();
+    followExport();
+
+    if (!isJobRunning())
+        stopTimer();
+}
+
+template <typename Job>
+void SettingsPanel::followJob (std::unique_ptr<Job>& job, const juce::String& doing)
+{
+    if (job == nullptr)
+        return;
+
+    if (!job->isDone())
+    {
+        showStatus (doing + "... " + juce::String (juce::roundToInt (job->getProgress() * 100.0)) + " %", Palette::textDim);
+        return;
+    }
+
+    const auto result = job->getResult();
+    job = nullptr;
+    showStatus (result.message, result.succeeded ? Palette::textDim : Palette::failure);
+    setJobButtonsEnabled (true);
+}
+
+void SettingsPanel::followStarterKit()
+{
+    followJob (kitWriter, "Adding the starter kit");
+}
+
+void SettingsPanel::followExport()
+{
+    followJob (exportJob, exportingTwoNotes ? "Exporting C3 + C4" : "Exporting A2-A4");
 }
 
 void SettingsPanel::showStatus (const juce::String& text, juce::Colour colour)
@@ -293,7 +338,7 @@ void SettingsPanel::exportFolderChosen (const juce::File& folder, bool twoNotes)
 {
     if (folder == juce::File())
     {
-        setExportButtonsEnabled (true);
+        setExportButtonsEnabled (!isJobRunning());
         return;
     }
 
@@ -307,15 +352,26 @@ void SettingsPanel::exportFolderChosen (const juce::File& folder, bool twoNotes)
 
 void SettingsPanel::exportToFolder (const juce::File& folder, bool twoNotes)
 {
-    const auto result = KickExport::exportToFolder (processor, folder, twoNotes);
-    showStatus (result.text, result.succeeded() ? Palette::textDim : Palette::failure);
-    setExportButtonsEnabled (true);
+    if (isJobRunning())
+        return;
+
+    exportingTwoNotes = twoNotes;
+    exportJob = KickExport::startExport (processor, folder, twoNotes);
+    setJobButtonsEnabled (false);
+    followExport();
+    startTimer (jobPollMs);
 }
 
 void SettingsPanel::setExportButtonsEnabled (bool enabled)
 {
     exportTwoNotesButton.setEnabled (enabled);
     exportFullButton.setEnabled (enabled);
+}
+
+void SettingsPanel::setJobButtonsEnabled (bool enabled)
+{
+    setExportButtonsEnabled (enabled);
+    starterKitButton.setEnabled (enabled);
 }
 
 juce::Rectangle<int> SettingsPanel::boxBounds() const

@@ -6,15 +6,19 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../engine/ThudcraftAudioProcessor.h"
+#include "../library/BackgroundJob.h"
+#include "../library/StarterKitWriter.h"
 
 /** The settings overlay: the library link, the entry to the RANDOM folder choice, the loop tempo
     used without a host tempo, the interrupt fade, the two kick exports, the window size and the
     sidechain trigger sent as MIDI.
 
     Every control takes effect the moment it changes; "Close" only hides the panel. Created hidden
-    over the editor content's whole area, with its box centred.
+    over the editor content's whole area, with its box centred. The starter kit and the exports
+    run as background jobs, one at a time: the status label shows their progress, then their
+    result (a failure in orange-red); the panel's destructor waits for a running job.
 */
-class SettingsPanel final : public juce::Component
+class SettingsPanel final : public juce::Component, private juce::Timer
 {
 public:
     explicit SettingsPanel (ThudcraftAudioProcessor& processor);
@@ -28,17 +32,21 @@ public:
         disabled until the export is over or the chooser is cancelled. */
     void startExport (bool twoNotes);
 
-    /** The export job posted once a folder was chosen: renders the notes, shows the result in
-        the status label and enables the export buttons again. */
+    /** Starts the export job once a folder was chosen: the notes render in the background, the
+        status label follows the job, and when it ends shows the result and enables the buttons
+        again. */
     void exportToFolder (const juce::File& folder, bool twoNotes);
 
     /** Links a folder chosen for the relink as the library and shows it; the empty path (a
         cancelled chooser) changes nothing. */
     void relinkTo (const juce::File& folder);
 
-    /** Adds the starter kit to the linked library, keeping every file that exists, and shows
-        what it did in the status label. */
+    /** Starts adding the starter kit to the linked library in the background, keeping every
+        file that exists; the status label follows it and then shows what it did. */
     void addStarterKit();
+
+    /** Whether a starter kit or an export is running. */
+    [[nodiscard]] bool isJobRunning() const noexcept { return kitWriter != nullptr || exportJob != nullptr; }
 
     /** The note name beside the note slider: pitch class with sharps, then the octave
         (note / 12 - 2), so 60 is "C3" and 0 is "C-2". */
@@ -62,6 +70,15 @@ public:
     void resized() override;
 
 private:
+    static constexpr int jobPollMs = 50;
+
+    void timerCallback() override;
+    /** Shows a running job's progress; once it has ended, its result, and enables the buttons again. */
+    template <typename Job>
+    void followJob (std::unique_ptr<Job>& job, const juce::String& doing);
+    void followStarterKit();
+    void followExport();
+    void setJobButtonsEnabled (bool enabled);
     void showStatus (const juce::String& text, juce::Colour colour);
     void setUpLabel (juce::Label& label, const juce::String& id, const juce::String& text, float fontHeight);
     void setUpIncDecSlider (juce::Slider& slider, const juce::String& id, int textBoxWidth, double minimum, double maximum);
@@ -102,6 +119,9 @@ private:
 
     std::unique_ptr<juce::FileChooser> relinkChooser;
     std::unique_ptr<juce::FileChooser> exportChooser;
+    std::unique_ptr<StarterKitWriter> kitWriter;
+    std::unique_ptr<BackgroundJob> exportJob;
+    bool exportingTwoNotes = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPanel)
 };

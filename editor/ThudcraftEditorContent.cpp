@@ -245,6 +245,7 @@ void ThudcraftEditorContent::setUpNoAudioNotice()
     kitProgressLabel.setJustificationType (juce::Justification::centred);
     kitProgressLabel.setColour (juce::Label::backgroundColourId, juce::Colours::black.withAlpha (0.85f));
     kitProgressLabel.setColour (juce::Label::textColourId, Palette::accent);
+    kitProgressLabel.addMouseListener (this, false);
     addChildComponent (kitProgressLabel);
 
     audioSettingsButton.setComponentID ("audioSettingsButton");
@@ -336,14 +337,30 @@ void ThudcraftEditorContent::followKitWriter()
         kitProgressLabel.setText ("Writing the starter kit into " + kitWriter->getLibrary().getFullPathName() + "... "
                                       + juce::String (juce::roundToInt (kitWriter->getProgress() * 100.0)) + " %",
                                   juce::dontSendNotification);
+        kitProgressLabel.setColour (juce::Label::textColourId, Palette::accent);
         kitProgressLabel.setVisible (true);
         return;
     }
 
     const auto library = kitWriter->getLibrary();
+    const auto result = kitWriter->getResult();
     kitWriter = nullptr;
-    kitProgressLabel.setVisible (false);
+    kitProgressLabel.setVisible (!result.succeeded);
+
+    // What could not be written stays on screen until clicked; the rest of the kit is linked.
+    if (!result.succeeded)
+    {
+        kitProgressLabel.setColour (juce::Label::textColourId, Palette::failure);
+        kitProgressLabel.setText (result.message + " (click to close)", juce::dontSendNotification);
+    }
+
     linkAndLoadFirstPreset (library);
+}
+
+void ThudcraftEditorContent::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.eventComponent == &kitProgressLabel && kitWriter == nullptr)
+        kitProgressLabel.setVisible (false);
 }
 
 void ThudcraftEditorContent::linkAndLoadFirstPreset (const juce::File& folder)

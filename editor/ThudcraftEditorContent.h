@@ -61,8 +61,12 @@ public:
     /** What the first-run chooser's answer does: links the chosen folder and, while no layer
         holds a sample, loads the library's first preset so that "Play" sounds at once. An empty
         folder is first filled with the starter kit on a thread of its own while the window shows
-        how far it has got. An empty File (the chooser closed) does nothing. */
+        how far it has got, and then what could not be written, if anything, until clicked. An
+        empty File (the chooser closed) does nothing. */
     void finishFirstRunChoice (const juce::File& chosen);
+
+    /** A click on a starter kit's failure report closes it. */
+    void mouseDown (const juce::MouseEvent& event) override;
 
     /** Loads the previous (-1) or next (+1) preset of the current preset's folder. */
     void stepPreset (int direction);

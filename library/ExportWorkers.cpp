@@ -19,44 +19,47 @@ int ExportWorkers::defaultCount()
     return std::max (1, (int) std::thread::hardware_concurrency());
 }
 
-ExportWorkers::ExportWorkers (const ThudcraftAudioProcessor& kickToRender, int workers) :
-    kick (kickToRender),
-    rate (kick.getSampleRate() > 0.0 ? kick.getSampleRate() : KickRenderer::fallbackRate),
-    workerCount (std::max (1, workers))
-{
-}
+ExportWorkers::ExportWorkers (int workers) : workerCount (std::max (1, workers)) {}
 
-int ExportWorkers::renderNotes (const ThudcraftAudioProcessor& kick, const juce::Array<int>& notes,
-                                const juce::Array<juce::File>& files, int workers)
+int ExportWorkers::renderNotes (const CloneMaker& makeClone, const juce::Array<int>& notes, const juce::Array<juce::File>& files,
+                                int workers, const Progress& onProgress)
 {
-    ExportWorkers exporter (kick, std::min (workers, std::max (1, notes.size())));
+    ExportWorkers exporter (std::min (workers, std::max (1, notes.size())));
+    int started = 0;
+    const auto collect = [&]
+    {
+        exporter.collectFinished();
+        if (onProgress)
+            onProgress ((double) exporter.notesFinished / (double) notes.size());
+    };
 
-    for (int i = 0; i < notes.size(); ++i)
+    for (; started < notes.size(); ++started)
     {
         while ((int) exporter.running.size() >= exporter.workerCount)
-            exporter.collectFinished();
+            collect();
 
-        exporter.start (notes[i], files[i]);
+        auto clone = makeClone();
+        if (clone == nullptr)
+            break;
+
+        exporter.start (std::move (clone), notes[started], files[started]);
     }
 
     while (!exporter.running.empty())
-        exporter.collectFinished();
+        collect();
 
-    return exporter.failures;
+    return exporter.failures + (notes.size() - started);
 }
 
-void ExportWorkers::start (int note, const juce::File& file)
+void ExportWorkers::start (std::unique_ptr<ThudcraftAudioProcessor> clone, int note, const juce::File& file)
 {
-    running.push_back (std::make_unique<NoteRender> (NoteRender{ kick.cloneKick(), file, note }));
+    running.push_back (std::make_unique<NoteRender> (NoteRender{ std::move (clone), file, note }));
     auto& render = *running.back();
 
     pool.addJob (
         [this, &render]
         {
-            auto& clone = *render.clone;
-            clone.setPlayConfigDetails (0, 2, rate, KickRenderer::defaultBlockSamples);
-            clone.prepareToPlay (rate, KickRenderer::defaultBlockSamples);
-            render.written = KickRenderer (clone).renderNoteToFile (render.file, render.note);
+            render.written = KickRenderer (*render.clone).renderNoteToFile (render.file, render.note);
             finish (render);
         });
 }
@@ -91,6 +94,7 @@ void ExportWorkers::collectFinished()
     for (auto* render : done)
     {
         failures += render->written ? 0 : 1;
+        ++notesFinished;
         running.erase (std::find_if (running.begin(), running.end(), [render] (const auto& r) { return r.get() == render; }));
     }
 }

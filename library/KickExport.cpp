@@ -1,5 +1,8 @@
 #include "KickExport.h"
 
+#include "../engine/ThudcraftAudioProcessor.h"
+#include "KickClone.h"
+
 namespace KickExport
 {
 juce::String exportNoteName (int note)
@@ -24,7 +27,10 @@ juce::Array<int> exportNotes (bool twoNotes)
     return notes;
 }
 
-ExportResult exportToFolder (ThudcraftAudioProcessor& processor, const juce::File& folder, bool twoNotes, int workers)
+namespace
+{
+ExportResult renderExport (const ExportWorkers::CloneMaker& makeClone, const juce::File& folder, bool twoNotes, int workers,
+                           const ExportWorkers::Progress& onProgress)
 {
     const auto notes = exportNotes (twoNotes);
     juce::Array<juce::File> files;
@@ -33,7 +39,7 @@ ExportResult exportToFolder (ThudcraftAudioProcessor& processor, const juce::Fil
         files.add (folder.getChildFile (exportFileName (note)));
 
     ExportResult result;
-    result.failures = ExportWorkers::renderNotes (processor, notes, files, workers);
+    result.failures = ExportWorkers::renderNotes (makeClone, notes, files, workers, onProgress);
 
     if (result.failures > 0)
         result.text = juce::String (result.failures) + " file(s) could not be written - remaining notes were exported anyway.";
@@ -42,5 +48,29 @@ ExportResult exportToFolder (ThudcraftAudioProcessor& processor, const juce::Fil
             juce::String (twoNotes ? "Export finished (C3 + C4): " : "Full export finished (A2-A4): ") + folder.getFullPathName();
 
     return result;
+}
+} // namespace
+
+ExportResult exportToFolder (const ThudcraftAudioProcessor& processor, const juce::File& folder, bool twoNotes, int workers)
+{
+    return renderExport ([&processor] { return KickClone::makePrepared (processor); }, folder, twoNotes, workers, {});
+}
+
+std::unique_ptr<BackgroundJob> startExport (const ThudcraftAudioProcessor& processor, const juce::File& folder, bool twoNotes,
+                                            int workers)
+{
+    return std::make_unique<BackgroundJob> (
+        [&processor, folder, twoNotes, workers] (BackgroundJob& job)
+        {
+            const auto result = renderExport ([&] { return KickClone::makeForJob (job, processor); }, folder, twoNotes, workers,
+                                              [&job] (double share) { job.setProgress (share); });
+
+            if (job.isCancelled() && !result.succeeded())
+                return BackgroundJob::Result::failure ("Export stopped: " + juce::String (result.failures)
+                                                       + " file(s) were not written.");
+
+            return result.succeeded() ? BackgroundJob::Result::success (result.text)
+                                      : BackgroundJob::Result::failure (result.text);
+        });
 }
 } // namespace KickExport

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "BackgroundJob.h"
 #include "ExportWorkers.h"
 
 class ThudcraftAudioProcessor;
@@ -28,8 +29,16 @@ struct ExportResult
     [[nodiscard]] bool succeeded() const noexcept { return failures == 0; }
 };
 
-/** Renders every note of an export into a folder, on `workers` threads (ExportWorkers), each note
-    from a fresh clone of the kick; a failed note does not stop the others. */
-ExportResult exportToFolder (ThudcraftAudioProcessor& processor, const juce::File& folder, bool twoNotes,
+/** Message thread: renders every note of an export into a folder, on `workers` threads
+    (ExportWorkers), each note from a fresh clone of the kick; a failed note does not stop the
+    others. Returns when every note is written. */
+ExportResult exportToFolder (const ThudcraftAudioProcessor& processor, const juce::File& folder, bool twoNotes,
                              int workers = ExportWorkers::defaultCount());
+
+/** The same export as a BackgroundJob that the message thread polls: the clones are made on the
+    message thread one at a time while the job waits, its progress is the share of notes
+    written, and its result is the export's text (a failure when any note was not written).
+    Cancelling starts no further note. The kick must outlive the job. */
+[[nodiscard]] std::unique_ptr<BackgroundJob> startExport (const ThudcraftAudioProcessor& processor, const juce::File& folder,
+                                                          bool twoNotes, int workers = ExportWorkers::defaultCount());
 } // namespace KickExport

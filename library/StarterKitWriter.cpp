@@ -2,17 +2,13 @@
 
 StarterKitWriter::StarterKitWriter (const juce::File& libraryToFill) :
     library (libraryToFill),
-    thread (
-        [this]
+    job (std::make_unique<BackgroundJob> (
+        [this] (BackgroundJob& self)
         {
-            report = StarterKit::writeKit (library, StarterKit::defaultSeed, [this] (double share) { progress = share; });
-            progress = 1.0;
-            done = true;
-        })
+            report =
+                StarterKit::writeKit (library, StarterKit::defaultSeed, [&self] (double share) { self.setProgress (share); });
+            return report.failures() > 0 ? BackgroundJob::Result::failure (report.describe())
+                                         : BackgroundJob::Result::success (report.describe());
+        }))
 {
-}
-
-StarterKitWriter::~StarterKitWriter()
-{
-    thread.join();
 }

@@ -37,6 +37,12 @@ bool PresetFiles::savePresetAs (const juce::File& chosen)
     if (!StateDocument::writePresetFile (file, processor.layers, &processor.masterChain, &knobs, processor.linkedLibrary()))
         return false;
 
+    if (renderPreviewLater)
+    {
+        renderPreviewLater (file);
+        return true;
+    }
+
     juce::WeakReference<PresetFiles> self (this);
 
     postToMessageThread (

@@ -87,6 +87,10 @@ public:
     /** Called after a preset was loaded, for the editor to refresh its rows and name. */
     std::function<void()> onPresetLoaded;
 
+    /** When set, a save hands the saved preset here instead of posting its preview render: the
+        caller renders the preview (off the message thread) and rebuilds its lists itself. */
+    std::function<void (const juce::File& presetFile)> renderPreviewLater;
+
     /** How work is posted to the message thread; juce::MessageManager::callAsync unless replaced. */
     std::function<void (std::function<void()>)> postToMessageThread;
 

@@ -21,6 +21,8 @@
 #include "engine/KickParamInfo.h"
 #include "files/SettingsFiles.h"
 #include "library/LibraryLink.h"
+#include "library/StarterPresets.h"
+#include "support/MessageGaps.h"
 #include "support/MessageLoop.h"
 #include "support/TestAudio.h"
 
@@ -778,7 +780,18 @@ TEST (Editor, TheFirstRunChoiceLinksTheFolderAndLoadsTheFirstPreset)
     EXPECT_TRUE (content.kitProgressLabel.isVisible()) << "the window says that the kit is being written";
     EXPECT_TRUE (content.kitProgressLabel.getText().startsWith ("Writing the starter kit into " + suggested.getFullPathName()));
 
-    for (int waited = 0; waited < 600 && processor.linkedLibrary() != suggested; ++waited)
+    // The window keeps answering while the kit is written (up to its last preview, the last file).
+    const auto previews = suggested.getChildFile ("Presets/.previews");
+    const auto run = test::runMessageLoopUntil (
+        [&] {
+            return previews.getNumberOfChildFiles (juce::File::findFiles, "*_preview.wav")
+                   == (int) StarterPresets::recipes().size();
+        },
+        60000);
+    EXPECT_TRUE (run.finished);
+    EXPECT_LT (run.longestGapMs, 100.0);
+
+    for (int waited = 0; waited < 100 && processor.linkedLibrary() != suggested; ++waited)
         test::runMessageLoop (100);
 
     EXPECT_FALSE (content.kitProgressLabel.isVisible());
@@ -794,6 +807,32 @@ TEST (Editor, TheFirstRunChoiceLinksTheFolderAndLoadsTheFirstPreset)
     processor.editorBeingDeleted (editor.get());
     editor = nullptr;
     suggested.deleteRecursively();
+}
+
+TEST (Editor, AFirstRunKitThatCannotBeWrittenSaysWhatFailedUntilClicked)
+{
+    test::EditorRig rig;
+    auto& content = rig.content();
+    // A plain file where the presets folder should be: nothing can be written there, even as root.
+    test::TempFolder folder;
+    const auto chosen = folder.file ("Library");
+    ASSERT_TRUE (chosen.getChildFile ("Presets").create().wasOk());
+
+    content.finishFirstRunChoice (chosen);
+    ASSERT_TRUE (
+        test::runMessageLoopUntil ([&] { return content.kitProgressLabel.getText().contains ("could not"); }, 10000).finished);
+
+    EXPECT_TRUE (content.kitProgressLabel.isVisible());
+    EXPECT_EQ (content.kitProgressLabel.getText(), "Starter kit: 0 samples and 0 presets added, 1 files could not be written: "
+                                                       + chosen.getFullPathName() + ". (click to close)");
+    EXPECT_EQ (content.kitProgressLabel.findColour (juce::Label::textColourId), Palette::failure);
+
+    test::runMessageLoop (300); // the report stays while the window runs
+    EXPECT_TRUE (content.kitProgressLabel.isVisible());
+    content.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                         &content.kitProgressLabel, &content.kitProgressLabel, juce::Time::getCurrentTime(), {},
+                                         juce::Time::getCurrentTime(), 1, false));
+    EXPECT_FALSE (content.kitProgressLabel.isVisible());
 }
 
 TEST (Editor, AProcessorWithoutAnEditorFactoryMakesNoEditor)

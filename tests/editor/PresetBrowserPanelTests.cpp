@@ -5,6 +5,7 @@
 #include "files/LibraryFolder.h"
 #include "library/LibraryTestSupport.h"
 #include "support/FileSizeLimit.h"
+#include "support/MessageGaps.h"
 #include "support/MessageLoop.h"
 #include "support/TestAudio.h"
 
@@ -12,6 +13,8 @@ namespace
 {
 constexpr double previewRate = 44100.0;
 constexpr int asyncDeliveryMs = 100;
+constexpr int previewTimeoutMs = 10000;
+constexpr double longestStallMs = 100.0; // the window never stops answering for longer
 
 juce::MouseEvent doubleClickOn (juce::Component& component)
 {
@@ -46,6 +49,14 @@ protected:
     }
 
     ~PresetBrowserPanelTest() override { processor.stopPreview(); }
+
+    /** Delivers what a save posted and waits until every saved preset's preview is rendered
+        and the lists are rebuilt. */
+    test::LoopRun finishSaves()
+    {
+        test::runMessageLoop (asyncDeliveryMs);
+        return test::runMessageLoopUntil ([this] { return !panel.isRenderingPreview(); }, previewTimeoutMs);
+    }
 
     [[nodiscard]] juce::File library() const { return folder.file ("Library"); }
     [[nodiscard]] juce::File presets() const { return library().getChildFile ("Presets"); }
@@ -206,8 +217,13 @@ TEST_F (PresetBrowserPanelTest, SavingIntoACategoryWritesThePresetAndItsPreviewA
     const auto saved = presets().getChildFile ("Hard/New Kick.tcpreset");
     EXPECT_TRUE (saved.existsAsFile());
     EXPECT_FALSE (presets().getChildFile ("Hard/New Kick").exists());
+    EXPECT_EQ (dynamic_cast<juce::Label*> (panel.findChildWithID ("previewStatusLabel"))->getText(),
+               "Rendering the preview of \"New Kick\"...");
 
-    test::runMessageLoop (asyncDeliveryMs);
+    const auto run = finishSaves();
+    ASSERT_TRUE (run.finished);
+    EXPECT_LT (run.longestGapMs, longestStallMs);
+    EXPECT_TRUE (dynamic_cast<juce::Label*> (panel.findChildWithID ("previewStatusLabel"))->getText().isEmpty());
 
     const auto preview = presets().getChildFile (".previews/New Kick_preview.wav");
     EXPECT_TRUE (preview.existsAsFile());
@@ -218,6 +234,37 @@ TEST_F (PresetBrowserPanelTest, SavingIntoACategoryWritesThePresetAndItsPreviewA
 
     panel.clickPreset (0);
     EXPECT_EQ (panel.getPreviewedRow(), 0) << "the rendered preview can be auditioned";
+}
+
+TEST_F (PresetBrowserPanelTest, APreviewRenderedInTheBackgroundIsTheOneTheKickItselfRenders)
+{
+    const auto sample = test::writeWav (folder.file ("boom.wav"), test::sine (60.0, 0.3, previewRate, 0.5f, 2), previewRate);
+    ASSERT_TRUE (processor.layer (4).loadSample (sample, processor.formatManager));
+    juce::StringArray problems;
+    panel.showProblem = [&] (const juce::String& message) { problems.add (message); };
+    panel.open();
+
+    // Without an audio device, and with one that has played: the kick as the user hears it.
+    for (const auto deviceRate : { 0.0, 48000.0 })
+    {
+        SCOPED_TRACE (deviceRate);
+        if (deviceRate > 0.0)
+        {
+            processor.setPlayConfigDetails (0, 2, deviceRate, 256);
+            processor.prepareToPlay (deviceRate, 256);
+        }
+
+        const auto saved = presets().getChildFile ("Kick at " + juce::String (deviceRate) + ".tcpreset");
+        panel.saveTo (saved);
+        ASSERT_TRUE (finishSaves().finished);
+        const auto preview = PresetFiles::getPreviewFile (library(), saved);
+        const auto inBackground = folder.file ("background.wav");
+        ASSERT_TRUE (preview.moveFileTo (inBackground));
+
+        ASSERT_TRUE (PresetFiles (processor).renderPreview (saved));
+        EXPECT_TRUE (preview.hasIdenticalContentTo (inBackground));
+    }
+    EXPECT_EQ (problems, juce::StringArray());
 }
 
 TEST_F (PresetBrowserPanelTest, SavingOverAnExistingPresetAsksFirstWhateverCaseOrExtensionWasTyped)
@@ -248,7 +295,7 @@ TEST_F (PresetBrowserPanelTest, SavingOverAnExistingPresetAsksFirstWhateverCaseO
         };
 
         panel.saveTo (presets().getChildFile ("Hard").getChildFile (c.typed));
-        test::runMessageLoop (asyncDeliveryMs);
+        finishSaves();
 
         EXPECT_EQ (asked, c.asks ? juce::StringArray ("Slam") : juce::StringArray());
         EXPECT_EQ (slam.loadFileAsString(), "<placeholder/>") << "nothing is written before the answer";
@@ -258,7 +305,7 @@ TEST_F (PresetBrowserPanelTest, SavingOverAnExistingPresetAsksFirstWhateverCaseO
 
         // Cancelling is not calling replace; agreeing replaces the existing preset, whatever was typed.
         replace();
-        test::runMessageLoop (asyncDeliveryMs);
+        finishSaves();
         EXPECT_TRUE (slam.loadFileAsString().contains ("<ThudcraftPreset"));
         EXPECT_EQ (presets().getChildFile ("Hard").getNumberOfChildFiles (juce::File::findFiles), 1) << "no second file";
         test::writeBytes (slam, "<placeholder/>");
@@ -281,7 +328,7 @@ TEST_F (PresetBrowserPanelTest, AFullDiskIsReportedAndKeepsTheOldPresetAndPrevie
         test::FileSizeLimit fullDisk (16);
         panel.saveTo (presets().getChildFile ("Slam"));
         panel.saveTo (presets().getChildFile ("New"));
-        test::runMessageLoop (asyncDeliveryMs);
+        finishSaves();
     }
 
     ASSERT_EQ (problems.size(), 2);
@@ -296,7 +343,7 @@ TEST_F (PresetBrowserPanelTest, AFullDiskIsReportedAndKeepsTheOldPresetAndPrevie
     {
         test::FileSizeLimit nearlyFull (40000);
         panel.saveTo (presets().getChildFile ("Slam"));
-        test::runMessageLoop (asyncDeliveryMs);
+        finishSaves();
     }
 
     EXPECT_TRUE (slam.loadFileAsString().contains ("<ThudcraftPreset"));
@@ -313,7 +360,7 @@ TEST_F (PresetBrowserPanelTest, SavingWithoutALibraryWritesTheFileButNoPreview)
     const auto chosen = folder.file ("Elsewhere/Kick.tcpreset");
     chosen.getParentDirectory().createDirectory();
     panel.saveTo (chosen);
-    test::runMessageLoop (asyncDeliveryMs);
+    finishSaves();
 
     EXPECT_TRUE (chosen.existsAsFile());
     EXPECT_FALSE (presets().getChildFile (".previews").exists());

@@ -7,6 +7,7 @@
 #include "editor/SettingsPanel.h"
 #include "files/SettingsFiles.h"
 #include "library/LibraryTestSupport.h"
+#include "support/MessageGaps.h"
 #include "support/MessageLoop.h"
 
 namespace
@@ -14,6 +15,8 @@ namespace
 constexpr int designWidth = 1200;
 constexpr int designHeight = 1136;
 constexpr int clickDeliveryMs = 30;
+constexpr int jobTimeoutMs = 30000;
+constexpr double longestStallMs = 100.0; // the window never stops answering for longer
 
 /** A settings panel over the editor's design area, on a fresh processor, with a private home
     folder for the settings files. */
@@ -36,6 +39,12 @@ protected:
     }
 
     juce::String labelText (const juce::String& id) { return child<juce::Label> (id).getText(); }
+
+    /** Runs the message loop until the panel's job has ended and its result is shown. */
+    test::LoopRun finishJob()
+    {
+        return test::runMessageLoopUntil ([this] { return !panel.isJobRunning(); }, jobTimeoutMs);
+    }
 
     [[nodiscard]] juce::File uiScaleFile() const { return home.settingsFolder().getChildFile ("ui_scale.txt"); }
 
@@ -322,6 +331,12 @@ TEST_F (SettingsPanelTest, AddStarterKitFillsTheLinkedLibraryBesideTheUsersOwnFi
     const auto own = test::writeSample (library.getChildFile ("Sub/Mine.wav"));
     processor.setLibraryPath (library.getFullPathName());
     click (button);
+    EXPECT_TRUE (status.getText().startsWith ("Adding the starter kit... ")) << status.getText();
+    EXPECT_FALSE (button.isEnabled());
+    const auto run = finishJob();
+    ASSERT_TRUE (run.finished);
+    EXPECT_LT (run.longestGapMs, longestStallMs);
+    EXPECT_TRUE (button.isEnabled());
 
     EXPECT_EQ (status.getText(), "Starter kit: 40 samples and 14 presets added.");
     EXPECT_EQ (status.findColour (juce::Label::textColourId), Palette::textDim);
@@ -329,7 +344,25 @@ TEST_F (SettingsPanelTest, AddStarterKitFillsTheLinkedLibraryBesideTheUsersOwnFi
     EXPECT_TRUE (library.getChildFile ("Presets/Club Standard.tcpreset").existsAsFile());
 
     click (button);
+    ASSERT_TRUE (finishJob().finished);
     EXPECT_TRUE (status.getText().startsWith ("Starter kit: 0 samples and 0 presets added, ")) << status.getText();
+}
+
+TEST_F (SettingsPanelTest, AStarterKitThatCannotBeWrittenSaysWhatFailedInOrangeRed)
+{
+    // A plain file where the presets folder should be: nothing can be written there, even as root.
+    const auto library = folder.file ("Library");
+    ASSERT_TRUE (library.getChildFile ("Presets").create().wasOk());
+    processor.setLibraryPath (library.getFullPathName());
+
+    click (child<juce::Button> ("starterKitButton"));
+    ASSERT_TRUE (finishJob().finished);
+
+    auto& status = child<juce::Label> ("exportStatusLabel");
+    EXPECT_EQ (status.getText(),
+               "Starter kit: 0 samples and 0 presets added, 1 files could not be written: " + library.getFullPathName() + ".");
+    EXPECT_EQ (status.findColour (juce::Label::textColourId), juce::Colour (0xffff4500));
+    EXPECT_TRUE (child<juce::Button> ("starterKitButton").isEnabled());
 }
 
 TEST_F (SettingsPanelTest, AnExportWritesStereo24BitFilesReportsTheFolderAndEnablesTheButtonsAgain)
@@ -341,6 +374,11 @@ TEST_F (SettingsPanelTest, AnExportWritesStereo24BitFilesReportsTheFolderAndEnab
     full.setEnabled (false);
 
     panel.exportToFolder (target, true);
+    EXPECT_TRUE (labelText ("exportStatusLabel").startsWith ("Exporting C3 + C4... ")) << labelText ("exportStatusLabel");
+    EXPECT_FALSE (child<juce::Button> ("starterKitButton").isEnabled());
+    const auto run = finishJob();
+    ASSERT_TRUE (run.finished);
+    EXPECT_LT (run.longestGapMs, longestStallMs);
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -371,6 +409,7 @@ TEST_F (SettingsPanelTest, AnUnwritableFolderReportsTheFailedNotesInOrangeRedAnd
     child<juce::TextButton> ("exportFullButton").setEnabled (false);
 
     panel.exportToFolder (blocked, true);
+    ASSERT_TRUE (finishJob().finished);
 
     auto& status = child<juce::Label> ("exportStatusLabel");
     EXPECT_EQ (status.getText(), "2 file(s) could not be written - remaining notes were exported anyway.");

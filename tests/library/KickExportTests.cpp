@@ -2,12 +2,15 @@
 
 #include "engine/KickRenderer.h"
 #include "library/KickExport.h"
+#include "support/MessageGaps.h"
 #include "support/TestAudio.h"
 #include "support/WholeKick.h"
 
 namespace
 {
 constexpr double rate = 44100.0;
+constexpr int exportTimeoutMs = 20000;
+constexpr double longestStallMs = 100.0; // the message thread never stops answering for longer
 
 TEST (KickExport, NoteNamesUseFlatsAndOctavesFromMinusTwo)
 {
@@ -83,5 +86,58 @@ TEST (KickExport, EveryWorkerCountWritesTheFilesOfNotesRenderedAlone)
         for (const auto& file : alone)
             EXPECT_TRUE (target.getChildFile (file.getFileName()).hasIdenticalContentTo (file)) << file.getFileName();
     }
+}
+
+TEST (KickExport, AnExportJobWritesTheSameFilesWhileTheMessageThreadKeepsAnswering)
+{
+    test::TempFolder folder;
+    test::Rig rig (rate, KickRenderer::defaultBlockSamples);
+    test::setUpWholeKick (rig);
+    const auto onMessageThread = folder.file ("message-thread");
+    ASSERT_TRUE (KickExport::exportToFolder (rig.processor, onMessageThread, true).succeeded());
+
+    for (const auto workers : { 1, 3 })
+    {
+        SCOPED_TRACE (juce::String (workers) + " worker(s)");
+        const auto target = folder.file ("job" + juce::String (workers));
+        const auto job = KickExport::startExport (rig.processor, target, true, workers);
+        double lastProgress = 0.0;
+        bool progressFell = false;
+        const auto run = test::runMessageLoopUntil (
+            [&]
+            {
+                progressFell = progressFell || job->getProgress() < lastProgress;
+                lastProgress = job->getProgress();
+                return job->isDone();
+            },
+            exportTimeoutMs);
+
+        ASSERT_TRUE (run.finished);
+        EXPECT_LT (run.longestGapMs, longestStallMs);
+        EXPECT_FALSE (progressFell);
+        EXPECT_EQ (job->getProgress(), 1.0);
+        EXPECT_TRUE (job->getResult().succeeded);
+        EXPECT_EQ (job->getResult().message, "Export finished (C3 + C4): " + target.getFullPathName());
+
+        for (const auto& file : onMessageThread.findChildFiles (juce::File::findFiles, false, "*.wav"))
+            EXPECT_TRUE (target.getChildFile (file.getFileName()).hasIdenticalContentTo (file)) << file.getFileName();
+    }
+}
+
+TEST (KickExport, ACancelledExportJobStartsNoFurtherNoteAndSaysSo)
+{
+    test::TempFolder folder;
+    test::Rig rig;
+    rig.load (0, test::constant (0.5f, 0.01, rate, 2), rate);
+    const auto target = folder.file ("export");
+
+    // Cancelled before the message loop ran: the first clone is never made.
+    const auto job = KickExport::startExport (rig.processor, target, true, 1);
+    job->cancel();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return job->isDone(); }, exportTimeoutMs).finished);
+
+    EXPECT_FALSE (job->getResult().succeeded);
+    EXPECT_EQ (job->getResult().message, "Export stopped: 2 file(s) were not written.");
+    EXPECT_TRUE (target.findChildFiles (juce::File::findFiles, false).isEmpty());
 }
 } // namespace

@@ -1,5 +1,6 @@
 # Test sources for library/.
 target_sources (thudcraft_engine_tests PRIVATE
+    library/BackgroundJobTests.cpp
     library/HostileLibraryTests.cpp
     library/KickExportTests.cpp
     library/KickTunerTests.cpp
