@@ -22,7 +22,7 @@ juce::File KickDragHandle::bounceFile() const
     const auto folder = library.isDirectory() ? library.getChildFile (bouncesFolderName)
                                               : juce::File::getSpecialLocation (juce::File::tempDirectory);
     const auto preset = juce::File (processor.presetPath).getFileNameWithoutExtension();
-    const auto note = getKickParamInfo (LayerParamId::rootNote).valueToText (processor.aheadRenderer.lastNotePlayed());
+    const auto note = getKickParamInfo (LayerParamId::rootNote).valueToText (processor.getAheadRenderer().lastNotePlayed());
     const auto name =
         juce::File::createLegalFileName ((preset.isNotEmpty() ? preset : juce::String ("Thudcraft Kick")) + " " + note);
     return folder.getChildFile (name + ".wav");
@@ -40,7 +40,7 @@ juce::File KickDragHandle::renderForDrag()
     clone->setPlayConfigDetails (0, 2, rate, KickRenderer::defaultBlockSamples);
     clone->prepareToPlay (rate, KickRenderer::defaultBlockSamples);
 
-    return KickRenderer (*clone).renderNoteToFile (file, processor.aheadRenderer.lastNotePlayed()) ? file : juce::File();
+    return KickRenderer (*clone).renderNoteToFile (file, processor.getAheadRenderer().lastNotePlayed()) ? file : juce::File();
 }
 
 void KickDragHandle::mouseDrag (const juce::MouseEvent& event)
