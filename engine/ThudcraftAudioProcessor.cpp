@@ -358,6 +358,21 @@ bool ThudcraftAudioProcessor::isSilent() const noexcept
     return std::none_of (layers.begin(), layers.end(), [] (const auto& layer) { return layer->isSounding(); });
 }
 
+template <typename Processor, typename Settings, typename Visit>
+void ThudcraftAudioProcessor::forEachPlayPart (Processor& processor, Settings& settings, Visit&& visit)
+{
+    visit (settings.duckEnabled, processor.duck.duckEnabled);
+    visit (settings.duckDepth, processor.duck.duckDepth);
+    visit (settings.duckAttackMs, processor.duck.duckAttackMs);
+    visit (settings.duckReleaseMs, processor.duck.duckReleaseMs);
+    visit (settings.loopOnHold, processor.loop.loopOnHold);
+    visit (settings.loopBpm, processor.loop.loopBpm);
+    visit (settings.interruptFadeMs, processor.interruptFadeMs);
+    visit (settings.sidechainEnabled, processor.sidechain.sidechainEnabled);
+    visit (settings.sidechainChannel, processor.sidechain.sidechainChannel);
+    visit (settings.sidechainNote, processor.sidechain.sidechainNote);
+}
+
 Kick ThudcraftAudioProcessor::kick() const
 {
     Kick value;
@@ -375,17 +390,7 @@ Kick ThudcraftAudioProcessor::kick() const
     value.master = KickMasterSettings::from (master);
     value.masterChain = masterChain.getStaging();
 
-    auto& play = value.play;
-    play.duckEnabled = duck.duckEnabled;
-    play.duckDepth = duck.duckDepth;
-    play.duckAttackMs = duck.duckAttackMs;
-    play.duckReleaseMs = duck.duckReleaseMs;
-    play.loopOnHold = loop.loopOnHold;
-    play.loopBpm = loop.loopBpm;
-    play.interruptFadeMs = interruptFadeMs;
-    play.sidechainEnabled = sidechain.sidechainEnabled;
-    play.sidechainChannel = sidechain.sidechainChannel;
-    play.sidechainNote = sidechain.sidechainNote;
+    forEachPlayPart (*this, value.play, [] (auto& setting, const auto& part) { setting = part; });
     return value;
 }
 
@@ -408,17 +413,7 @@ void ThudcraftAudioProcessor::setKick (const Kick& newKick)
     newKick.master.applyTo (master);
     masterChain.load (newKick.masterChain);
 
-    const auto& play = newKick.play;
-    duck.duckEnabled = play.duckEnabled;
-    duck.duckDepth = play.duckDepth;
-    duck.duckAttackMs = play.duckAttackMs;
-    duck.duckReleaseMs = play.duckReleaseMs;
-    loop.loopOnHold = play.loopOnHold;
-    loop.loopBpm = play.loopBpm;
-    interruptFadeMs = play.interruptFadeMs;
-    sidechain.sidechainEnabled = play.sidechainEnabled;
-    sidechain.sidechainChannel = play.sidechainChannel;
-    sidechain.sidechainNote = play.sidechainNote;
+    forEachPlayPart (*this, newKick.play, [] (const auto& setting, auto& part) { part = setting; });
 }
 
 std::unique_ptr<ThudcraftAudioProcessor> ThudcraftAudioProcessor::cloneKick() const

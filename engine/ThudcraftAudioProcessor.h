@@ -225,6 +225,11 @@ private:
     static BusesProperties busLayout();
     static_assert (Kick::numLayers == Layer::numLayers);
 
+    /** Calls visit (setting, part) for each play setting of a kick and the part of a processor
+        that holds it: the one list kick() and setKick() copy by. */
+    template <typename Processor, typename Settings, typename Visit>
+    static void forEachPlayPart (Processor& processor, Settings& settings, Visit&& visit);
+
     [[nodiscard]] AheadRenderer::MasterShift masterShift() const noexcept;
     void distributeToLayers() noexcept;
     void handleEvent (const juce::MidiMessage& message, int position, MasterSection::NoteOns& noteOns) noexcept;
