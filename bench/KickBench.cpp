@@ -55,7 +55,7 @@ public:
     void load (ThudcraftAudioProcessor& processor, int layerCount) const
     {
         for (int i = 0; i < layerCount; ++i)
-            if (!processor.layer (i).loadSample (files[(size_t) i], processor.formatManager))
+            if (!processor.layer (i).loadSample (files[(size_t) i], processor.getFormatManager()))
                 throw std::runtime_error ("could not load a generated sample");
     }
 
@@ -85,8 +85,9 @@ struct Case
 
 void pitchAllLayers (ThudcraftAudioProcessor& processor, int engine, float semitones)
 {
-    for (auto& layer : processor.layers)
+    for (int index = 0; index < Layer::numLayers; ++index)
     {
+        auto* layer = &processor.layer (index);
         layer->params.keyTrack = false;
         layer->params.pitchEngine = engine;
         layer->params.pitch = semitones;
@@ -97,9 +98,9 @@ void fillEveryChain (ThudcraftAudioProcessor& processor, int type)
 {
     for (int slot = 0; slot < FxChain::numSlots; ++slot)
     {
-        for (auto& layer : processor.layers)
-            layer->chain.setSlotType (slot, type);
-        processor.masterChain.setSlotType (slot, type);
+        for (int index = 0; index < Layer::numLayers; ++index)
+            processor.layer (index).chain.setSlotType (slot, type);
+        processor.masterFxChain().setSlotType (slot, type);
     }
 }
 
@@ -117,9 +118,9 @@ void heavyKick (ThudcraftAudioProcessor& processor)
         for (int slot = 0; slot < 2; ++slot)
             processor.layer (i).chain.setSlotType (slot, pairs[i][slot]);
 
-    processor.masterChain.setSlotType (0, reverbEffect);
-    processor.masterChain.setSlotType (1, limiterEffect);
-    processor.master.stretchRatio = 1.25f;
+    processor.masterFxChain().setSlotType (0, reverbEffect);
+    processor.masterFxChain().setSlotType (1, limiterEffect);
+    processor.masterParams().stretchRatio = 1.25f;
 }
 
 /** Every layer's pitch moves a little every block, as while a producer turns the master pitch
@@ -130,8 +131,8 @@ void movePitchKnobs (ThudcraftAudioProcessor& processor, double seconds)
     constexpr double sweepSeconds = 0.37; // not a multiple of the kick period: every kick meets other pitches
     const auto phase = (float) std::fmod (seconds / sweepSeconds, 1.0);
 
-    for (auto& layer : processor.layers)
-        layer->params.pitch = 3.0f + sweepSemitones * std::sin (juce::MathConstants<float>::twoPi * phase);
+    for (int index = 0; index < Layer::numLayers; ++index)
+        processor.layer (index).params.pitch = 3.0f + sweepSemitones * std::sin (juce::MathConstants<float>::twoPi * phase);
 }
 
 std::vector<Case> cases()
@@ -150,7 +151,7 @@ std::vector<Case> cases()
                       [] (auto& p)
                       {
                           pitchAllLayers (p, defaultPitchEngineType, 0.0f);
-                          p.master.pogoAmount = 0.1f;
+                          p.masterParams().pogoAmount = 0.1f;
                       } });
 
     for (int type = distortionEffect; type <= limiterEffect; ++type)
@@ -161,7 +162,7 @@ std::vector<Case> cases()
                               fillEveryChain (p, type);
                           } });
 
-    list.push_back ({ "1 layer, master stretch 1.5", 1, [] (auto& p) { p.master.stretchRatio = 1.5f; } });
+    list.push_back ({ "1 layer, master stretch 1.5", 1, [] (auto& p) { p.masterParams().stretchRatio = 1.5f; } });
     list.push_back ({ "heavy kick", Layer::numLayers, heavyKick });
     list.push_back ({ "heavy kick, pitch knob moving", Layer::numLayers, heavyKick, movePitchKnobs });
     return list;

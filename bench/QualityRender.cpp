@@ -31,7 +31,7 @@ juce::AudioBuffer<float> renderLayer (const juce::File& file, int engine, double
     processor.setPlayConfigDetails (0, 2, rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
     auto& layer = processor.layer (0);
-    if (!layer.loadSample (file, processor.formatManager))
+    if (!layer.loadSample (file, processor.getFormatManager()))
         throw std::runtime_error ("cannot load " + file.getFullPathName().toStdString());
     layer.params.keyTrack = false;
     layer.params.pitchEngine = engine;

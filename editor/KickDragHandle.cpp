@@ -36,7 +36,7 @@ juce::File KickDragHandle::bounceFile() const
     const auto folder = library.isDirectory() ? library.getChildFile (bouncesFolderName)
                                               : juce::File::getSpecialLocation (juce::File::tempDirectory);
     const auto preset = juce::File (processor.presetPath).getFileNameWithoutExtension();
-    const auto note = getKickParamInfo (LayerParamId::rootNote).valueToText (processor.aheadRenderer.lastNotePlayed());
+    const auto note = getKickParamInfo (LayerParamId::rootNote).valueToText (processor.getAheadRenderer().lastNotePlayed());
     const auto name =
         juce::File::createLegalFileName ((preset.isNotEmpty() ? preset : juce::String ("Thudcraft Kick")) + " " + note);
     return folder.getChildFile (name + ".wav");
@@ -46,7 +46,7 @@ juce::File KickDragHandle::renderForDrag()
 {
     const auto file = bounceFile();
     const auto clone = KickClone::makePrepared (processor);
-    return renderInto (*clone, file, processor.aheadRenderer.lastNotePlayed()) ? file : juce::File();
+    return renderInto (*clone, file, processor.getAheadRenderer().lastNotePlayed()) ? file : juce::File();
 }
 
 juce::File KickDragHandle::renderedFile() const
@@ -63,7 +63,7 @@ void KickDragHandle::startRender()
     renderTarget = bounceFile();
     failureShown = false;
     renderJob = std::make_unique<BackgroundJob> (
-        [this, file = renderTarget, note = processor.aheadRenderer.lastNotePlayed()] (BackgroundJob& job)
+        [this, file = renderTarget, note = processor.getAheadRenderer().lastNotePlayed()] (BackgroundJob& job)
         {
             const auto clone = KickClone::makeForJob (job, processor);
             if (clone == nullptr)

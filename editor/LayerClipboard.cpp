@@ -14,9 +14,9 @@ juce::String& copiedLayer()
 
 namespace LayerClipboard
 {
-void copy (const Layer& layer)
+void copy (const ThudcraftAudioProcessor& processor, int layerIndex)
 {
-    copiedLayer() = StateDocument::createLayerDocument (layer)->toString();
+    copiedLayer() = StateDocument::createLayerDocument (processor.kick().layers[(size_t) layerIndex])->toString();
 }
 
 bool holdsLayer()
@@ -33,9 +33,12 @@ bool pasteInto (ThudcraftAudioProcessor& processor, int layerIndex)
 
     const auto parametersBefore = processor.getHostParameters().snapshot();
 
-    if (!StateDocument::applyLayerDocument (*document, processor.layer (layerIndex), processor.formatManager))
+    auto kick = processor.kick();
+
+    if (!StateDocument::applyLayerDocument (*document, kick.layers[(size_t) layerIndex], processor.getFormatManager()))
         return false;
 
+    processor.setKick (kick);
     processor.kickReplaced (parametersBefore);
     return true;
 }

@@ -8,7 +8,7 @@
 namespace LayerClipboard
 {
 /** Keeps a copy of a layer: sample, parameters, envelope, markers and chain. */
-void copy (const Layer& layer);
+void copy (const ThudcraftAudioProcessor& processor, int layerIndex);
 
 /** Whether a layer was copied. */
 [[nodiscard]] bool holdsLayer();

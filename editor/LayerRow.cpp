@@ -123,7 +123,7 @@ LayerRow::~LayerRow() = default;
 juce::PopupMenu LayerRow::createLayerMenu()
 {
     juce::PopupMenu menu;
-    menu.addItem ("Copy layer", [this] { LayerClipboard::copy (layer); });
+    menu.addItem ("Copy layer", [this] { LayerClipboard::copy (processor, layerIndex); });
     menu.addItem ("Paste layer", LayerClipboard::holdsLayer(), false,
                   [this]
                   {
@@ -403,13 +403,13 @@ void LayerRow::chooseSampleFile()
 
 void LayerRow::loadChosenFile (const juce::File& file)
 {
-    if (layer.loadSample (file, processor.formatManager))
+    if (layer.loadSample (file, processor.getFormatManager()))
     {
         showLoadedFileName();
     }
     else
     {
-        const auto reason = whyNotLoaded (file, processor.formatManager);
+        const auto reason = whyNotLoaded (file, processor.getFormatManager());
         loadButton.setButtonText ("Load failed: " + reason);
         loadButton.setTooltip (reason + ": " + file.getFullPathName());
     }

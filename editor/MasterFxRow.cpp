@@ -57,7 +57,7 @@ MasterFxRow::MasterFxRow (ThudcraftAudioProcessor& processorToEdit) : processor 
         setUpCaption (i);
     }
 
-    masterChainView = std::make_unique<FxChainView> (processor.masterChain, Palette::accent, juce::String());
+    masterChainView = std::make_unique<FxChainView> (processor.masterFxChain(), Palette::accent, juce::String());
     addAndMakeVisible (*masterChainView);
 
     startTimer (timerIntervalMs);
@@ -107,7 +107,7 @@ void MasterFxRow::refresh (bool force)
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         auto& knob = *knobs[i];
-        const auto processorValue = (double) (processor.master.*knobSpecs[i].value).get();
+        const auto processorValue = (double) (processor.masterParams().*knobSpecs[i].value).get();
 
         if ((force || !isHeldByMouse (knob)) && std::abs (knob.getValue() - processorValue) > followTolerance)
             knob.setValue (processorValue, juce::dontSendNotification);

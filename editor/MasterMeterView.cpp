@@ -19,8 +19,8 @@ MasterMeterView::MasterMeterView (ThudcraftAudioProcessor& processorToShow) : pr
 
 void MasterMeterView::timerCallback()
 {
-    const auto peaks = processor.masterSection.takeMeterPeaks();
-    clipped = processor.masterSection.hasClipped();
+    const auto peaks = processor.getMasterSection().takeMeterPeaks();
+    clipped = processor.getMasterSection().hasClipped();
     advance (left, peaks.left);
     advance (right, peaks.right);
     repaint();
@@ -28,7 +28,7 @@ void MasterMeterView::timerCallback()
 
 void MasterMeterView::mouseDown (const juce::MouseEvent&)
 {
-    processor.masterSection.clearClip();
+    processor.getMasterSection().clearClip();
     clipped = false;
     repaint();
 }

@@ -248,7 +248,7 @@ void SampleBrowserPanel::previewRow (int row)
     // The processor ignores a file it cannot read and plays on; the marker must stay with that sound.
     const auto file = LibraryFolder::absoluteFile (samplePaths[row]);
 
-    if (std::unique_ptr<juce::AudioFormatReader> (processor.formatManager.createReaderFor (file)) == nullptr)
+    if (std::unique_ptr<juce::AudioFormatReader> (processor.getFormatManager().createReaderFor (file)) == nullptr)
         return;
 
     processor.startPreview (file);

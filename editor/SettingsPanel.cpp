@@ -109,7 +109,7 @@ void SettingsPanel::setUpControls()
 
     setUpLabel (loopLabel, "loopLabel", "Loop BPM (only without DAW tempo):", labelFontHeight);
     setUpIncDecSlider (loopSlider, "loopSlider", loopTextBoxWidth, minLoopBpm, maxLoopBpm);
-    loopSlider.onValueChange = [this] { processor.loop.loopBpm = (float) loopSlider.getValue(); };
+    loopSlider.onValueChange = [this] { processor.loopOnHold().loopBpm = (float) loopSlider.getValue(); };
 
     setUpLabel (fadeLabel, "fadeLabel", "Interrupt fade (Loop retrigger / Note-Off):", labelFontHeight);
     fadeSlider.setComponentID ("fadeSlider");
@@ -117,7 +117,7 @@ void SettingsPanel::setUpControls()
     fadeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, fadeTextBoxWidth, textBoxHeight);
     fadeSlider.setTextValueSuffix (" ms");
     fadeSlider.setRange (0.0, maxFadeMs, 1.0);
-    fadeSlider.onValueChange = [this] { processor.interruptFadeMs = (float) fadeSlider.getValue(); };
+    fadeSlider.onValueChange = [this] { processor.interruptFade() = (float) fadeSlider.getValue(); };
     addAndMakeVisible (fadeSlider);
 
     setUpLabel (exportLabel, "exportLabel", "Export Kick:", labelFontHeight);
@@ -140,18 +140,18 @@ void SettingsPanel::setUpControls()
 
     sidechainToggle.setComponentID ("sidechainToggle");
     sidechainToggle.setColour (juce::ToggleButton::textColourId, Palette::textDim);
-    sidechainToggle.onClick = [this] { processor.sidechain.sidechainEnabled = sidechainToggle.getToggleState(); };
+    sidechainToggle.onClick = [this] { processor.sidechainTrigger().sidechainEnabled = sidechainToggle.getToggleState(); };
     addAndMakeVisible (sidechainToggle);
 
     setUpLabel (channelLabel, "channelLabel", "MIDI channel:", labelFontHeight);
     setUpIncDecSlider (channelSlider, "channelSlider", midiTextBoxWidth, minMidiChannel, maxMidiChannel);
-    channelSlider.onValueChange = [this] { processor.sidechain.sidechainChannel = (int) channelSlider.getValue(); };
+    channelSlider.onValueChange = [this] { processor.sidechainTrigger().sidechainChannel = (int) channelSlider.getValue(); };
 
     setUpLabel (noteLabel, "noteLabel", "MIDI-Note:", labelFontHeight);
     setUpIncDecSlider (noteSlider, "noteSlider", midiTextBoxWidth, 0, maxMidiNote);
     noteSlider.onValueChange = [this]
     {
-        processor.sidechain.sidechainNote = (int) noteSlider.getValue();
+        processor.sidechainTrigger().sidechainNote = (int) noteSlider.getValue();
         refreshNoteName();
     };
     setUpLabel (noteNameLabel, "noteNameLabel", {}, labelFontHeight);
@@ -178,11 +178,11 @@ void SettingsPanel::loadControls()
 {
     refreshLibraryLabel();
     showWindowScale (getWindowScale ? getWindowScale() : SettingsFiles::readUiScale());
-    loopSlider.setValue (processor.loop.loopBpm.get(), juce::dontSendNotification);
-    fadeSlider.setValue (processor.interruptFadeMs.get(), juce::dontSendNotification);
-    sidechainToggle.setToggleState (processor.sidechain.sidechainEnabled.get(), juce::dontSendNotification);
-    channelSlider.setValue (processor.sidechain.sidechainChannel.get(), juce::dontSendNotification);
-    noteSlider.setValue (processor.sidechain.sidechainNote.get(), juce::dontSendNotification);
+    loopSlider.setValue (processor.loopOnHold().loopBpm.get(), juce::dontSendNotification);
+    fadeSlider.setValue (processor.interruptFade().get(), juce::dontSendNotification);
+    sidechainToggle.setToggleState (processor.sidechainTrigger().sidechainEnabled.get(), juce::dontSendNotification);
+    channelSlider.setValue (processor.sidechainTrigger().sidechainChannel.get(), juce::dontSendNotification);
+    noteSlider.setValue (processor.sidechainTrigger().sidechainNote.get(), juce::dontSendNotification);
     refreshNoteName();
 }
 

@@ -123,8 +123,8 @@ void ThudcraftEditorContent::setUpTopBar()
                          "(standalone: the loop tempo in Settings)");
     loopButton.setClickingTogglesState (true);
     loopButton.setColour (juce::DrawableButton::backgroundOnColourId, loopOnColour);
-    loopButton.setToggleState (processor.loop.loopOnHold, juce::dontSendNotification);
-    loopButton.onClick = [this] { processor.loop.loopOnHold = loopButton.getToggleState(); };
+    loopButton.setToggleState (processor.loopOnHold().loopOnHold, juce::dontSendNotification);
+    loopButton.onClick = [this] { processor.loopOnHold().loopOnHold = loopButton.getToggleState(); };
 
     setUpPlayButton();
 
@@ -201,7 +201,7 @@ void ThudcraftEditorContent::loadSampleFromBrowser (int layer, const juce::File&
     auto* row = findRow (layer);
 
     // A failed load leaves the layer, its row and the preset name as they were.
-    if (row == nullptr || !processor.layer (layer).loadSample (file, processor.formatManager))
+    if (row == nullptr || !processor.layer (layer).loadSample (file, processor.getFormatManager()))
         return;
 
     row->refresh();
@@ -289,7 +289,7 @@ void ThudcraftEditorContent::setUpVolume()
     const auto& volume = getKickParamInfo (MasterParamId::volumeDb);
     KnobValues::setUp (volumeSlider, volume);
     volumeSlider.setRange (volume.minimum, volume.maximum, volume.step);
-    volumeSlider.setValue (processor.master.volumeDb.get(), juce::dontSendNotification);
+    volumeSlider.setValue (processor.masterParams().volumeDb.get(), juce::dontSendNotification);
     volumeSlider.setDoubleClickReturnValue (true, volume.defaultValue);
     volumeSlider.setTooltip ("Output Volume (dB, MIDI CC " + juce::String (volumeController) + ")");
     HostParameterLink::linkKnob (volumeSlider, *processor.getHostParameters().find (MasterParamId::volumeDb));
@@ -378,7 +378,7 @@ void ThudcraftEditorContent::linkAndLoadFirstPreset (const juce::File& folder)
 
 void ThudcraftEditorContent::followVolume()
 {
-    const float volume = processor.master.volumeDb;
+    const float volume = processor.masterParams().volumeDb;
 
     if (!volumeSlider.isMouseButtonDown() && std::abs (volumeSlider.getValue() - volume) > volumeFollowTolerance)
         volumeSlider.setValue (volume, juce::dontSendNotification);
@@ -469,7 +469,7 @@ bool ThudcraftEditorContent::isInterestedInFileDrag (const juce::StringArray& fi
 
     const juce::File first (files[0]);
     return first.hasFileExtension (PresetFiles::fileExtension)
-           || processor.formatManager.findFormatForFileExtension (first.getFileExtension()) != nullptr;
+           || processor.getFormatManager().findFormatForFileExtension (first.getFileExtension()) != nullptr;
 }
 
 void ThudcraftEditorContent::filesDropped (const juce::StringArray& files, int x, int y)
@@ -519,7 +519,7 @@ void ThudcraftEditorContent::showKick()
 
     masterRow->refresh (true);
     presetNameButton.setButtonText (presets.getCurrentPresetName());
-    loopButton.setToggleState (processor.loop.loopOnHold, juce::dontSendNotification);
+    loopButton.setToggleState (processor.loopOnHold().loopOnHold, juce::dontSendNotification);
     followVolume();
 }
 

@@ -24,7 +24,7 @@ void TunerDisplay::follow()
         return;
 
     lastFollowMs = now;
-    const auto note = processor.aheadRenderer.lastNotePlayed();
+    const auto note = processor.getAheadRenderer().lastNotePlayed();
     auto kick = ProcessorState::createState (processor)->toString (juce::XmlElement::TextFormat().singleLine());
 
     if (note == analysedNote && kick == analysedKick)

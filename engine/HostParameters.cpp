@@ -1,46 +1,15 @@
 #include "HostParameters.h"
 
+#include "KickFields.h"
+
 namespace
 {
 /** The kick's own atomic behind each parameter with a host parameter. */
 RelaxedAtomic<float>& masterValue (MasterParams& master, MasterParamId param)
 {
-    switch (param)
-    {
-        case MasterParamId::volumeDb: return master.volumeDb;
-        case MasterParamId::pitchSemi: return master.pitchSemi;
-        case MasterParamId::fineCents: return master.fineCents;
-        case MasterParamId::pan: return master.pan;
-        case MasterParamId::pogoAmount: return master.pogoAmount;
-        case MasterParamId::stretchRatio: return master.stretchRatio;
-        case MasterParamId::stretchSplitMs: return master.stretchSplitMs;
-    }
-
-    jassertfalse;
-    return master.volumeDb;
-}
-
-RelaxedAtomic<float>* layerValue (LayerParams& params, LayerParamId param)
-{
-    switch (param)
-    {
-        case LayerParamId::gainDb: return &params.gainDb;
-        case LayerParamId::pan: return &params.pan;
-        case LayerParamId::pitch: return &params.pitch;
-        case LayerParamId::fine: return &params.fine;
-        case LayerParamId::delayMs: return &params.delayMs;
-        default: return nullptr;
-    }
-}
-
-RelaxedAtomic<bool>* layerFlag (LayerParams& params, LayerParamId param)
-{
-    switch (param)
-    {
-        case LayerParamId::mute: return &params.mute;
-        case LayerParamId::solo: return &params.solo;
-        default: return nullptr;
-    }
+    auto* value = KickFields::masterAtomic<float> (master, param);
+    jassert (value != nullptr);
+    return value != nullptr ? *value : master.volumeDb;
 }
 
 /** "Master Pitch", "Pogo", "Output Volume": the master row's names, with "Master" where a layer
@@ -71,9 +40,11 @@ HostParameters::HostParameters (juce::AudioProcessor& processor, Layers& layers,
             const auto id = layerParamHostId (param, index);
             const auto name = Layer::nameForIndex (index) + " " + getKickParamInfo (param).name;
             const auto& info = getKickParamInfo (param);
-            auto parameter = layerFlag (params, param) != nullptr
-                                 ? std::make_unique<KickHostParameter> (id, name, info, *layerFlag (params, param))
-                                 : std::make_unique<KickHostParameter> (id, name, info, *layerValue (params, param));
+            auto* flag = KickFields::layerAtomic<bool> (params, param);
+            auto parameter =
+                flag != nullptr
+                    ? std::make_unique<KickHostParameter> (id, name, info, *flag)
+                    : std::make_unique<KickHostParameter> (id, name, info, *KickFields::layerAtomic<float> (params, param));
             byLayerParam[(size_t) index][(size_t) param] = &add (processor, std::move (parameter));
         }
     }

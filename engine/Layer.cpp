@@ -88,12 +88,6 @@ SampleHandover::SharedSample Layer::sampleToRenderAhead() const
     return aheadSample;
 }
 
-void Layer::copySampleFrom (const Layer& other)
-{
-    publishSample (other.samples.latestShared());
-    missingSample = other.missingSample;
-}
-
 void Layer::clearSample()
 {
     // An empty sample also stops the voices when the audio thread takes it up.

@@ -54,9 +54,12 @@ public:
         no audio. */
     bool loadSample (const juce::File& file, juce::AudioFormatManager& formatManager);
 
-    /** Message thread: shares another layer's loaded sample, or takes its missing sample, as it
-        stands, without reading any file (the markers and envelope travel with the params). */
-    void copySampleFrom (const Layer& other);
+    /** Message thread: hands over a loaded sample shared with a kick value or another layer
+        (never nullptr; an empty sample for none), as loadSample hands over a new one. */
+    void shareSample (SampleHandover::SharedSample sample) { publishSample (std::move (sample)); }
+
+    /** Message thread: a share of the loaded sample (an empty sample when none). */
+    [[nodiscard]] SampleHandover::SharedSample sharedSample() const { return samples.latestShared(); }
 
     /** Message thread: removes the sample and stops both voices. */
     void clearSample();

@@ -358,31 +358,69 @@ bool ThudcraftAudioProcessor::isSilent() const noexcept
     return std::none_of (layers.begin(), layers.end(), [] (const auto& layer) { return layer->isSounding(); });
 }
 
+template <typename Processor, typename Settings, typename Visit>
+void ThudcraftAudioProcessor::forEachPlayPart (Processor& processor, Settings& settings, Visit&& visit)
+{
+    visit (settings.duckEnabled, processor.duck.duckEnabled);
+    visit (settings.duckDepth, processor.duck.duckDepth);
+    visit (settings.duckAttackMs, processor.duck.duckAttackMs);
+    visit (settings.duckReleaseMs, processor.duck.duckReleaseMs);
+    visit (settings.loopOnHold, processor.loop.loopOnHold);
+    visit (settings.loopBpm, processor.loop.loopBpm);
+    visit (settings.interruptFadeMs, processor.interruptFadeMs);
+    visit (settings.sidechainEnabled, processor.sidechain.sidechainEnabled);
+    visit (settings.sidechainChannel, processor.sidechain.sidechainChannel);
+    visit (settings.sidechainNote, processor.sidechain.sidechainNote);
+}
+
+Kick ThudcraftAudioProcessor::kick() const
+{
+    Kick value;
+
+    for (size_t i = 0; i < layers.size(); ++i)
+    {
+        const auto& layer = *layers[i];
+        auto& to = value.layers[i];
+        to.sample = layer.sharedSample();
+        to.missingSample = layer.missingSample;
+        to.settings = KickLayerSettings::from (layer.params);
+        to.chain = layer.chain.getStaging();
+    }
+
+    value.master = KickMasterSettings::from (master);
+    value.masterChain = masterChain.getStaging();
+
+    forEachPlayPart (*this, value.play, [] (auto& setting, const auto& part) { setting = part; });
+    return value;
+}
+
+void ThudcraftAudioProcessor::setKick (const Kick& newKick)
+{
+    for (size_t i = 0; i < layers.size(); ++i)
+    {
+        auto& layer = *layers[i];
+        const auto& from = newKick.layers[i];
+
+        // The same sample is not handed over again: the voices keep playing it undisturbed.
+        if (!KickLayer::sameSample (from.sample, layer.sharedSample()))
+            layer.shareSample (from.sample != nullptr ? from.sample : std::make_shared<LayerSample>());
+
+        layer.missingSample = from.missingSample;
+        from.settings.applyTo (layer.params);
+        layer.chain.load (from.chain);
+    }
+
+    newKick.master.applyTo (master);
+    masterChain.load (newKick.masterChain);
+
+    forEachPlayPart (*this, newKick.play, [] (const auto& setting, auto& part) { part = setting; });
+}
+
 std::unique_ptr<ThudcraftAudioProcessor> ThudcraftAudioProcessor::cloneKick() const
 {
     auto clone = std::make_unique<ThudcraftAudioProcessor>();
     clone->offlineOnly = true;
-
-    for (size_t i = 0; i < layers.size(); ++i)
-    {
-        auto& layer = *clone->layers[i];
-        layer.params = layers[i]->params;
-        layer.copySampleFrom (*layers[i]);
-        layer.chain.load (layers[i]->chain.getStaging());
-    }
-
-    clone->master = master;
-    clone->masterChain.load (masterChain.getStaging());
-    clone->duck.duckEnabled = duck.duckEnabled;
-    clone->duck.duckDepth = duck.duckDepth;
-    clone->duck.duckAttackMs = duck.duckAttackMs;
-    clone->duck.duckReleaseMs = duck.duckReleaseMs;
-    clone->loop.loopOnHold = loop.loopOnHold;
-    clone->loop.loopBpm = loop.loopBpm;
-    clone->interruptFadeMs = interruptFadeMs;
-    clone->sidechain.sidechainEnabled = sidechain.sidechainEnabled;
-    clone->sidechain.sidechainChannel = sidechain.sidechainChannel;
-    clone->sidechain.sidechainNote = sidechain.sidechainNote;
+    clone->setKick (kick());
     clone->presetPath = presetPath;
     clone->lockedLayers = lockedLayers;
     clone->libraryPath = libraryPath;

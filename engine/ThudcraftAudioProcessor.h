@@ -13,6 +13,7 @@
 #include "BassDuck.h"
 #include "HostPace.h"
 #include "HostParameters.h"
+#include "Kick.h"
 #include "Layer.h"
 #include "LoopOnHold.h"
 #include "MasterParams.h"
@@ -47,7 +48,7 @@ public:
 
     static constexpr float previewGain = 0.6f;
     static constexpr float maxInterruptFadeMs = 500.0f;
-    static constexpr float defaultInterruptFadeMs = 150.0f;
+    static constexpr float defaultInterruptFadeMs = KickPlaySettings::defaultInterruptFadeMs;
     static constexpr int maxChunkSamples = 512;
 
     explicit ThudcraftAudioProcessor (EditorFactory editorFactory = {}, StateBlockCodec stateCodec = {});
@@ -127,13 +128,21 @@ public:
     /** Whether no voice of any layer sounds. */
     [[nodiscard]] bool isSilent() const noexcept;
 
-    /** Message thread: a new processor holding the same kick, for rendering it on another thread:
-        every layer's parameters, sample (copied in memory; no file is read) and effect chain, the
-        master knobs and chain, the bass duck, Loop on Hold, the interrupt fade and the sidechain
-        trigger. It has no editor and no state codec, and must be prepared before it renders.
-        It renders offline only: its layers prepare a pitch engine when a note first takes it,
-        which allocates, and its chains only the effects they hold, so that a clone rendering one
-        note prepares little more than it plays. */
+    /** Message thread: the whole kick as a value, read from what the audio thread is handed:
+        every layer's sample (shared, not copied), missing sample, parameters and chain, the
+        master knobs and chain, and the play settings. */
+    [[nodiscard]] Kick kick() const;
+
+    /** Message thread: hands a whole kick to the audio thread: a layer's sample only when it is
+        another one than the layer holds, then its parameters and chain, the master knobs and
+        chain and the play settings. Does not tell the host or the editor (kickReplaced). */
+    void setKick (const Kick& newKick);
+
+    /** Message thread: a new processor holding a copy of this kick (kick()): samples shared in
+        memory, no file read. It has no editor and no state codec, and must be prepared before it
+        renders. It renders offline only: its layers prepare a pitch engine when a note first
+        takes it, which allocates, and its chains only the effects they hold, so that a clone
+        rendering one note prepares little more than it plays. */
     [[nodiscard]] std::unique_ptr<ThudcraftAudioProcessor> cloneKick() const;
 
     /** Message thread, before prepareToPlay: makes this processor prepare as a clone does, for a
@@ -161,6 +170,7 @@ public:
     [[nodiscard]] bool isPlayingLive() const noexcept;
 
     [[nodiscard]] Layer& layer (int index) noexcept { return *layers[(size_t) index]; }
+    [[nodiscard]] const Layer& layer (int index) const noexcept { return *layers[(size_t) index]; }
 
     /** The parameters a host sees and automates. */
     [[nodiscard]] HostParameters& getHostParameters() noexcept { return *hostParameters; }
@@ -177,6 +187,60 @@ public:
         parameters and an open editor to refresh. */
     void kickReplaced (const std::vector<float>& parametersBefore);
 
+    /** The parts that hold the kick's settings as atomics the audio thread reads, for controls
+        and tests that set one value at a time; the whole kick goes through kick() and setKick(). */
+    [[nodiscard]] MasterParams& masterParams() noexcept { return master; }
+    [[nodiscard]] const MasterParams& masterParams() const noexcept { return master; }
+    [[nodiscard]] FxChain& masterFxChain() noexcept { return masterChain; }
+    [[nodiscard]] const FxChain& masterFxChain() const noexcept { return masterChain; }
+    [[nodiscard]] BassDuck& bassDuck() noexcept { return duck; }
+    [[nodiscard]] LoopOnHold& loopOnHold() noexcept { return loop; }
+    [[nodiscard]] const LoopOnHold& loopOnHold() const noexcept { return loop; }
+    [[nodiscard]] SidechainTrigger& sidechainTrigger() noexcept { return sidechain; }
+    [[nodiscard]] const SidechainTrigger& sidechainTrigger() const noexcept { return sidechain; }
+    [[nodiscard]] RelaxedAtomic<float>& interruptFade() noexcept { return interruptFadeMs; }
+
+    /** The master section: its meter and MIDI controller moves. */
+    [[nodiscard]] MasterSection& getMasterSection() noexcept { return masterSection; }
+
+    /** The render-ahead thread, which also knows the note played last. */
+    [[nodiscard]] AheadRenderer& getAheadRenderer() noexcept { return aheadRenderer; }
+    [[nodiscard]] const AheadRenderer& getAheadRenderer() const noexcept { return aheadRenderer; }
+
+    /** The master stretch, for measurements of its queue. */
+    [[nodiscard]] const MasterStretch& getMasterStretch() const noexcept { return masterStretch; }
+
+    /** Message thread: the formats the processor reads samples with. */
+    [[nodiscard]] juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
+
+    ScreenNoteQueue screenNotes; // notes played in the editor, heard from the next block on
+
+    /** Message thread: the preset file the kick was last loaded from, empty for none. */
+    juce::String presetPath;
+
+    /** Message thread: per layer, whether RANDOM leaves its sample alone. */
+    std::array<bool, Layer::numLayers> lockedLayers{};
+
+private:
+    static BusesProperties busLayout();
+    static_assert (Kick::numLayers == Layer::numLayers);
+
+    /** Calls visit (setting, part) for each play setting of a kick and the part of a processor
+        that holds it: the one list kick() and setKick() copy by. */
+    template <typename Processor, typename Settings, typename Visit>
+    static void forEachPlayPart (Processor& processor, Settings& settings, Visit&& visit);
+
+    [[nodiscard]] AheadRenderer::MasterShift masterShift() const noexcept;
+    void distributeToLayers() noexcept;
+    void handleEvent (const juce::MidiMessage& message, int position, MasterSection::NoteOns& noteOns) noexcept;
+    void renderWithRetriggers (juce::AudioBuffer<float>& buffer, int start, int end, MasterSection::NoteOns& noteOns) noexcept;
+    void renderSpan (juce::AudioBuffer<float>& buffer, int start, int end) noexcept;
+    /** Adds the layers' sum over a span into the buffer: the kick before the master section. */
+    void renderKick (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+    void renderSource (float* left, float* right, int numFrames) noexcept override;
+    [[nodiscard]] bool isSourceAtRest() const noexcept override { return isSilent(); }
+    void mixPreview (juce::AudioBuffer<float>& buffer, int start, int numSamples);
+
     BassDuck duck;
     std::array<std::unique_ptr<Layer>, Layer::numLayers> layers;
     AheadRenderer aheadRenderer{ layers, [this] { return masterShift(); } };
@@ -189,27 +253,6 @@ public:
     LoopOnHold loop;
     RelaxedAtomic<float> interruptFadeMs{ defaultInterruptFadeMs };
     SidechainTrigger sidechain;
-    ScreenNoteQueue screenNotes; // notes played in the editor, heard from the next block on
-
-    /** Message thread: the preset file the kick was last loaded from, empty for none. */
-    juce::String presetPath;
-
-    /** Message thread: per layer, whether RANDOM leaves its sample alone. */
-    std::array<bool, Layer::numLayers> lockedLayers{};
-
-private:
-    static BusesProperties busLayout();
-
-    [[nodiscard]] AheadRenderer::MasterShift masterShift() const noexcept;
-    void distributeToLayers() noexcept;
-    void handleEvent (const juce::MidiMessage& message, int position, MasterSection::NoteOns& noteOns) noexcept;
-    void renderWithRetriggers (juce::AudioBuffer<float>& buffer, int start, int end, MasterSection::NoteOns& noteOns) noexcept;
-    void renderSpan (juce::AudioBuffer<float>& buffer, int start, int end) noexcept;
-    /** Adds the layers' sum over a span into the buffer: the kick before the master section. */
-    void renderKick (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
-    void renderSource (float* left, float* right, int numFrames) noexcept override;
-    [[nodiscard]] bool isSourceAtRest() const noexcept override { return isSilent(); }
-    void mixPreview (juce::AudioBuffer<float>& buffer, int start, int numSamples);
 
     EditorFactory makeEditor;
     StateBlockCodec stateBlockCodec;

@@ -93,7 +93,7 @@ LayerFlags rollRandomSamples (ThudcraftAudioProcessor& processor, const LayerFla
 
         auto& layer = processor.layer (i);
 
-        if (layer.loadSample (candidates[random.nextInt (candidates.size())], processor.formatManager))
+        if (layer.loadSample (candidates[random.nextInt (candidates.size())], processor.getFormatManager()))
         {
             resetLayerForRandom (layer);
             rolled[(size_t) i] = true;

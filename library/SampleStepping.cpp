@@ -28,7 +28,7 @@ juce::File neighbour (const juce::Array<juce::File>& files, const juce::String& 
 
 bool stepSample (ThudcraftAudioProcessor& processor, int layerIndex, int direction)
 {
-    if (layerIndex < 0 || layerIndex >= (int) processor.layers.size() || direction == 0)
+    if (layerIndex < 0 || layerIndex >= Layer::numLayers || direction == 0)
         return false;
 
     auto& layer = processor.layer (layerIndex);
@@ -47,5 +47,5 @@ bool stepSample (ThudcraftAudioProcessor& processor, int layerIndex, int directi
     if (next.getFullPathName() == current)
         return false;
 
-    return layer.loadSample (next, processor.formatManager);
+    return layer.loadSample (next, processor.getFormatManager());
 }

@@ -182,10 +182,7 @@ void writePreset (const StarterPresets::Recipe& recipe, const juce::File& librar
     const auto preview = PresetFiles::getPreviewFile (library, file);
     juce::TemporaryFile render (preview, juce::TemporaryFile::useHiddenFile);
     const auto processor = buildLevelled (recipe, library, render.getFile());
-    const auto knobs = processor != nullptr ? MasterKnobs::from (processor->master) : MasterKnobs();
-
-    if (processor == nullptr
-        || !StateDocument::writePresetFile (file, processor->layers, &processor->masterChain, &knobs, library))
+    if (processor == nullptr || !StateDocument::writePresetFile (file, processor->kick(), library))
     {
         noteFailure (report, file, library);
         return;

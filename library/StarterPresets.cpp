@@ -104,7 +104,7 @@ bool applyLayer (const LayerPick& pick, int index, ThudcraftAudioProcessor& proc
         return true;
 
     const auto recipe = StarterSamples::recipesOfLayer (index)[(size_t) pick.sample];
-    if (!layer.loadSample (StarterSamples::fileIn (library, recipe), processor.formatManager))
+    if (!layer.loadSample (StarterSamples::fileIn (library, recipe), processor.getFormatManager()))
         return false;
 
     auto& params = layer.params;
@@ -155,10 +155,10 @@ bool apply (const Recipe& recipe, ThudcraftAudioProcessor& processor, const juce
         if (!applyLayer (recipe.layers[(size_t) i], i, processor, library))
             return false;
 
-    applyEffect (processor.masterChain, masterEffectSlot, recipe.masterEffect);
-    processor.master.pitchSemi = recipe.pitchSemi;
-    processor.master.pogoAmount = recipe.pogo;
-    processor.master.stretchRatio = recipe.stretch;
+    applyEffect (processor.masterFxChain(), masterEffectSlot, recipe.masterEffect);
+    processor.masterParams().pitchSemi = recipe.pitchSemi;
+    processor.masterParams().pogoAmount = recipe.pogo;
+    processor.masterParams().stretchRatio = recipe.stretch;
     return true;
 }
 } // namespace StarterPresets

@@ -1,24 +1,10 @@
 #include "KickHistory.h"
 
-#include "GuardedXmlParser.h"
-#include "ProcessorState.h"
-
-namespace
-{
-size_t bytesOf (const std::deque<juce::String>& snapshots)
-{
-    size_t bytes = 0;
-    for (const auto& snapshot : snapshots)
-        bytes += snapshot.getNumBytesAsUTF8();
-    return bytes;
-}
-} // namespace
-
 KickHistory::KickHistory (ThudcraftAudioProcessor& p) : processor (p), current (snapshot()) {}
 
-juce::String KickHistory::snapshot() const
+KickHistory::Step KickHistory::snapshot() const
 {
-    return ProcessorState::createState (processor)->toString (juce::XmlElement::TextFormat().singleLine());
+    return { processor.kick(), processor.presetPath, processor.lockedLayers };
 }
 
 bool KickHistory::record()
@@ -28,9 +14,9 @@ bool KickHistory::record()
     if (now == current)
         return false;
 
-    undoSnapshots.push_back (std::move (current));
+    undoStack.push_back (std::move (current));
     current = std::move (now);
-    redoSnapshots.clear();
+    redoStack.clear();
     keepWithinBounds();
     return true;
 }
@@ -42,15 +28,15 @@ void KickHistory::takeInChanges()
 
 bool KickHistory::undo()
 {
-    return step (undoSnapshots, redoSnapshots);
+    return step (undoStack, redoStack);
 }
 
 bool KickHistory::redo()
 {
-    return step (redoSnapshots, undoSnapshots);
+    return step (redoStack, undoStack);
 }
 
-bool KickHistory::step (std::deque<juce::String>& from, std::deque<juce::String>& to)
+bool KickHistory::step (std::deque<Step>& from, std::deque<Step>& to)
 {
     if (from.empty())
         return false;
@@ -61,17 +47,29 @@ bool KickHistory::step (std::deque<juce::String>& from, std::deque<juce::String>
     return true;
 }
 
-void KickHistory::restore (const juce::String& state)
+void KickHistory::restore (const Step& state)
 {
-    if (const auto element = GuardedXmlParser::parse (state))
-        ProcessorState::restoreState (processor, *element);
+    const auto parametersBefore = processor.getHostParameters().snapshot();
+    processor.setKick (state.kick);
+    processor.presetPath = state.presetPath;
+    processor.lockedLayers = state.lockedLayers;
+    processor.kickReplaced (parametersBefore);
+    current = snapshot(); // what the kick holds now, read back from the processor
+}
 
-    // What the kick holds now, which differs from the snapshot where a sample's file has gone.
-    current = snapshot();
+size_t KickHistory::bytesHeld() const
+{
+    std::unordered_set<const LayerSample*> counted;
+    size_t bytes = 0;
+
+    for (const auto& kept : undoStack)
+        bytes += sizeof (Step) - sizeof (Kick) + kept.kick.bytesHeld (counted);
+
+    return bytes;
 }
 
 void KickHistory::keepWithinBounds()
 {
-    while (undoSnapshots.size() > (size_t) maxSteps || (undoSnapshots.size() > 1 && bytesOf (undoSnapshots) > maxBytes))
-        undoSnapshots.pop_front();
+    while (undoStack.size() > (size_t) maxSteps || (undoStack.size() > 1 && bytesHeld() > maxBytes))
+        undoStack.pop_front();
 }

@@ -1,5 +1,6 @@
 #include "LayerStateXml.h"
 
+#include "../engine/Kick.h"
 #include "../engine/KickParamInfo.h"
 #include "../engine/pitch/PitchEngineType.h"
 #include "XmlValues.h"
@@ -57,7 +58,7 @@ bool flag (const juce::XmlElement& e, Id param)
 constexpr const char* rootDetectedAttribute = "rootDetected";
 
 /** The root note as saved, or as detected from the sample for a document without one. */
-void readRoot (const juce::XmlElement& e, LayerParams& p)
+void readRoot (const juce::XmlElement& e, KickLayerSettings& p)
 {
     const auto& root = getKickParamInfo (Id::rootNote);
 
@@ -68,7 +69,7 @@ void readRoot (const juce::XmlElement& e, LayerParams& p)
     p.rootDetected = XmlValues::flag (e, rootDetectedAttribute, true);
 }
 
-void writeEnvelope (juce::XmlElement& e, const EnvelopeParams& env)
+void writeEnvelope (juce::XmlElement& e, const KickLayerSettings::Envelope& env)
 {
     setParam (e, Id::attackMs, env.attackMs);
     setParam (e, Id::attackShape, env.attackShape);
@@ -89,7 +90,7 @@ void writeEnvelope (juce::XmlElement& e, const EnvelopeParams& env)
     setParam (e, Id::tailBias, env.tailBias);
 }
 
-void readEnvelope (const juce::XmlElement& e, EnvelopeParams& env)
+void readEnvelope (const juce::XmlElement& e, KickLayerSettings::Envelope& env)
 {
     // A document without these starts the attack as fast as it goes and releases into silence.
     const auto absentAttackMs = getKickParamInfo (Id::attackMs).minimumFloat();
@@ -121,12 +122,11 @@ void readEnvelope (const juce::XmlElement& e, EnvelopeParams& env)
 
 namespace LayerStateXml
 {
-std::unique_ptr<juce::XmlElement> write (const Layer& layer, int index, const juce::String& storedFile)
+std::unique_ptr<juce::XmlElement> write (const KickLayerSettings& p, int index, const juce::String& storedFile)
 {
     using XmlValues::setInteger;
     using XmlValues::setNumber;
 
-    const auto& p = layer.params;
     auto e = std::make_unique<juce::XmlElement> ("Layer");
     setInteger (*e, "index", index);
     e->setAttribute ("file", storedFile);
@@ -149,7 +149,7 @@ std::unique_ptr<juce::XmlElement> write (const Layer& layer, int index, const ju
     return e;
 }
 
-void readParams (const juce::XmlElement& e, LayerParams& p)
+void readParams (const juce::XmlElement& e, KickLayerSettings& p)
 {
     p.gainDb = plausible (e, Id::gainDb, std::numeric_limits<float>::lowest(), XmlValues::maxPlausibleGainDb);
     p.pan = plausible (e, Id::pan, -XmlValues::maxPlausibleBalance, XmlValues::maxPlausibleBalance);
@@ -177,6 +177,6 @@ int indexOf (const juce::XmlElement& e)
         return -1;
 
     const auto index = XmlValues::integer (e, "index", -1);
-    return juce::isPositiveAndBelow (index, Layer::numLayers) ? index : -1;
+    return juce::isPositiveAndBelow (index, Kick::numLayers) ? index : -1;
 }
 } // namespace LayerStateXml

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../engine/MasterParams.h"
+#include "../engine/KickMasterSettings.h"
 
 /** The six master knobs a preset holds: every master knob except the output volume. They start at
     the table's defaults, which a preset without master knobs also sets. */
@@ -13,14 +13,18 @@ struct MasterKnobs
     float stretchRatio = paramDefault<float> (MasterParamId::stretchRatio);
     float stretchSplitMs = paramDefault<float> (MasterParamId::stretchSplitMs);
 
-    /** The six values as the master section holds them now. */
-    [[nodiscard]] static MasterKnobs from (const MasterParams& master) noexcept
+    /** The six values of a kick's master knobs (KickMasterSettings) or of the master section's
+        (MasterParams). */
+    template <typename Master>
+    [[nodiscard]] static MasterKnobs from (const Master& master) noexcept
     {
         return { master.pitchSemi, master.fineCents, master.pan, master.pogoAmount, master.stretchRatio, master.stretchSplitMs };
     }
 
-    /** Writes the six values into the master section, leaving the output volume alone. */
-    void applyTo (MasterParams& master) const noexcept
+    /** Writes the six values into a kick's or the master section's knobs, leaving the output
+        volume alone. */
+    template <typename Master>
+    void applyTo (Master& master) const noexcept
     {
         master.pitchSemi = pitchSemi;
         master.fineCents = fineCents;

@@ -32,9 +32,7 @@ bool PresetFiles::savePresetAs (const juce::File& chosen)
         return false;
 
     const auto file = presetFileFor (chosen);
-    const auto knobs = MasterKnobs::from (processor.master);
-
-    if (!StateDocument::writePresetFile (file, processor.layers, &processor.masterChain, &knobs, processor.linkedLibrary()))
+    if (!StateDocument::writePresetFile (file, processor.kick(), processor.linkedLibrary()))
         return false;
 
     if (renderPreviewLater)
@@ -87,10 +85,14 @@ bool PresetFiles::loadPreset (const juce::File& file)
 void PresetFiles::loadDocument (const juce::XmlElement* root, const juce::File& file)
 {
     const auto parametersBefore = processor.getHostParameters().snapshot();
-    const auto knobs = root == nullptr ? MasterKnobs()
-                                       : StateDocument::applyDocument (*root, processor.layers, processor.formatManager,
-                                                                       &processor.masterChain, processor.linkedLibrary());
-    knobs.applyTo (processor.master);
+    auto kick = processor.kick();
+
+    if (root != nullptr)
+        StateDocument::applyDocument (*root, kick, processor.getFormatManager(), processor.linkedLibrary());
+    else
+        MasterKnobs().applyTo (kick.master);
+
+    processor.setKick (kick);
     processor.presetPath = file.getFullPathName();
     processor.kickReplaced (parametersBefore);
 

@@ -1,7 +1,6 @@
 #include "ProcessorState.h"
 
 #include "GuardedXmlParser.h"
-#include "MasterKnobs.h"
 #include "StateDocument.h"
 #include "XmlValues.h"
 
@@ -14,7 +13,6 @@ constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 constexpr int binaryXmlHeaderBytes = 8;
 
 constexpr const char* layerLocksTag = "LayerLocks";
-constexpr float maxLoopBpm = 999.0f;
 
 std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes)
 {
@@ -52,36 +50,45 @@ void readLocks (ThudcraftAudioProcessor& processor, const juce::XmlElement* e)
 }
 
 /** The settings a preset leaves out, as attributes of the root. */
-void writeSession (juce::XmlElement& e, const ThudcraftAudioProcessor& processor)
+void writeSession (juce::XmlElement& e, const juce::String& presetPath, const Kick& kick)
 {
-    e.setAttribute ("presetPath", processor.presetPath);
-    XmlValues::setNumber (e, getKickParamInfo (MasterParamId::volumeDb).id, processor.master.volumeDb);
-    XmlValues::setInteger (e, "loopOnHold", processor.loop.loopOnHold ? 1 : 0);
-    XmlValues::setNumber (e, "loopBpm", processor.loop.loopBpm);
-    XmlValues::setNumber (e, "interruptFadeMs", processor.interruptFadeMs);
-    XmlValues::setInteger (e, "sidechainEnabled", processor.sidechain.sidechainEnabled ? 1 : 0);
-    XmlValues::setInteger (e, "sidechainChannel", processor.sidechain.sidechainChannel);
-    XmlValues::setInteger (e, "sidechainNote", processor.sidechain.sidechainNote);
+    const auto& play = kick.play;
+    e.setAttribute ("presetPath", presetPath);
+    XmlValues::setNumber (e, getKickParamInfo (MasterParamId::volumeDb).id, kick.master.volumeDb);
+    XmlValues::setInteger (e, "loopOnHold", play.loopOnHold ? 1 : 0);
+    XmlValues::setNumber (e, "loopBpm", play.loopBpm);
+    XmlValues::setNumber (e, "interruptFadeMs", play.interruptFadeMs);
+    XmlValues::setInteger (e, "sidechainEnabled", play.sidechainEnabled ? 1 : 0);
+    XmlValues::setInteger (e, "sidechainChannel", play.sidechainChannel);
+    XmlValues::setInteger (e, "sidechainNote", play.sidechainNote);
 }
 
-void readSession (ThudcraftAudioProcessor& processor, const juce::XmlElement& e)
+/** The play settings a state holds, each limited to what its control sets; absent ones take
+    their defaults. The bass duck is not stored and stays as it is. */
+void readPlaySettings (const juce::XmlElement& e, KickPlaySettings& play)
+{
+    constexpr float maxLoopBpm = 999.0f;
+    constexpr int firstChannel = 1, lastChannel = 16;
+    constexpr int lowestNote = 0, highestNote = 127;
+    const KickPlaySettings defaults;
+
+    play.loopOnHold = XmlValues::flag (e, "loopOnHold", defaults.loopOnHold);
+    play.loopBpm = XmlValues::clamped (e, "loopBpm", defaults.loopBpm, LoopOnHold::minTempoBpm, maxLoopBpm);
+    play.interruptFadeMs =
+        XmlValues::clamped (e, "interruptFadeMs", defaults.interruptFadeMs, 0.0f, ThudcraftAudioProcessor::maxInterruptFadeMs);
+    play.sidechainEnabled = XmlValues::flag (e, "sidechainEnabled", defaults.sidechainEnabled);
+    play.sidechainChannel =
+        juce::jlimit (firstChannel, lastChannel, XmlValues::integer (e, "sidechainChannel", defaults.sidechainChannel));
+    play.sidechainNote = juce::jlimit (lowestNote, highestNote, XmlValues::integer (e, "sidechainNote", defaults.sidechainNote));
+}
+
+void readSession (const juce::XmlElement& e, juce::String& presetPath, Kick& kick)
 {
     const auto& volume = getKickParamInfo (MasterParamId::volumeDb);
-    const LoopOnHold loopDefaults;
-    const SidechainTrigger sidechainDefaults;
-
-    processor.presetPath = e.getStringAttribute ("presetPath");
-    processor.master.volumeDb =
+    presetPath = e.getStringAttribute ("presetPath");
+    kick.master.volumeDb =
         XmlValues::clamped (e, volume.id, (float) volume.defaultValue, volume.minimumFloat(), volume.maximumFloat());
-    processor.loop.loopOnHold = XmlValues::flag (e, "loopOnHold", loopDefaults.loopOnHold);
-    processor.loop.loopBpm = XmlValues::clamped (e, "loopBpm", loopDefaults.loopBpm, LoopOnHold::minTempoBpm, maxLoopBpm);
-    processor.interruptFadeMs = XmlValues::clamped (e, "interruptFadeMs", ThudcraftAudioProcessor::defaultInterruptFadeMs, 0.0f,
-                                                    ThudcraftAudioProcessor::maxInterruptFadeMs);
-    processor.sidechain.sidechainEnabled = XmlValues::flag (e, "sidechainEnabled", sidechainDefaults.sidechainEnabled);
-    processor.sidechain.sidechainChannel =
-        juce::jlimit (1, 16, XmlValues::integer (e, "sidechainChannel", sidechainDefaults.sidechainChannel));
-    processor.sidechain.sidechainNote =
-        juce::jlimit (0, 127, XmlValues::integer (e, "sidechainNote", sidechainDefaults.sidechainNote));
+    readPlaySettings (e, kick.play);
 }
 } // namespace
 
@@ -89,14 +96,12 @@ namespace ProcessorState
 {
 std::unique_ptr<juce::XmlElement> createState (const ThudcraftAudioProcessor& processor)
 {
+    const auto kick = processor.kick();
     auto state = std::make_unique<juce::XmlElement> (rootTag);
     XmlValues::setInteger (*state, "version", formatVersion);
-    writeSession (*state, processor);
+    writeSession (*state, processor.presetPath, kick);
     state->addChildElement (writeLocks (processor).release());
-
-    const auto knobs = MasterKnobs::from (processor.master);
-    state->addChildElement (
-        StateDocument::createDocument (processor.layers, &processor.masterChain, &knobs, processor.linkedLibrary()).release());
+    state->addChildElement (StateDocument::createDocument (kick, processor.linkedLibrary()).release());
     return state;
 }
 
@@ -108,10 +113,10 @@ bool restoreState (ThudcraftAudioProcessor& processor, const juce::XmlElement& s
         return false;
 
     const auto parametersBefore = processor.getHostParameters().snapshot();
-    StateDocument::applyDocument (*document, processor.layers, processor.formatManager, &processor.masterChain,
-                                  processor.linkedLibrary())
-        .applyTo (processor.master);
-    readSession (processor, state);
+    auto kick = processor.kick();
+    StateDocument::applyDocument (*document, kick, processor.getFormatManager(), processor.linkedLibrary());
+    readSession (state, processor.presetPath, kick);
+    processor.setKick (kick);
     readLocks (processor, XmlValues::firstChild (state, layerLocksTag));
     processor.kickReplaced (parametersBefore);
     return true;

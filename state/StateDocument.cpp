@@ -58,7 +58,7 @@ MasterKnobs readKnobs (const juce::XmlElement* e)
 
 /** Gives the layer the sample the document names, or leaves it empty: a layer saved without a
     sample is cleared, and one whose sample cannot be read keeps its stored path as missing. */
-void readSample (const juce::String& stored, Layer& layer, juce::AudioFormatManager& formatManager,
+void readSample (const juce::String& stored, KickLayer& layer, juce::AudioFormatManager& formatManager,
                  const juce::File& libraryFolder)
 {
     const auto sample = StateDocument::fromStoredSamplePath (stored, libraryFolder);
@@ -70,71 +70,73 @@ void readSample (const juce::String& stored, Layer& layer, juce::AudioFormatMana
     layer.missingSample = stored;
 }
 
-void readLayer (const juce::XmlElement& e, Layer& layer, juce::AudioFormatManager& formatManager, const juce::File& libraryFolder)
+void readLayer (const juce::XmlElement& e, KickLayer& layer, juce::AudioFormatManager& formatManager,
+                const juce::File& libraryFolder)
 {
     // The sample comes first: loading it resets the markers and fits the envelope, and the
     // stored values then replace those. An element without the attribute says nothing about
     // the sample (every saved layer has one, empty when the layer was).
     if (e.hasAttribute ("file"))
         readSample (e.getStringAttribute ("file"), layer, formatManager, libraryFolder);
-    LayerStateXml::readParams (e, layer.params);
-    FxChainXml::load (layer.chain, XmlValues::firstChild (e, layerChainTag));
+    LayerStateXml::readParams (e, layer.settings);
+    layer.chain = FxChainXml::read (XmlValues::firstChild (e, layerChainTag));
 }
 } // namespace
 
 namespace StateDocument
 {
-std::unique_ptr<juce::XmlElement> createDocument (const Layers& layers, const FxChain* masterChain, const MasterKnobs* knobs,
-                                                  const juce::File& libraryFolder)
+std::unique_ptr<juce::XmlElement> createDocument (const Kick& kick, const juce::File& libraryFolder, Parts parts)
 {
     auto root = std::make_unique<juce::XmlElement> (rootTag);
 
-    for (int index = 0; index < Layer::numLayers; ++index)
+    for (int index = 0; index < Kick::numLayers; ++index)
     {
-        const auto& layer = *layers[(size_t) index];
-        const auto file = layer.getFile();
+        const auto& layer = kick.layers[(size_t) index];
+        const auto file = layer.file();
         const auto stored = file.isNotEmpty() ? toStoredSamplePath (file, libraryFolder) : layer.missingSample;
-        auto element = LayerStateXml::write (layer, index, stored);
-        element->addChildElement (FxChainXml::write (layer.chain.getStaging(), layerChainTag).release());
+        auto element = LayerStateXml::write (layer.settings, index, stored);
+        element->addChildElement (FxChainXml::write (layer.chain, layerChainTag).release());
         root->addChildElement (element.release());
     }
 
-    if (masterChain != nullptr)
-        root->addChildElement (FxChainXml::write (masterChain->getStaging(), masterChainTag).release());
+    if (parts.masterChain)
+        root->addChildElement (FxChainXml::write (kick.masterChain, masterChainTag).release());
 
-    if (knobs != nullptr)
-        root->addChildElement (writeKnobs (*knobs).release());
+    if (parts.masterKnobs)
+        root->addChildElement (writeKnobs (MasterKnobs::from (kick.master)).release());
 
     return root;
 }
 
-bool writePresetFile (const juce::File& file, const Layers& layers, const FxChain* masterChain, const MasterKnobs* knobs,
-                      const juce::File& libraryFolder)
+bool writePresetFile (const juce::File& file, const Kick& kick, const juce::File& libraryFolder, Parts parts)
 {
     if (file == juce::File())
         return false;
 
-    const auto text = createDocument (layers, masterChain, knobs, libraryFolder)->toString().toStdString();
+    const auto text = createDocument (kick, libraryFolder, parts)->toString().toStdString();
     return FileReplacement::replaceWithData (file, text.data(), text.size());
 }
 
-MasterKnobs readPresetFile (const juce::File& file, Layers& layers, juce::AudioFormatManager& formatManager, FxChain* masterChain,
-                            const juce::File& libraryFolder)
+bool readPresetFile (const juce::File& file, Kick& kick, juce::AudioFormatManager& formatManager, const juce::File& libraryFolder)
 {
     const auto root = GuardedXmlParser::parseFile (file);
 
     if (root == nullptr)
-        return {};
+    {
+        MasterKnobs().applyTo (kick.master);
+        return false;
+    }
 
-    return applyDocument (*root, layers, formatManager, masterChain, libraryFolder);
+    applyDocument (*root, kick, formatManager, libraryFolder);
+    return true;
 }
 
-MasterKnobs applyDocument (const juce::XmlElement& root, Layers& layers, juce::AudioFormatManager& formatManager,
-                           FxChain* masterChain, const juce::File& libraryFolder)
+MasterKnobs applyDocument (const juce::XmlElement& root, Kick& kick, juce::AudioFormatManager& formatManager,
+                           const juce::File& libraryFolder)
 {
     // A layer named twice is read once, from its last element, which is the one that counts:
     // each read loads its sample.
-    std::array<const juce::XmlElement*, Layer::numLayers> last{};
+    std::array<const juce::XmlElement*, Kick::numLayers> last{};
 
     for (const auto* element : XmlValues::children (root, "Layer"))
         if (const auto index = LayerStateXml::indexOf (*element); index >= 0)
@@ -142,25 +144,25 @@ MasterKnobs applyDocument (const juce::XmlElement& root, Layers& layers, juce::A
 
     for (size_t index = 0; index < last.size(); ++index)
         if (last[index] != nullptr)
-            readLayer (*last[index], *layers[index], formatManager, libraryFolder);
+            readLayer (*last[index], kick.layers[index], formatManager, libraryFolder);
 
-    if (masterChain != nullptr)
-        FxChainXml::load (*masterChain, XmlValues::firstChild (root, masterChainTag));
-
-    return readKnobs (XmlValues::firstChild (root, masterKnobsTag));
+    kick.masterChain = FxChainXml::read (XmlValues::firstChild (root, masterChainTag));
+    const auto knobs = readKnobs (XmlValues::firstChild (root, masterKnobsTag));
+    knobs.applyTo (kick.master);
+    return knobs;
 }
 
-std::unique_ptr<juce::XmlElement> createLayerDocument (const Layer& layer)
+std::unique_ptr<juce::XmlElement> createLayerDocument (const KickLayer& layer)
 {
     auto root = std::make_unique<juce::XmlElement> (layerRootTag);
-    const auto file = layer.getFile();
-    auto element = LayerStateXml::write (layer, 0, file.isNotEmpty() ? file : layer.missingSample);
-    element->addChildElement (FxChainXml::write (layer.chain.getStaging(), layerChainTag).release());
+    const auto file = layer.file();
+    auto element = LayerStateXml::write (layer.settings, 0, file.isNotEmpty() ? file : layer.missingSample);
+    element->addChildElement (FxChainXml::write (layer.chain, layerChainTag).release());
     root->addChildElement (element.release());
     return root;
 }
 
-bool applyLayerDocument (const juce::XmlElement& root, Layer& layer, juce::AudioFormatManager& formatManager)
+bool applyLayerDocument (const juce::XmlElement& root, KickLayer& layer, juce::AudioFormatManager& formatManager)
 {
     const auto* element = XmlValues::firstChild (root, "Layer");
 
@@ -168,10 +170,10 @@ bool applyLayerDocument (const juce::XmlElement& root, Layer& layer, juce::Audio
         return false;
 
     // Mute and solo belong to the row, as a mixer's do, not to the sound that is copied.
-    const bool muted = layer.params.mute, soloed = layer.params.solo;
+    const bool muted = layer.settings.mute, soloed = layer.settings.solo;
     readLayer (*element, layer, formatManager, {});
-    layer.params.mute = muted;
-    layer.params.solo = soloed;
+    layer.settings.mute = muted;
+    layer.settings.solo = soloed;
     return true;
 }
 

@@ -16,12 +16,13 @@ FuzzKick::FuzzKick() : processor (std::make_unique<ThudcraftAudioProcessor>())
 
     for (int layer = 0; layer < Layer::numLayers; ++layer)
         ready = ready && FuzzAudio::writeWav (getKickFile (layer), audio, FuzzAudio::kickRate)
-                && processor->layer (layer).loadSample (getKickFile (layer), processor->formatManager);
+                && processor->layer (layer).loadSample (getKickFile (layer), processor->getFormatManager());
 
     // Everything a preset can change, as it is now; without the samples, which reset() reloads
     // only when an input replaced them.
-    const MasterKnobs knobs;
-    baseline = StateDocument::createDocument (processor->layers, &processor->masterChain, &knobs, {});
+    auto kick = processor->kick();
+    MasterKnobs().applyTo (kick.master);
+    baseline = StateDocument::createDocument (kick, {});
 
     for (auto* layer : baseline->getChildWithTagNameIterator ("Layer"))
         layer->removeAttribute ("file");
@@ -49,11 +50,12 @@ bool FuzzKick::reset()
         layer.resetVoices();
 
         if (layer.getFile() != getKickFile (index).getFullPathName())
-            reloaded = layer.loadSample (getKickFile (index), processor->formatManager) && reloaded;
+            reloaded = layer.loadSample (getKickFile (index), processor->getFormatManager()) && reloaded;
     }
 
-    StateDocument::applyDocument (*baseline, processor->layers, processor->formatManager, &processor->masterChain, {})
-        .applyTo (processor->master);
+    auto kick = processor->kick();
+    StateDocument::applyDocument (*baseline, kick, processor->getFormatManager(), {});
+    processor->setKick (kick);
     processor->setLibraryPath (getLibrary().getFullPathName());
     return reloaded;
 }

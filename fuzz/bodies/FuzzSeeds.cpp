@@ -85,10 +85,11 @@ bool writeFullPreset (const juce::File& target)
 
     processor.layer (0).chain.load (effectChain (distortionEffect));
     processor.layer (1).chain.load (effectChain (delayEffect));
-    processor.masterChain.load (effectChain (distortionEffect));
+    processor.masterFxChain().load (effectChain (distortionEffect));
 
-    const MasterKnobs knobs{ 1.0f, -20.0f, 0.1f, 0.05f, 1.2f, 300.0f };
-    const auto document = StateDocument::createDocument (processor.layers, &processor.masterChain, &knobs, kick.getLibrary());
+    auto value = processor.kick();
+    MasterKnobs{ 1.0f, -20.0f, 0.1f, 0.05f, 1.2f, 300.0f }.applyTo (value.master);
+    const auto document = StateDocument::createDocument (value, kick.getLibrary());
     return writeText (target, document->toString());
 }
 

@@ -36,8 +36,7 @@ juce::String findNonFiniteAttribute (const juce::XmlElement& element)
 
 juce::String findNonFiniteStoredNumber (ThudcraftAudioProcessor& processor)
 {
-    const auto knobs = MasterKnobs::from (processor.master);
-    const auto document = StateDocument::createDocument (processor.layers, &processor.masterChain, &knobs, juce::File());
+    const auto document = StateDocument::createDocument (processor.kick(), juce::File());
     return findNonFiniteAttribute (*document);
 }
 

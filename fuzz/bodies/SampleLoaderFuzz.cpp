@@ -65,7 +65,7 @@ juce::String run (FuzzKick& kick, const std::uint8_t* data, std::size_t size)
     if (!FuzzScratch::writeBytes (file, data + 1, size - 1))
         return "cannot write the input file";
 
-    if (layer.loadSample (file, processor.formatManager))
+    if (layer.loadSample (file, processor.getFormatManager()))
     {
         if (auto problem = checkLoadedSample (layer); problem.isNotEmpty())
             return problem;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/KickDocuments.h"
+
 #include "cli/RenderCommand.h"
 #include "engine/KickRenderer.h"
 #include "library/KickExport.h"
@@ -35,14 +37,14 @@ struct CommandRig
         ThudcraftAudioProcessor processor;
         const auto sample = test::writeWav (statetest::makeParent (library.getChildFile ("Punch/k.wav")),
                                             test::sine (90.0, 0.25, 44100.0, 0.7f), 44100.0);
-        EXPECT_TRUE (processor.layer (1).loadSample (sample, processor.formatManager));
+        EXPECT_TRUE (processor.layer (1).loadSample (sample, processor.getFormatManager()));
         processor.layer (1).params.pitch = 2.5f;
         processor.layer (1).params.envelope.decayMs = 60.0f;
-        processor.masterChain.setSlotType (0, distortionEffect);
-        processor.masterChain.setSlotEnabled (0, true);
-        processor.masterChain.setSlotMix (0, 0.5f);
+        processor.masterFxChain().setSlotType (0, distortionEffect);
+        processor.masterFxChain().setSlotEnabled (0, true);
+        processor.masterFxChain().setSlotMix (0, 0.5f);
         const MasterKnobs knobs{ 1.0f, 10.0f, 0.2f, 0.05f, 1.0f, 350.0f };
-        EXPECT_TRUE (StateDocument::writePresetFile (preset, processor.layers, &processor.masterChain, &knobs, library));
+        EXPECT_TRUE (StateDocument::writePresetFile (preset, test::kickWithKnobs (processor, knobs), library));
     }
 
     /** Runs the command; out and err are kept. */
@@ -282,10 +284,10 @@ TEST (RenderCommand, AnalyzePrintsTheTailsFundamentalAsOneJsonLine)
             for (int c = 0; c < 2; ++c)
                 tail.setSample (c, i, tail.getSample (c, i) * (float) std::exp (-i / (0.3 * 44100.0)));
         const auto sample = test::writeWav (statetest::makeParent (library.getChildFile ("Sub/tail.wav")), tail, 44100.0);
-        ASSERT_TRUE (processor.layer (0).loadSample (sample, processor.formatManager));
+        ASSERT_TRUE (processor.layer (0).loadSample (sample, processor.getFormatManager()));
         processor.layer (0).params.keyTrack = true;
         processor.layer (0).params.rootNote = 60;
-        ASSERT_TRUE (StateDocument::writePresetFile (preset, processor.layers, &processor.masterChain, nullptr, library));
+        ASSERT_TRUE (StateDocument::writePresetFile (preset, processor.kick(), library, test::withoutKnobs));
     }
 
     struct Case

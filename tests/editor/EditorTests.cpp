@@ -123,7 +123,7 @@ TEST (Editor, VolumeKnobWritesTheProcessorAndFollowsController7)
     EXPECT_EQ (c.volumeSlider.getDoubleClickReturnValue(), 0.0);
 
     c.volumeSlider.setValue (-6.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (rig.processor.master.volumeDb, -6.0f);
+    EXPECT_FLOAT_EQ (rig.processor.masterParams().volumeDb, -6.0f);
     EXPECT_EQ (c.volumeSlider.getTextFromValue (c.volumeSlider.getValue()), "-6.0 dB");
 
     const auto& info = getKickParamInfo (MasterParamId::volumeDb);
@@ -133,12 +133,12 @@ TEST (Editor, VolumeKnobWritesTheProcessorAndFollowsController7)
     EXPECT_EQ (c.volumeSlider.getDoubleClickReturnValue(), info.defaultValue);
     EXPECT_EQ (c.volumeSlider.getTextFromValue (-6.0), KnobValues::textFor (info, -6.0));
 
-    rig.processor.master.volumeDb = 4.5f; // as a controller 7 message sets it
+    rig.processor.masterParams().volumeDb = 4.5f; // as a controller 7 message sets it
     c.followVolume();
     EXPECT_DOUBLE_EQ (c.volumeSlider.getValue(), 4.5);
 
     // Differences of rounding size are not written back.
-    rig.processor.master.volumeDb = 4.5004f;
+    rig.processor.masterParams().volumeDb = 4.5004f;
     c.followVolume();
     EXPECT_DOUBLE_EQ (c.volumeSlider.getValue(), 4.5);
     EXPECT_TRUE (c.volumeSlider.getTooltip().endsWith ("MIDI CC 7)"));
@@ -212,13 +212,13 @@ TEST (Editor, LoopButtonSwitchesLoopOnHold)
 {
     EditorRig rig;
     auto& loop = rig.content().loopButton;
-    EXPECT_FALSE (rig.processor.loop.loopOnHold.get());
+    EXPECT_FALSE (rig.processor.loopOnHold().loopOnHold.get());
     loop.triggerClick();
     test::runMessageLoop (20);
-    EXPECT_TRUE (rig.processor.loop.loopOnHold.get());
+    EXPECT_TRUE (rig.processor.loopOnHold().loopOnHold.get());
     loop.triggerClick();
     test::runMessageLoop (20);
-    EXPECT_FALSE (rig.processor.loop.loopOnHold.get());
+    EXPECT_FALSE (rig.processor.loopOnHold().loopOnHold.get());
 }
 
 TEST (Editor, RandomFlashesAndForgetsThePreset)
@@ -275,15 +275,15 @@ TEST (Editor, PresetsLoadAndStepWithTheirNames)
     const auto presets = rig.library.getChildFile ("Presets");
     presets.createDirectory();
 
-    rig.processor.master.pitchSemi = 5.0f;
+    rig.processor.masterParams().pitchSemi = 5.0f;
     PresetFiles files (rig.processor);
     for (const auto* name : { "A.Kick.tcpreset", "B.tcpreset" })
         ASSERT_TRUE (files.savePresetAs (presets.getChildFile (name)));
-    rig.processor.master.pitchSemi = 0.0f;
+    rig.processor.masterParams().pitchSemi = 0.0f;
 
     c.loadPreset (presets.getChildFile ("A.Kick.tcpreset"));
     EXPECT_EQ (c.presetNameButton.getButtonText(), "A.Kick");
-    EXPECT_FLOAT_EQ (rig.processor.master.pitchSemi, 5.0f);
+    EXPECT_FLOAT_EQ (rig.processor.masterParams().pitchSemi, 5.0f);
 
     c.nextPresetButton.triggerClick();
     test::runMessageLoop (20);
@@ -448,10 +448,10 @@ TEST (Editor, PresetBrowserLoadsThePresetAndHides)
     auto& c = rig.content();
     const auto presets = rig.library.getChildFile ("Presets");
     presets.createDirectory();
-    rig.processor.master.pitchSemi = -3.0f;
+    rig.processor.masterParams().pitchSemi = -3.0f;
     PresetFiles files (rig.processor);
     ASSERT_TRUE (files.savePresetAs (presets.getChildFile ("Deep.tcpreset")));
-    rig.processor.master.pitchSemi = 0.0f;
+    rig.processor.masterParams().pitchSemi = 0.0f;
 
     c.presetNameButton.triggerClick();
     test::runMessageLoop (20);
@@ -459,7 +459,7 @@ TEST (Editor, PresetBrowserLoadsThePresetAndHides)
 
     EXPECT_FALSE (c.getPresetBrowser().isVisible());
     EXPECT_EQ (c.presetNameButton.getButtonText(), "Deep");
-    EXPECT_FLOAT_EQ (rig.processor.master.pitchSemi, -3.0f);
+    EXPECT_FLOAT_EQ (rig.processor.masterParams().pitchSemi, -3.0f);
 }
 
 TEST (Editor, WindowSizeFromTheSettingsRescalesTheEditorAtOnce)

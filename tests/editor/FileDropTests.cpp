@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/KickDocuments.h"
+
 #include "EditorRig.h"
 #include "editor/LayerRow.h"
 #include "state/StateDocument.h"
@@ -56,7 +58,7 @@ TEST (FileDrop, APresetLoadsWhereverItLands)
     {
         ThudcraftAudioProcessor other;
         other.layer (4).params.gainDb = -7.0f;
-        ASSERT_TRUE (StateDocument::writePresetFile (preset, other.layers, &other.masterChain, nullptr, {}));
+        ASSERT_TRUE (StateDocument::writePresetFile (preset, other.kick(), {}, test::withoutKnobs));
     }
 
     c.filesDropped ({ preset.getFullPathName() }, 600, 30);

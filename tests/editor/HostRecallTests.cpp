@@ -114,12 +114,12 @@ TEST (HostRecall, AStateRestoredWhileTheEditorIsOpenShowsEverywhereWithTheMissin
     // The state another session saved: a sample here, one that is gone, a lock, a preset name.
     ThudcraftAudioProcessor saved{ {}, ProcessorState::codec() };
     saved.setLibraryPath (library.getFullPathName());
-    ASSERT_TRUE (saved.layer (0).loadSample (present, saved.formatManager));
+    ASSERT_TRUE (saved.layer (0).loadSample (present, saved.getFormatManager()));
     saved.layer (1).missingSample = "%LibraryPath%\\Punch\\gone.wav";
     saved.lockedLayers[2] = true;
     saved.presetPath = library.getChildFile ("Presets/Deep/Rumble.tcpreset").getFullPathName();
-    saved.master.volumeDb = -7.0f;
-    saved.loop.loopOnHold = true;
+    saved.masterParams().volumeDb = -7.0f;
+    saved.loopOnHold().loopOnHold = true;
     juce::MemoryBlock block;
     saved.getStateInformation (block);
 

@@ -26,7 +26,7 @@ TEST (KickDragHandle, RendersTheKickAtTheNotePlayedLastIntoTheLibrary)
     auto& handle = rig.content().getDragHandle();
     test::TempFolder folder;
     const auto sample = test::writeWav (folder.file ("boom.wav"), test::sine (60.0, 0.3, rate, 0.5f, 2), rate);
-    ASSERT_TRUE (rig.processor.layer (4).loadSample (sample, rig.processor.formatManager));
+    ASSERT_TRUE (rig.processor.layer (4).loadSample (sample, rig.processor.getFormatManager()));
     rig.processor.presetPath = rig.library.getChildFile ("Presets/Tight Punch.tcpreset").getFullPathName();
 
     struct Case
@@ -40,7 +40,7 @@ TEST (KickDragHandle, RendersTheKickAtTheNotePlayedLastIntoTheLibrary)
     {
         SCOPED_TRACE (c.name);
         if (c.notePlayed >= 0)
-            rig.processor.aheadRenderer.notePlayed (c.notePlayed);
+            rig.processor.getAheadRenderer().notePlayed (c.notePlayed);
 
         const auto file = handle.renderForDrag();
         EXPECT_EQ (file, rig.library.getChildFile (KickDragHandle::bouncesFolderName).getChildFile (c.name));

@@ -32,7 +32,7 @@ void choose (juce::PopupMenu& menu, const juce::String& text)
 /** A layer's element with its row's mute and solo left out. */
 juce::String soundOf (const Layer& layer)
 {
-    auto element = LayerStateXml::write (layer, 0, layer.getFile());
+    auto element = LayerStateXml::write (KickLayerSettings::from (layer.params), 0, layer.getFile());
     element->removeAttribute ("mute");
     element->removeAttribute ("solo");
     return element->toString();
@@ -44,7 +44,7 @@ TEST (LayerClipboard, ARowsMenuCopiesALayerOntoAnotherRowKeepingItsMuteAndSolo)
     ThudcraftAudioProcessor processor;
     auto& source = processor.layer (1);
     ASSERT_TRUE (source.loadSample (test::writeWav (folder.file ("punch.wav"), test::sine (90.0, 0.4, rate, 0.6f, 2), rate),
-                                    processor.formatManager));
+                                    processor.getFormatManager()));
     source.params.pitch = 3.5f;
     source.params.envelope.decayMs = 70.0f;
     source.params.sustainMarkerMs = 200.0f;
@@ -65,8 +65,10 @@ TEST (LayerClipboard, ARowsMenuCopiesALayerOntoAnotherRowKeepingItsMuteAndSolo)
 
     EXPECT_EQ (target.getFile(), source.getFile());
     EXPECT_EQ (soundOf (target), soundOf (source));
-    EXPECT_EQ (StateDocument::createLayerDocument (target)->getChildByName ("Layer")->getChildByName ("FxChain")->toString(),
-               StateDocument::createLayerDocument (source)->getChildByName ("Layer")->getChildByName ("FxChain")->toString());
+    const auto kick = processor.kick();
+    EXPECT_EQ (
+        StateDocument::createLayerDocument (kick.layers[3])->getChildByName ("Layer")->getChildByName ("FxChain")->toString(),
+        StateDocument::createLayerDocument (kick.layers[1])->getChildByName ("Layer")->getChildByName ("FxChain")->toString());
     EXPECT_TRUE (target.params.mute.get()) << "the row keeps its own mute";
     EXPECT_FALSE (target.params.solo.get()) << "and its own solo";
     EXPECT_TRUE (source.params.solo.get());
@@ -77,15 +79,19 @@ TEST (LayerClipboard, TextThatIsNoLayerChangesNothing)
     ThudcraftAudioProcessor processor;
     processor.layer (0).params.gainDb = -2.0f;
     const auto before = soundOf (processor.layer (0));
+    auto kick = processor.kick();
+    const auto layerBefore = kick.layers[0];
 
     for (const auto* text : { "<ThudcraftPreset/>", "<ThudcraftLayer/>", "not xml" })
     {
         const auto document = juce::parseXML (juce::String (text));
         if (document != nullptr)
         {
-            EXPECT_FALSE (StateDocument::applyLayerDocument (*document, processor.layer (0), processor.formatManager)) << text;
+            EXPECT_FALSE (StateDocument::applyLayerDocument (*document, kick.layers[0], processor.getFormatManager())) << text;
         }
     }
+    EXPECT_TRUE (kick.layers[0] == layerBefore);
+    processor.setKick (kick);
     EXPECT_EQ (soundOf (processor.layer (0)), before);
 }
 } // namespace

@@ -408,7 +408,7 @@ TEST_F (LayerRowTest, WithoutSampleSteppingIsOffAndTheButtonAsksForOne)
     EXPECT_FALSE (prev.isEnabled());
     EXPECT_FALSE (next.isEnabled());
 
-    ASSERT_TRUE (layer.loadSample (writeSine ("sub.kick.wav", 50.0), processor.formatManager));
+    ASSERT_TRUE (layer.loadSample (writeSine ("sub.kick.wav", 50.0), processor.getFormatManager()));
     row->refresh();
     EXPECT_EQ (loadButton.getButtonText(), "sub.kick.wav");
     EXPECT_TRUE (prev.isEnabled());
@@ -447,7 +447,7 @@ TEST_F (LayerRowTest, StepButtonsLoadTheNeighbouringSamplesWrappingAround)
     const auto first = writeSine ("kick1.wav", 60.0);
     const auto second = writeSine ("kick2.wav", 70.0);
     const auto third = writeSine ("kick10.wav", 80.0);
-    ASSERT_TRUE (layer.loadSample (second, processor.formatManager));
+    ASSERT_TRUE (layer.loadSample (second, processor.getFormatManager()));
     row->refresh();
 
     struct Step

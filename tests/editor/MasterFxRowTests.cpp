@@ -194,19 +194,19 @@ TEST_F (MasterFxRowTest, TurningOrDoubleClickingAKnobWritesItsProcessorValue)
         SCOPED_TRACE (c.name);
         auto& k = knob (c.name);
         k.setValue (c.minimum + 0.25 * (c.maximum - c.minimum), juce::sendNotificationSync);
-        EXPECT_NE ((processor.master.*c.value).get(), (float) c.startValue);
-        EXPECT_EQ ((processor.master.*c.value).get(), (float) k.getValue());
+        EXPECT_NE ((processor.masterParams().*c.value).get(), (float) c.startValue);
+        EXPECT_EQ ((processor.masterParams().*c.value).get(), (float) k.getValue());
 
         doubleClick (k);
         EXPECT_EQ (k.getValue(), c.startValue);
-        EXPECT_EQ ((processor.master.*c.value).get(), (float) c.startValue);
+        EXPECT_EQ ((processor.masterParams().*c.value).get(), (float) c.startValue);
     }
 }
 
 TEST_F (MasterFxRowTest, KnobsStartAtTheirStartValuesAndFollowTheProcessorAtTheFirstTick)
 {
-    processor.master.pitchSemi = 7.0f;
-    processor.master.stretchSplitMs = 600.0f;
+    processor.masterParams().pitchSemi = 7.0f;
+    processor.masterParams().stretchSplitMs = 600.0f;
     MasterFxRow fresh (processor);
 
     const auto sliders = childrenOfType<juce::Slider> (fresh);
@@ -217,7 +217,7 @@ TEST_F (MasterFxRowTest, KnobsStartAtTheirStartValuesAndFollowTheProcessorAtTheF
     fresh.timerCallback();
     EXPECT_EQ (sliders[0]->getValue(), 7.0);
     EXPECT_EQ (sliders[5]->getValue(), 600.0);
-    EXPECT_EQ (processor.master.pitchSemi.get(), 7.0f) << "following the processor writes nothing back";
+    EXPECT_EQ (processor.masterParams().pitchSemi.get(), 7.0f) << "following the processor writes nothing back";
 }
 
 TEST_F (MasterFxRowTest, KnobsFollowMidiControllersWithinOneTickExceptTheOneTheMouseHolds)
@@ -236,7 +236,7 @@ TEST_F (MasterFxRowTest, KnobsFollowMidiControllersWithinOneTickExceptTheOneTheM
         juce::MidiBuffer midi;
         for (const auto& c : knobCases)
             midi.addEvent (juce::MidiMessage::controllerEvent (1, c.controller, 127), 0);
-        processor.masterSection.handleControllers (midi);
+        processor.getMasterSection().handleControllers (midi);
 
         row.timerCallback();
         for (const auto& c : knobCases)
@@ -255,12 +255,12 @@ TEST_F (MasterFxRowTest, KnobsFollowMidiControllersWithinOneTickExceptTheOneTheM
 TEST_F (MasterFxRowTest, AForcedRefreshMovesAHeldKnobAndReReadsTheMasterChain)
 {
     row.heldKnobs = { "Pan" };
-    processor.master.pan = -0.5f;
+    processor.masterParams().pan = -0.5f;
     row.timerCallback();
     EXPECT_EQ (knob ("Pan").getValue(), 0.0);
 
     constexpr int compressor = 4;
-    processor.masterChain.setSlotType (2, compressor);
+    processor.masterFxChain().setSlotType (2, compressor);
     const auto compressorShown = [this]
     {
         std::vector<juce::ComboBox*> boxes;
@@ -297,11 +297,11 @@ TEST_F (MasterFxRowTest, AnEmptyMasterChainShowsOneAddEffectBoxPerSlotAndNoOther
 TEST_F (MasterFxRowTest, SmallDifferencesFromTheProcessorLeaveTheKnobAlone)
 {
     auto& split = knob ("Split");
-    processor.master.stretchSplitMs = 350.0004f;
+    processor.masterParams().stretchSplitMs = 350.0004f;
     row.timerCallback();
     EXPECT_EQ (split.getValue(), 350.0);
 
-    processor.master.stretchSplitMs = 350.01f;
+    processor.masterParams().stretchSplitMs = 350.01f;
     row.timerCallback();
     EXPECT_NEAR (split.getValue(), 350.01, 1.0e-4);
 }

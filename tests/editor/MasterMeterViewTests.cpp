@@ -45,7 +45,7 @@ protected:
         block.clear();
         block.setSample (0, 5, leftPeak);
         block.setSample (1, 9, -rightPeak);
-        processor.masterSection.updateMeter (block);
+        processor.getMasterSection().updateMeter (block);
     }
 
     [[nodiscard]] juce::Image snapshot() { return meter.createComponentSnapshot (meter.getLocalBounds()); }
@@ -293,7 +293,7 @@ TEST_F (MasterMeterViewTest, ClickingClearsTheAudioThreadsClipToo)
 
     meter.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                        &meter, &meter, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
-    EXPECT_FALSE (processor.masterSection.hasClipped());
+    EXPECT_FALSE (processor.getMasterSection().hasClipped());
 
     // The next tick does not bring the old clip back; a new one lights the sign again.
     feed (0.5f, 0.5f);

@@ -26,7 +26,7 @@ protected:
     /** Writes audio into the named file, replacing what it held, and loads it into the layer. */
     bool load (const juce::String& name, const juce::AudioBuffer<float>& audio)
     {
-        return layer.loadSample (test::writeWav (folder.file (name), audio, fileRate), rig.processor.formatManager);
+        return layer.loadSample (test::writeWav (folder.file (name), audio, fileRate), rig.processor.getFormatManager());
     }
 
     static juce::Image picture (SampleEnvelopeView& v) { return v.createComponentSnapshot (v.getLocalBounds()); }
@@ -88,7 +88,7 @@ TEST_F (SampleEnvelopeViewWaveform, TakesTheExtremesOfEqualRunsOfSamplesPerColum
         for (const auto& [index, value] : c.spikes)
             audio.setSample (0, index, value);
         ASSERT_TRUE (layer.loadSample (test::writeWav (folder.file ("wave" + juce::String ((int) i) + ".wav"), audio, fileRate),
-                                       rig.processor.formatManager));
+                                       rig.processor.getFormatManager()));
 
         EXPECT_EQ (view.samplesPerColumn(), c.samplesPerColumn);
         const auto columns = view.waveformColumns();
@@ -177,7 +177,7 @@ TEST_F (SampleEnvelopeViewWaveform, RepaintsReuseTheColumnsUntilTheSampleOrTheWi
         { "the width changes", [&] { view.setSize (600, viewHeight / 2); }, 1 },
         { "the same file is loaded again", [&] { ASSERT_TRUE (load ("kick.wav", kick)); }, 1 },
         { "a missing file leaves the sample",
-          [&] { EXPECT_FALSE (layer.loadSample (folder.file ("missing.wav"), rig.processor.formatManager)); }, 0 },
+          [&] { EXPECT_FALSE (layer.loadSample (folder.file ("missing.wav"), rig.processor.getFormatManager())); }, 0 },
         { "the sample is cleared", [&] { layer.clearSample(); }, 1 },
         { "repaint without a sample", [] {}, 0 },
     };

@@ -204,7 +204,7 @@ TEST_F (SettingsPanelTest, TheNoteSliderSetsTheTriggerNoteAndShowsItsNameWithSha
     {
         SCOPED_TRACE (row.note);
         slider.setValue (row.note, juce::sendNotificationSync);
-        EXPECT_EQ (processor.sidechain.sidechainNote.get(), row.note);
+        EXPECT_EQ (processor.sidechainTrigger().sidechainNote.get(), row.note);
         EXPECT_EQ (labelText ("noteNameLabel"), row.name);
         EXPECT_EQ (SettingsPanel::noteName (row.note), row.name);
     }
@@ -228,10 +228,10 @@ TEST_F (SettingsPanelTest, ControlsWriteTheProcessorAsTheyChangeWithinTheirRange
     child<juce::Slider> ("channelSlider").setValue (3.0, juce::sendNotificationSync);
     click (child<juce::ToggleButton> ("sidechainToggle"));
 
-    EXPECT_EQ (processor.loop.loopBpm.get(), 174.0f);
-    EXPECT_EQ (processor.interruptFadeMs.get(), 320.0f);
-    EXPECT_EQ (processor.sidechain.sidechainChannel.get(), 3);
-    EXPECT_TRUE (processor.sidechain.sidechainEnabled.get());
+    EXPECT_EQ (processor.loopOnHold().loopBpm.get(), 174.0f);
+    EXPECT_EQ (processor.interruptFade().get(), 320.0f);
+    EXPECT_EQ (processor.sidechainTrigger().sidechainChannel.get(), 3);
+    EXPECT_TRUE (processor.sidechainTrigger().sidechainEnabled.get());
 
     // What the user types beyond a range arrives clamped.
     child<juce::Slider> ("loopSlider").setValue (400.0, juce::sendNotificationSync);
@@ -239,24 +239,24 @@ TEST_F (SettingsPanelTest, ControlsWriteTheProcessorAsTheyChangeWithinTheirRange
     child<juce::Slider> ("channelSlider").setValue (17.0, juce::sendNotificationSync);
     child<juce::Slider> ("noteSlider").setValue (130.0, juce::sendNotificationSync);
 
-    EXPECT_EQ (processor.loop.loopBpm.get(), 220.0f);
-    EXPECT_EQ (processor.interruptFadeMs.get(), 0.0f);
-    EXPECT_EQ (processor.sidechain.sidechainChannel.get(), 16);
-    EXPECT_EQ (processor.sidechain.sidechainNote.get(), 127);
+    EXPECT_EQ (processor.loopOnHold().loopBpm.get(), 220.0f);
+    EXPECT_EQ (processor.interruptFade().get(), 0.0f);
+    EXPECT_EQ (processor.sidechainTrigger().sidechainChannel.get(), 16);
+    EXPECT_EQ (processor.sidechainTrigger().sidechainNote.get(), 127);
 
     click (child<juce::ToggleButton> ("sidechainToggle"));
-    EXPECT_FALSE (processor.sidechain.sidechainEnabled.get());
+    EXPECT_FALSE (processor.sidechainTrigger().sidechainEnabled.get());
 }
 
 TEST_F (SettingsPanelTest, OpeningReadsTheProcessorBackWithoutWritingIt)
 {
     // Values a preset or MIDI could have left, off the sliders' steps: showing them must not
     // round them in the processor.
-    processor.loop.loopBpm = 97.4f;
-    processor.interruptFadeMs = 12.6f;
-    processor.sidechain.sidechainEnabled = true;
-    processor.sidechain.sidechainChannel = 10;
-    processor.sidechain.sidechainNote = 36;
+    processor.loopOnHold().loopBpm = 97.4f;
+    processor.interruptFade() = 12.6f;
+    processor.sidechainTrigger().sidechainEnabled = true;
+    processor.sidechainTrigger().sidechainChannel = 10;
+    processor.sidechainTrigger().sidechainNote = 36;
 
     panel.open();
 
@@ -267,8 +267,8 @@ TEST_F (SettingsPanelTest, OpeningReadsTheProcessorBackWithoutWritingIt)
     EXPECT_EQ (child<juce::Slider> ("noteSlider").getValue(), 36.0);
     EXPECT_EQ (labelText ("noteNameLabel"), "C1");
 
-    EXPECT_EQ (processor.loop.loopBpm.get(), 97.4f);
-    EXPECT_EQ (processor.interruptFadeMs.get(), 12.6f);
+    EXPECT_EQ (processor.loopOnHold().loopBpm.get(), 97.4f);
+    EXPECT_EQ (processor.interruptFade().get(), 12.6f);
 }
 
 TEST_F (SettingsPanelTest, TheLibraryLabelShowsALinkedLibraryOnlyWhileItExists)

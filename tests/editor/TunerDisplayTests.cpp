@@ -30,7 +30,7 @@ TEST (TunerDisplay, ShowsTheTailsPitchAndFollowsTheKick)
         for (int i = 0; i < tail.getNumSamples(); ++i)
             tail.setSample (ch, i, tail.getSample (ch, i) * (float) std::exp (-i / (0.3 * rate)));
     const auto file = test::writeWav (folder.file ("tail.wav"), tail, rate);
-    ASSERT_TRUE (rig.processor.layer (0).loadSample (file, rig.processor.formatManager));
+    ASSERT_TRUE (rig.processor.layer (0).loadSample (file, rig.processor.getFormatManager()));
 
     c.followProcessor();
     ASSERT_TRUE (tuner.waitForAnalysis (analysisTimeoutMs));

@@ -156,8 +156,8 @@ TEST (AheadRender, AHostBouncingFasterThanRealTimeWithoutSayingSoPlaysTheLiveEng
     constexpr int notes[] = { 60, 67 };
     const auto stretchKick = [] (test::Rig& rig)
     {
-        rig.processor.master.stretchRatio = 1.3f;
-        rig.processor.master.stretchSplitMs = 50.0f;
+        rig.processor.masterParams().stretchRatio = 1.3f;
+        rig.processor.masterParams().stretchSplitMs = 50.0f;
     };
 
     test::Rig offline (rate, block);
@@ -197,9 +197,9 @@ TEST (AheadRender, AChangeThatShapesTheSoundIsHeardAtTheNextNote)
     const Change changes[] = {
         { "layer pitch", [] (test::Rig& r) { r.layer (0).params.pitch = 8.0f; } },
         { "fine tune", [] (test::Rig& r) { r.layer (0).params.fine = 30.0f; } },
-        { "master pitch", [] (test::Rig& r) { r.processor.master.pitchSemi = 2.0f; } },
-        { "master fine", [] (test::Rig& r) { r.processor.master.fineCents = -20.0f; } },
-        { "Pogo", [] (test::Rig& r) { r.processor.master.pogoAmount = 0.1f; } },
+        { "master pitch", [] (test::Rig& r) { r.processor.masterParams().pitchSemi = 2.0f; } },
+        { "master fine", [] (test::Rig& r) { r.processor.masterParams().fineCents = -20.0f; } },
+        { "Pogo", [] (test::Rig& r) { r.processor.masterParams().pogoAmount = 0.1f; } },
         { "start marker", [] (test::Rig& r) { r.layer (0).params.sampleStartMs = 20.0f; } },
         { "end marker", [] (test::Rig& r) { r.layer (0).params.sampleEndMs = 300.0f; } },
         { "engine", [] (test::Rig& r) { r.layer (0).params.pitchEngine = rubberBandEngine; } },

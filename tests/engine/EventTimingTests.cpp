@@ -40,9 +40,9 @@ juce::AudioBuffer<float> renderWithBlocks (int blockSize, int engine, float pitc
         rig.layer (index).params.pitchEngine = engine;
         rig.layer (index).params.pitch = pitchSemitones;
     }
-    rig.processor.loop.loopOnHold = true;
-    rig.processor.master.stretchRatio = stretchRatio;
-    rig.processor.master.stretchSplitMs = 50.0f;
+    rig.processor.loopOnHold().loopOnHold = true;
+    rig.processor.masterParams().stretchRatio = stretchRatio;
+    rig.processor.masterParams().stretchSplitMs = 50.0f;
 
     return KickRenderer (rig.processor, blockSize).renderSequence (sequence(), sequenceLength);
 }
@@ -135,8 +135,8 @@ TEST (EventTiming, LoopRetriggersAndTheSidechainLandOnTheirSample)
         SCOPED_TRACE (blockSize);
         test::Rig rig (rate, blockSize);
         rig.load (0, kickSample(), rate);
-        rig.processor.loop.loopOnHold = true;
-        rig.processor.sidechain.sidechainEnabled = true;
+        rig.processor.loopOnHold().loopOnHold = true;
+        rig.processor.sidechainTrigger().sidechainEnabled = true;
 
         std::vector<int> kicks;
         juce::AudioBuffer<float> block (2, blockSize);

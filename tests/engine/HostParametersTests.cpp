@@ -63,9 +63,9 @@ TEST (HostParameters, TheHostReadsAndWritesTheKicksOwnValues)
     };
 
     const Case cases[] = {
-        { "master_pitchSemi", 0.75f, [] (auto& p) { return p.master.pitchSemi.get(); }, 12.0f, "12.00" },
-        { "master_volumeDb", 0.0f, [] (auto& p) { return p.master.volumeDb.get(); }, -30.0f, "-30.0" },
-        { "master_stretchRatio", 1.0f, [] (auto& p) { return p.master.stretchRatio.get(); }, 2.0f, "2.00" },
+        { "master_pitchSemi", 0.75f, [] (auto& p) { return p.masterParams().pitchSemi.get(); }, 12.0f, "12.00" },
+        { "master_volumeDb", 0.0f, [] (auto& p) { return p.masterParams().volumeDb.get(); }, -30.0f, "-30.0" },
+        { "master_stretchRatio", 1.0f, [] (auto& p) { return p.masterParams().stretchRatio.get(); }, 2.0f, "2.00" },
         { "layer3_gainDb", 1.0f, [] (auto& p) { return p.layer (3).params.gainDb.get(); }, 10.0f, "10.00" },
         { "layer4_delayMs", 0.5f, [] (auto& p) { return p.layer (4).params.delayMs.get(); }, 100.0f, "100.00" },
         { "layer2_mute", 1.0f, [] (auto& p) { return p.layer (2).params.mute.get() ? 1.0f : 0.0f; }, 1.0f, "On" },
@@ -89,7 +89,7 @@ TEST (HostParameters, TheHostReadsAndWritesTheKicksOwnValues)
     ThudcraftAudioProcessor processor;
     processor.layer (1).params.pan = -0.5f;
     EXPECT_FLOAT_EQ (parameterWithId (processor, "layer1_pan").getValue(), 0.25f);
-    processor.master.pitchSemi = 99.0f; // beyond the range: the host sees its end
+    processor.masterParams().pitchSemi = 99.0f; // beyond the range: the host sees its end
     EXPECT_FLOAT_EQ (parameterWithId (processor, "master_pitchSemi").getValue(), 1.0f);
 }
 

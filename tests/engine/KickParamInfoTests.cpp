@@ -278,7 +278,7 @@ TEST (KickParamInfo, ControllersSweepEachMasterKnobAcrossItsRange)
             rig.processor.processBlock (block, midi);
 
             const auto expected = info.minimum + (info.maximum - info.minimum) * value / 127.0;
-            const auto got = test::masterParamValue (rig.processor.master, id);
+            const auto got = test::masterParamValue (rig.processor.masterParams(), id);
 
             if (value == 0 || value == 127)
                 EXPECT_EQ (got, value == 0 ? info.minimumFloat() : info.maximumFloat()); // exactly the ends

@@ -10,7 +10,7 @@ constexpr double rate = 44100.0;
 /** Frames in a rendered file, or -1 when it cannot be read. */
 juce::int64 framesIn (const juce::File& file, ThudcraftAudioProcessor& processor, int* bits = nullptr, double* fileRate = nullptr)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (processor.formatManager.createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> reader (processor.getFormatManager().createReaderFor (file));
     if (reader == nullptr)
         return -1;
     if (bits != nullptr)
@@ -64,19 +64,19 @@ TEST (KickRenderer, RenderIsTheLiveKickAndLeavesLoopOnHoldAsItWas)
     test::TempFolder folder;
     test::Rig rig (rate, 512);
     rig.load (0, test::sine (120.0, 0.3, rate, 0.5f, 2), rate);
-    rig.processor.loop.loopOnHold = true;
+    rig.processor.loopOnHold().loopOnHold = true;
 
     const auto file = folder.file ("kick.wav");
     ASSERT_TRUE (KickRenderer (rig.processor).renderNoteToFile (file, 60));
-    EXPECT_TRUE (rig.processor.loop.loopOnHold);
-    EXPECT_FALSE (rig.processor.loop.loopRunning);
+    EXPECT_TRUE (rig.processor.loopOnHold().loopOnHold);
+    EXPECT_FALSE (rig.processor.loopOnHold().loopRunning);
 
     // One kick only, as live with loop off: the file matches a live render to 24-bit precision.
-    rig.processor.loop.loopOnHold = false;
+    rig.processor.loopOnHold().loopOnHold = false;
     rig.noteOn (60, 127);
     const auto live = rig.renderSeconds (1.0);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (rig.processor.formatManager.createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> reader (rig.processor.getFormatManager().createReaderFor (file));
     ASSERT_NE (reader, nullptr);
     juce::AudioBuffer<float> rendered (2, (int) rate);
     reader->read (&rendered, 0, (int) rate, 0, true, true);

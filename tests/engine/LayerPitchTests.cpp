@@ -67,7 +67,7 @@ TEST (LayerPitch, MasterPitchBendsEveryShiftedVoiceButNotAPassthroughOne)
     {
         rig->noteOn();
         rig->renderSeconds (0.5);
-        rig->processor.master.pitchSemi = 4.0f;
+        rig->processor.masterParams().pitchSemi = 4.0f;
     }
 
     EXPECT_LT (std::abs (test::cents (steadyFrequency (shifted.renderSeconds (1.0)), 220.0 * std::pow (2.0, 5.0 / 12.0))), 5.0);

@@ -78,7 +78,7 @@ TEST (Layer, ThirdNoteCutsTheFadingKickOffAtOnce)
 TEST (Layer, FadeOfZeroLastsOneSample)
 {
     test::Rig rig;
-    rig.processor.interruptFadeMs = 0.0f;
+    rig.processor.interruptFade() = 0.0f;
     rig.load (0, test::constant (0.5f, 1.0, rate), rate);
     rig.noteOn();
     rig.render (640);
@@ -295,7 +295,7 @@ TEST (Layer, PogoWarpBendsSpeedButKeepsTheRegionLength)
     {
         test::Rig rig;
         rig.load (0, test::sine (200.0, 0.5, rate), rate);
-        rig.processor.master.pogoAmount = pogo;
+        rig.processor.masterParams().pogoAmount = pogo;
         rig.noteOn();
         return rig.renderSeconds (0.7);
     };

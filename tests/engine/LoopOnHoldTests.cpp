@@ -41,8 +41,8 @@ struct LoopRig : test::Rig
 {
     LoopRig() : test::Rig (rate, 512)
     {
-        processor.loop.loopOnHold = true;
-        processor.sidechain.sidechainEnabled = true;
+        processor.loopOnHold().loopOnHold = true;
+        processor.sidechainTrigger().sidechainEnabled = true;
     }
 
     std::vector<int64_t> run (int blocks, juce::MidiBuffer firstBlock, FakePlayHead* playHead = nullptr)
@@ -152,23 +152,23 @@ TEST (LoopOnHold, StopsWhenEveryKeyIsUp)
     oneUp.addEvent (juce::MidiMessage::noteOff (5, 99), 0); // any note-off counts down
     auto starts = rig.run (40, oneUp);
     EXPECT_FALSE (starts.empty());
-    EXPECT_TRUE (rig.processor.loop.loopRunning);
+    EXPECT_TRUE (rig.processor.loopOnHold().loopRunning);
 
     juce::MidiBuffer allUp;
     allUp.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
     starts = rig.run (80, allUp);
     EXPECT_TRUE (starts.empty());
-    EXPECT_FALSE (rig.processor.loop.loopRunning);
+    EXPECT_FALSE (rig.processor.loopOnHold().loopRunning);
 }
 
 TEST (LoopOnHold, SwitchedOffClearsTheHold)
 {
     LoopRig rig;
-    rig.processor.loop.loopOnHold = false;
+    rig.processor.loopOnHold().loopOnHold = false;
     rig.run (1, keyDown());
-    rig.processor.loop.loopOnHold = true;
+    rig.processor.loopOnHold().loopOnHold = true;
     EXPECT_TRUE (rig.run (80, {}).empty()); // the key already down does not start a hold
-    EXPECT_EQ (rig.processor.loop.heldNoteCount, 0);
+    EXPECT_EQ (rig.processor.loopOnHold().heldNoteCount, 0);
 }
 
 TEST (LoopOnHold, RetriggerIsOnChannelOneWithTheHeldVelocity)
@@ -238,9 +238,9 @@ TEST (SidechainTrigger, MarksTheLastNoteOnForOneSample)
 TEST (SidechainTrigger, FollowsTheProcessorsNoteOns)
 {
     test::Rig rig (rate, 512);
-    rig.processor.sidechain.sidechainEnabled = true;
-    rig.processor.sidechain.sidechainChannel = 3;
-    rig.processor.sidechain.sidechainNote = 200; // limited to 127
+    rig.processor.sidechainTrigger().sidechainEnabled = true;
+    rig.processor.sidechainTrigger().sidechainChannel = 3;
+    rig.processor.sidechainTrigger().sidechainNote = 200; // limited to 127
     rig.noteOn (60, 100, 10, 40);
     rig.noteOn (62, 100, 10, 300);
     rig.render (512);

@@ -35,7 +35,7 @@ TEST (MasterSection, ControllersSetTheKnobsOnAnyChannel)
         midi.addEvent (juce::MidiMessage::controllerEvent (11, 1, 99), 18); // not a master knob
         juce::AudioBuffer<float> block (2, 64);
         rig.processor.processBlock (block, midi);
-        EXPECT_NEAR ((rig.processor.master.*c.knob).get(), c.expected, 1.0e-4f);
+        EXPECT_NEAR ((rig.processor.masterParams().*c.knob).get(), c.expected, 1.0e-4f);
     }
 }
 
@@ -61,7 +61,7 @@ TEST (MasterSection, EachNoteOnSetsTheVelocityFromItsOwnSample)
     EXPECT_NEAR (out.getSample (0, 29), 0.5f * 100.0f / 127.0f, 1.0e-6f);
     // The first kick fades out over the interrupt fade; after it only the second sounds.
     EXPECT_NEAR (out.getSample (0, 30 + (int) (0.16 * rate)), 0.5f * 50.0f / 127.0f, 1.0e-6f);
-    EXPECT_FLOAT_EQ (rig.processor.masterSection.velocityGain, 50.0f / 127.0f);
+    EXPECT_FLOAT_EQ (rig.processor.getMasterSection().velocityGain, 50.0f / 127.0f);
 }
 
 TEST (MasterSection, PanAndOutputVolume)
@@ -77,16 +77,16 @@ TEST (MasterSection, PanAndOutputVolume)
         SCOPED_TRACE (::testing::Message() << "pan " << c.pan << ", volume " << c.volumeDb);
         test::Rig rig;
         rig.load (0, test::constant (0.5f, 1.0, rate), rate);
-        rig.processor.master.pan = c.pan;
-        rig.processor.master.volumeDb = c.volumeDb;
+        rig.processor.masterParams().pan = c.pan;
+        rig.processor.masterParams().volumeDb = c.volumeDb;
         rig.noteOn();
         const auto out = rig.renderSeconds (0.1);
         EXPECT_NEAR (out.getSample (0, 3000), c.left, 1.0e-5f);
         EXPECT_NEAR (out.getSample (1, 3000), c.right, 1.0e-5f);
-        const auto lastBlock = rig.processor.masterSection.lastBlockPeaks();
+        const auto lastBlock = rig.processor.getMasterSection().lastBlockPeaks();
         EXPECT_NEAR (lastBlock.left, c.left, 1.0e-5f);
         EXPECT_NEAR (lastBlock.right, c.right, 1.0e-5f);
-        const auto meter = rig.processor.masterSection.takeMeterPeaks();
+        const auto meter = rig.processor.getMasterSection().takeMeterPeaks();
         EXPECT_NEAR (meter.left, c.left, 1.0e-5f);
         EXPECT_NEAR (meter.right, c.right, 1.0e-5f);
     }
@@ -96,7 +96,7 @@ TEST (MasterSection, MonoOutputProcessesAndMetersChannelZero)
 {
     test::Rig rig;
     rig.load (0, test::constant (0.5f, 1.0, rate), rate);
-    rig.processor.master.pan = 0.5f;
+    rig.processor.masterParams().pan = 0.5f;
     juce::AudioBuffer<float> mono (1, 64);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
@@ -108,10 +108,10 @@ TEST (MasterSection, MonoOutputProcessesAndMetersChannelZero)
     }
 
     EXPECT_NEAR (mono.getSample (0, 63), 0.25f, 1.0e-5f);
-    const auto lastBlock = rig.processor.masterSection.lastBlockPeaks();
+    const auto lastBlock = rig.processor.getMasterSection().lastBlockPeaks();
     EXPECT_NEAR (lastBlock.left, 0.25f, 1.0e-5f);
     EXPECT_EQ (lastBlock.right, lastBlock.left);
-    const auto meter = rig.processor.masterSection.takeMeterPeaks();
+    const auto meter = rig.processor.getMasterSection().takeMeterPeaks();
     EXPECT_NEAR (meter.left, 0.25f, 1.0e-5f);
     EXPECT_EQ (meter.right, meter.left);
 }
@@ -148,7 +148,7 @@ TEST (MasterSection, TheMeterTakesTheHighestPeakSinceItsLastTakeAndOthersReadThe
     {
         SCOPED_TRACE (c.what);
         test::Rig rig;
-        auto& master = rig.processor.masterSection;
+        auto& master = rig.processor.getMasterSection();
 
         for (const auto& [left, right] : c.blocks)
         {
@@ -207,12 +207,12 @@ TEST (MasterSection, TheClipSignLightsOnlyOnAnOutputSampleAtOrAbove0Dbfs)
 
         // The processor plays the kick as it is, so the output peak is the kick's own.
         ASSERT_EQ (test::peak (out, 0), test::peak (c.kick, 0));
-        EXPECT_EQ (rig.processor.masterSection.hasClipped(), c.clips);
+        EXPECT_EQ (rig.processor.getMasterSection().hasClipped(), c.clips);
 
         // Clicking the meter clears the sign; only a new clip lights it again.
-        rig.processor.masterSection.clearClip();
+        rig.processor.getMasterSection().clearClip();
         rig.render (256);
-        EXPECT_FALSE (rig.processor.masterSection.hasClipped());
+        EXPECT_FALSE (rig.processor.getMasterSection().hasClipped());
     }
 }
 
@@ -221,7 +221,7 @@ juce::AudioBuffer<float> renderStretched (float ratio)
 {
     test::Rig rig (rate, 256);
     rig.load (0, test::constant (0.5f, 2.0, rate), rate);
-    rig.processor.master.stretchRatio = ratio;
+    rig.processor.masterParams().stretchRatio = ratio;
     rig.noteOn();
     return rig.renderSeconds (0.8);
 }
@@ -255,7 +255,7 @@ TEST (MasterSection, StretchQueueStaysBoundedWithoutNotes)
     // played, so its queue stays within a few of its hops and nothing allocates once warmed up.
     ThudcraftAudioProcessor processor;
     processor.prepareToPlay (rate, 512);
-    processor.master.stretchRatio = 2.0f;
+    processor.masterParams().stretchRatio = 2.0f;
 
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;
@@ -269,7 +269,7 @@ TEST (MasterSection, StretchQueueStaysBoundedWithoutNotes)
         processor.processBlock (block, midi);
         if (b > blocksPerMinute)
             allocations += counter.allocations() + counter.frees();
-        maxQueued = std::max (maxQueued, processor.masterStretch.queuedFrames());
+        maxQueued = std::max (maxQueued, processor.getMasterStretch().queuedFrames());
     }
 
     EXPECT_LE (maxQueued, 4096);
@@ -281,8 +281,8 @@ TEST (MasterSection, StretchedKickIsKeptWhateverItsLength)
     // A long, loud kick stretched to twice its length is queued whole, beyond the silence limit.
     test::Rig rig (rate, 512);
     rig.load (0, test::sine (200.0, 3.0, rate), rate);
-    rig.processor.master.stretchRatio = 2.0f;
-    rig.processor.master.stretchSplitMs = 50.0f;
+    rig.processor.masterParams().stretchRatio = 2.0f;
+    rig.processor.masterParams().stretchSplitMs = 50.0f;
     rig.noteOn();
     const auto out = rig.renderSeconds (5.0);
     EXPECT_GT (test::rms (out, 0, (int) (4.5 * rate), (int) (0.4 * rate)), 0.2f);
@@ -300,7 +300,7 @@ juce::AudioBuffer<float> renderBoom (float ratio, int blockSize)
 
     test::Rig rig (rate, blockSize);
     rig.load (0, boom, rate);
-    rig.processor.master.stretchRatio = ratio;
+    rig.processor.masterParams().stretchRatio = ratio;
     rig.noteOn();
     return rig.renderSeconds (1.2);
 }
@@ -347,16 +347,16 @@ TEST (MasterSection, TheStretchBuildsItsLeadOverTheNoteNotInOneBlock)
             SCOPED_TRACE (::testing::Message() << "ratio " << ratio << ", split " << splitMs << " ms");
             test::Rig rig (rate, 64);
             rig.load (0, test::sine (55.0, 2.0, rate), rate);
-            rig.processor.master.stretchRatio = ratio;
-            rig.processor.master.stretchSplitMs = splitMs;
+            rig.processor.masterParams().stretchRatio = ratio;
+            rig.processor.masterParams().stretchSplitMs = splitMs;
             rig.noteOn();
 
             int64_t mostPerBlock = 0;
             for (int block = 0; block < (int) rate / 64; ++block)
             {
-                const auto before = rig.processor.masterStretch.getSourcePosition();
+                const auto before = rig.processor.getMasterStretch().getSourcePosition();
                 rig.render (64);
-                mostPerBlock = std::max (mostPerBlock, rig.processor.masterStretch.getSourcePosition() - before);
+                mostPerBlock = std::max (mostPerBlock, rig.processor.getMasterStretch().getSourcePosition() - before);
             }
 
             EXPECT_LE (mostPerBlock, 4 * MasterStretch::sourceChunkFrames);

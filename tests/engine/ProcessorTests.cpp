@@ -264,7 +264,7 @@ TEST (Processor, AudioPathNeitherAllocatesNorFrees)
     const auto low = test::writeWav (folder.file ("low.wav"), test::constant (0.25f, 1.0, rate, 2), rate);
     const auto high = test::writeWav (folder.file ("high.wav"), test::sine (80.0, 1.0, rate, 0.5f, 2), rate);
     for (int i = 0; i < Layer::numLayers; ++i)
-        ASSERT_TRUE (processor.layer (i).loadSample (low, processor.formatManager));
+        ASSERT_TRUE (processor.layer (i).loadSample (low, processor.getFormatManager()));
 
     juce::AudioBuffer<float> block (2, 256);
     juce::MidiBuffer noteOn, noteOff, nothing;
@@ -291,7 +291,7 @@ TEST (Processor, AudioPathNeitherAllocatesNorFrees)
     process (noteOn, 1); // interrupts every layer
     process (nothing, 20);
 
-    processor.layer (2).loadSample (high, processor.formatManager);
+    processor.layer (2).loadSample (high, processor.getFormatManager());
     processor.layer (3).clearSample();
     process (nothing, 5); // takes up the new sample and the cleared one
     process (noteOn, 1);
@@ -309,7 +309,7 @@ TEST (Processor, LoadingWhilePlayingHandsOverWholeSamples)
                                  test::writeWav (folder.file ("b.wav"), test::constant (values[1], 5.0, rate), rate) };
 
     test::Rig rig (rate, 128);
-    rig.processor.interruptFadeMs = 0.0f;
+    rig.processor.interruptFade() = 0.0f;
     rig.load (0, test::constant (values[0], 5.0, rate), rate);
 
     std::atomic<int> loads{ 0 };
@@ -319,7 +319,7 @@ TEST (Processor, LoadingWhilePlayingHandsOverWholeSamples)
         {
             for (int i = 0; i < 30; ++i)
             {
-                if (!rig.layer (0).loadSample (files[i % 2], rig.processor.formatManager))
+                if (!rig.layer (0).loadSample (files[i % 2], rig.processor.getFormatManager()))
                     failed = true;
                 ++loads;
             }
@@ -369,10 +369,11 @@ TEST (Processor, AClonePlaysTheKickAsTheOriginalDoesFromRest)
         test::setUpWholeKick (rig);
 
         if (c.filesGone)
-            for (auto& layer : rig.processor.layers)
-                juce::File (layer->getFile()).deleteFile();
+            for (int index = 0; index < Layer::numLayers; ++index)
+                juce::File (rig.processor.layer (index).getFile()).deleteFile();
 
         const auto clone = rig.processor.cloneKick();
+        EXPECT_TRUE (clone->kick() == rig.processor.kick()) << "the same value, its samples shared";
         clone->setPlayConfigDetails (0, 2, rate, KickRenderer::defaultBlockSamples);
         clone->prepareToPlay (rate, KickRenderer::defaultBlockSamples);
 

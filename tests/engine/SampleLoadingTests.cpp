@@ -39,7 +39,7 @@ TEST (SampleLoading, LoadSetsFileRateMarkersRootAndEnvelope)
     layer.params.rootDetected = false;
 
     const auto file = test::writeWav (folder.file ("kick.wav"), test::sine (55.0, 1.0, 48000.0, 0.5f, 2), 48000.0);
-    ASSERT_TRUE (layer.loadSample (file, processor.formatManager));
+    ASSERT_TRUE (layer.loadSample (file, processor.getFormatManager()));
 
     EXPECT_EQ (layer.getFile(), file.getFullPathName());
     EXPECT_EQ (layer.getSample().fileRate, 48000.0);
@@ -62,7 +62,7 @@ TEST (SampleLoading, ShortSampleKeepsThePreviousRoot)
     layer.params.rootNote = 64;
 
     const auto file = test::writeWav (folder.file ("click.wav"), test::sine (55.0, 300.0 / rate, rate), rate);
-    ASSERT_TRUE (layer.loadSample (file, processor.formatManager));
+    ASSERT_TRUE (layer.loadSample (file, processor.getFormatManager()));
     EXPECT_EQ (layer.getSample().length(), 300);
     EXPECT_EQ (layer.params.rootNote, 64);
 }
@@ -73,7 +73,7 @@ TEST (SampleLoading, UnreadableFilesLeaveTheLayerAsItWas)
     ThudcraftAudioProcessor processor;
     auto& layer = processor.layer (2);
     const auto good = test::writeWav (folder.file ("good.wav"), test::sine (110.0, 0.5, rate), rate);
-    ASSERT_TRUE (layer.loadSample (good, processor.formatManager));
+    ASSERT_TRUE (layer.loadSample (good, processor.getFormatManager()));
     layer.params.sampleStartMs = 12.0f;
     layer.params.rootNote = 61;
     const float decayBefore = layer.params.envelope.decayMs;
@@ -115,7 +115,7 @@ TEST (SampleLoading, UnreadableFilesLeaveTheLayerAsItWas)
         const auto file = folder.file (c.name);
         ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
 
-        EXPECT_FALSE (layer.loadSample (file, processor.formatManager));
+        EXPECT_FALSE (layer.loadSample (file, processor.getFormatManager()));
         EXPECT_EQ (layer.getFile(), good.getFullPathName());
         EXPECT_EQ (layer.getSample().length(), 22050);
         EXPECT_EQ (layer.params.sampleStartMs, 12.0f);
@@ -124,7 +124,7 @@ TEST (SampleLoading, UnreadableFilesLeaveTheLayerAsItWas)
         EXPECT_EQ (layer.getSampleVersion(), versionBefore);
     }
 
-    EXPECT_FALSE (layer.loadSample (folder.file ("missing.wav"), processor.formatManager));
+    EXPECT_FALSE (layer.loadSample (folder.file ("missing.wav"), processor.getFormatManager()));
     EXPECT_EQ (layer.getFile(), good.getFullPathName());
 }
 
@@ -136,7 +136,7 @@ TEST (SampleLoading, EveryLoadAndClearGivesTheSampleANewVersion)
     ThudcraftAudioProcessor processor;
     auto& layer = processor.layer (0);
     const auto file = test::writeWav (folder.file ("kick.wav"), test::sine (55.0, 0.1, rate), rate);
-    const auto load = [&] { return layer.loadSample (file, processor.formatManager); };
+    const auto load = [&] { return layer.loadSample (file, processor.getFormatManager()); };
     const auto clear = [&]
     {
         layer.clearSample();

@@ -28,7 +28,7 @@ TEST (ScreenNotes, ReleaseFadesTheKickAndTheSidechainSeesTheNote)
 {
     test::Rig rig;
     rig.load (0, test::sine (100.0, 2.0, rate), rate);
-    rig.processor.sidechain.sidechainEnabled = true;
+    rig.processor.sidechainTrigger().sidechainEnabled = true;
     rig.processor.screenNotes.push (60, 127);
     rig.render (64);
 
@@ -48,8 +48,8 @@ TEST (ScreenNotes, AHeldScreenNoteLoopsOnHold)
 {
     test::Rig rig (rate, 64);
     rig.load (0, test::sine (100.0, 0.05, rate), rate);
-    rig.processor.loop.loopOnHold = true;
-    rig.processor.loop.loopBpm = 150.0f; // a kick every 17640 samples
+    rig.processor.loopOnHold().loopOnHold = true;
+    rig.processor.loopOnHold().loopBpm = 150.0f; // a kick every 17640 samples
     rig.processor.screenNotes.push (60, 127);
     const auto out = rig.render (3 * 17640);
 

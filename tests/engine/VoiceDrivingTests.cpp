@@ -154,8 +154,8 @@ TEST (VoiceDriving, PitchIsRefreshedEveryBlockButTheEngineOnlyAtNoteStart)
     EXPECT_FLOAT_EQ (first->lastPitch, 3.0f);
 
     rig.layer (0).params.fine = 50.0f;
-    rig.processor.master.pitchSemi = -1.0f;
-    rig.processor.master.fineCents = -20.0f;
+    rig.processor.masterParams().pitchSemi = -1.0f;
+    rig.processor.masterParams().fineCents = -20.0f;
     rig.layer (0).params.pitchEngine = soundTouchEngine;
     rig.render (64);
     EXPECT_FLOAT_EQ (first->lastPitch, 3.0f + 0.5f - 1.2f);

@@ -260,7 +260,7 @@ struct SteppingFixture
 
     [[nodiscard]] bool load (const juce::String& name)
     {
-        return processor.layer (layerIndex).loadSample (samples.getChildFile (name), processor.formatManager);
+        return processor.layer (layerIndex).loadSample (samples.getChildFile (name), processor.getFormatManager());
     }
 
     [[nodiscard]] juce::String current()

@@ -48,8 +48,8 @@ struct RandomFixture
     void dirty (int index) const
     {
         auto& l = layer (index);
-        ASSERT_TRUE (
-            l.loadSample (test::writeSample (folder.file ("own" + juce::String (index) + ".wav")), processor->formatManager));
+        ASSERT_TRUE (l.loadSample (test::writeSample (folder.file ("own" + juce::String (index) + ".wav")),
+                                   processor->getFormatManager()));
         l.params.gainDb = -6.0f;
         l.params.pan = 0.5f;
         l.params.pitch = 2.0f;

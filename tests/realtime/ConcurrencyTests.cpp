@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/KickDocuments.h"
+
 #include <atomic>
 #include <thread>
 
@@ -69,8 +71,9 @@ void writeEveryScalar (ThudcraftAudioProcessor& processor, juce::Random& random)
 {
     const auto unit = [&] { return random.nextFloat(); };
 
-    for (auto& layer : processor.layers)
+    for (int index = 0; index < Layer::numLayers; ++index)
     {
+        auto* layer = &processor.layer (index);
         auto& p = layer->params;
         p.mute = random.nextInt (8) == 0;
         p.solo = random.nextInt (8) == 0;
@@ -99,7 +102,7 @@ void writeEveryScalar (ThudcraftAudioProcessor& processor, juce::Random& random)
             *bias = 0.02f + 0.96f * unit();
     }
 
-    auto& m = processor.master;
+    auto& m = processor.masterParams();
     m.volumeDb = -20.0f * unit();
     m.pitchSemi = 4.0f * unit() - 2.0f;
     m.fineCents = 200.0f * unit() - 100.0f;
@@ -107,12 +110,12 @@ void writeEveryScalar (ThudcraftAudioProcessor& processor, juce::Random& random)
     m.pogoAmount = 0.4f * unit() - 0.2f;
     m.stretchRatio = 0.5f + 1.5f * unit();
     m.stretchSplitMs = 50.0f + 750.0f * unit();
-    processor.loop.loopOnHold = random.nextBool();
-    processor.loop.loopBpm = 60.0f + 200.0f * unit();
-    processor.sidechain.sidechainEnabled = random.nextBool();
-    processor.sidechain.sidechainChannel = 1 + random.nextInt (16);
-    processor.sidechain.sidechainNote = random.nextInt (128);
-    processor.interruptFadeMs = 500.0f * unit();
+    processor.loopOnHold().loopOnHold = random.nextBool();
+    processor.loopOnHold().loopBpm = 60.0f + 200.0f * unit();
+    processor.sidechainTrigger().sidechainEnabled = random.nextBool();
+    processor.sidechainTrigger().sidechainChannel = 1 + random.nextInt (16);
+    processor.sidechainTrigger().sidechainNote = random.nextInt (128);
+    processor.interruptFade() = 500.0f * unit();
 }
 
 void editChain (FxChain& chain, juce::Random& random)
@@ -135,13 +138,16 @@ void editChain (FxChain& chain, juce::Random& random)
 void readLikeTheEditor (ThudcraftAudioProcessor& processor)
 {
     // The meter's take races the audio thread's raise; the last block's peaks are read beside it.
-    const auto meter = processor.masterSection.takeMeterPeaks();
-    const auto lastBlock = processor.masterSection.lastBlockPeaks();
+    const auto meter = processor.getMasterSection().takeMeterPeaks();
+    const auto lastBlock = processor.getMasterSection().lastBlockPeaks();
     float sum =
-        meter.left + meter.right + lastBlock.left + lastBlock.right + (processor.masterSection.hasClipped() ? 1.0f : 0.0f);
+        meter.left + meter.right + lastBlock.left + lastBlock.right + (processor.getMasterSection().hasClipped() ? 1.0f : 0.0f);
 
-    for (auto& layer : processor.layers)
-        sum += (float) layer->voiceA.active + (float) layer->voiceB.active + (float) layer->voiceA.position;
+    for (int index = 0; index < Layer::numLayers; ++index)
+    {
+        const auto& layer = processor.layer (index);
+        sum += (float) layer.voiceA.active + (float) layer.voiceB.active + (float) layer.voiceA.position;
+    }
 
     EXPECT_TRUE (std::isfinite (sum));
 }
@@ -159,11 +165,11 @@ TEST (Concurrency, MessageThreadEditsWhileTheAudioThreadRenders)
     processor.setPlayConfigDetails (0, 2, rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
 
-    for (auto& layer : processor.layers)
-        ASSERT_TRUE (layer->loadSample (samples[0], processor.formatManager));
+    for (int index = 0; index < Layer::numLayers; ++index)
+        ASSERT_TRUE (processor.layer (index).loadSample (samples[0], processor.getFormatManager()));
 
     const auto preset = folder.file ("kick.tcpreset");
-    ASSERT_TRUE (StateDocument::writePresetFile (preset, processor.layers, &processor.masterChain, nullptr, {}));
+    ASSERT_TRUE (StateDocument::writePresetFile (preset, processor.kick(), {}, test::withoutKnobs));
 
     juce::Random random (99);
     AudioThread audio (processor);
@@ -174,17 +180,14 @@ TEST (Concurrency, MessageThreadEditsWhileTheAudioThreadRenders)
     // Several seconds and enough edits of every kind, however slow a sanitizer makes each one.
     while ((elapsedMs() < 4000 || operations < minOperations) && elapsedMs() < 300000)
     {
-        auto& layer = *processor.layers[(size_t) random.nextInt (Layer::numLayers)];
+        auto& layer = processor.layer (random.nextInt (Layer::numLayers));
 
         switch (random.nextInt (8))
         {
-            case 0: layer.loadSample (samples[random.nextInt (samples.size())], processor.formatManager); break;
+            case 0: layer.loadSample (samples[random.nextInt (samples.size())], processor.getFormatManager()); break;
             case 1: layer.clearSample(); break;
-            case 2:
-                StateDocument::readPresetFile (preset, processor.layers, processor.formatManager, &processor.masterChain, {})
-                    .applyTo (processor.master);
-                break;
-            case 3: editChain (random.nextBool() ? layer.chain : processor.masterChain, random); break;
+            case 2: test::readPresetFile (processor, preset).applyTo (processor.masterParams()); break;
+            case 3: editChain (random.nextBool() ? layer.chain : processor.masterFxChain(), random); break;
             case 4:
                 if (random.nextInt (10) == 0)
                     random.nextBool() ? processor.startPreview (samples[1]) : processor.stopPreview();

@@ -86,11 +86,11 @@ TEST_P (HostStress, RandomBlocksRatesChannelsAndMidiStormsKeepTheOutputSane)
         rig.layer (i).chain.setSlotType (1, delayEffect);
     }
 
-    processor.masterChain.setSlotType (0, reverbEffect);
-    processor.masterChain.setSlotType (1, limiterEffect);
-    processor.master.stretchRatio = 1.3f;
-    processor.loop.loopOnHold = true;
-    processor.sidechain.sidechainEnabled = true;
+    processor.masterFxChain().setSlotType (0, reverbEffect);
+    processor.masterFxChain().setSlotType (1, limiterEffect);
+    processor.masterParams().stretchRatio = 1.3f;
+    processor.loopOnHold().loopOnHold = true;
+    processor.sidechainTrigger().sidechainEnabled = true;
 
     OutputCheck output;
     const double rates[] = { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
@@ -122,8 +122,8 @@ TEST_P (HostStress, RandomBlocksRatesChannelsAndMidiStormsKeepTheOutputSane)
 
     EXPECT_EQ (output.badSamples, 0) << "of " << output.samples;
     EXPECT_GT (output.loudest, 0.05f) << "the storms must have played the kick";
-    EXPECT_TRUE (std::isfinite (processor.masterSection.lastBlockPeaks().left));
-    EXPECT_TRUE (std::isfinite (processor.masterSection.takeMeterPeaks().left));
+    EXPECT_TRUE (std::isfinite (processor.getMasterSection().lastBlockPeaks().left));
+    EXPECT_TRUE (std::isfinite (processor.getMasterSection().takeMeterPeaks().left));
 }
 
 INSTANTIATE_TEST_SUITE_P (FiveSeeds, HostStress, ::testing::Range (0, 5));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/KickDocuments.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -37,7 +39,7 @@ juce::File writePreset (const test::TempFolder& folder)
         const auto file =
             test::writeWav (folder.file ("layer" + juce::String (index) + ".wav"), kickSample (50.0 + 40.0 * index), rate);
         auto& layer = author.layer (index);
-        EXPECT_TRUE (layer.loadSample (file, author.formatManager));
+        EXPECT_TRUE (layer.loadSample (file, author.getFormatManager()));
         layer.params.pitchEngine = engines[index];
         layer.params.pitch = (float) index - 2.0f;
         layer.params.gainDb = -8.0f;
@@ -46,12 +48,12 @@ juce::File writePreset (const test::TempFolder& folder)
     author.layer (1).chain.setSlotType (0, distortionEffect);
     author.layer (2).chain.setSlotType (0, reverbEffect);
     author.layer (3).chain.setSlotType (0, delayEffect);
-    author.masterChain.setSlotType (0, compressorEffect);
-    author.master.stretchRatio = 1.2f;
+    author.masterFxChain().setSlotType (0, compressorEffect);
+    author.masterParams().stretchRatio = 1.2f;
 
     const auto preset = folder.file ("Kick.tcpreset");
-    const auto knobs = MasterKnobs::from (author.master);
-    EXPECT_TRUE (StateDocument::writePresetFile (preset, author.layers, &author.masterChain, &knobs, {}));
+    const auto knobs = MasterKnobs::from (author.masterParams());
+    EXPECT_TRUE (StateDocument::writePresetFile (preset, test::kickWithKnobs (author, knobs), {}));
     return preset;
 }
 
@@ -165,7 +167,7 @@ TEST (PresetLoad, TheFirstKickAfterALoadWhileTheHostPlaysEqualsTheOfflineRender)
           [&] (auto& p)
           {
               PresetFiles (p).loadPreset (preset);
-              EXPECT_TRUE (p.layer (2).loadSample (otherSample, p.formatManager));
+              EXPECT_TRUE (p.layer (2).loadSample (otherSample, p.getFormatManager()));
           } },
     };
 

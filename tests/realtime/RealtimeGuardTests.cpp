@@ -64,11 +64,11 @@ protected:
             rig.layer (i).params.pitch = 1.0f + (float) i;
         }
 
-        processor().master.stretchRatio = 1.4f;
-        processor().master.pogoAmount = 0.1f;
-        processor().loop.loopOnHold = true;
-        processor().loop.loopBpm = 400.0f;
-        processor().sidechain.sidechainEnabled = true;
+        processor().masterParams().stretchRatio = 1.4f;
+        processor().masterParams().pogoAmount = 0.1f;
+        processor().loopOnHold().loopOnHold = true;
+        processor().loopOnHold().loopBpm = 400.0f;
+        processor().sidechainTrigger().sidechainEnabled = true;
 
         // A host reuses its MIDI buffer: room for the loop's notes and the sidechain's output.
         midi.ensureSize (4096);
@@ -76,7 +76,7 @@ protected:
 
     ThudcraftAudioProcessor& processor() { return rig.processor; }
 
-    FxChain& chain (int index) { return index < Layer::numLayers ? rig.layer (index).chain : processor().masterChain; }
+    FxChain& chain (int index) { return index < Layer::numLayers ? rig.layer (index).chain : processor().masterFxChain(); }
 
     static juce::AudioBuffer<float> kickSample (int layerIndex)
     {
@@ -121,8 +121,8 @@ protected:
         layer.params.pitch = random.nextFloat() * 24.0f - 12.0f;
         layer.params.fine = random.nextFloat() * 200.0f - 100.0f;
         layer.params.envelope.decayMs = 50.0f + random.nextFloat() * 300.0f;
-        processor().master.pitchSemi = random.nextFloat() * 4.0f - 2.0f;
-        processor().master.stretchRatio = 0.7f + random.nextFloat();
+        processor().masterParams().pitchSemi = random.nextFloat() * 4.0f - 2.0f;
+        processor().masterParams().stretchRatio = 0.7f + random.nextFloat();
 
         if (blockIndex % 3 == 0)
         {
@@ -149,7 +149,7 @@ protected:
             midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, random.nextInt (128)), random.nextInt (preparedBlock));
 
         // Loop on Hold retriggers the held note inside blocks for half of every round.
-        processor().loop.loopOnHold = blockIndex % 100 < 50;
+        processor().loopOnHold().loopOnHold = blockIndex % 100 < 50;
     }
 
     void run (int numBlocks, AudioThreadAudit& audit)
@@ -225,8 +225,8 @@ TEST_F (RealtimeGuard, NotesFromMemoryHandOversAndTheStretchThreadNeitherAllocat
     }
 
     processor().setRenderingAhead (true); // the master stretch on its thread too
-    processor().master.stretchRatio = 1.3f;
-    processor().master.stretchSplitMs = 50.0f;
+    processor().masterParams().stretchRatio = 1.3f;
+    processor().masterParams().stretchSplitMs = 50.0f;
     juce::AudioBuffer<float> block (2, preparedBlock);
 
     for (int type = 0; type < numPitchEngineTypes; ++type)
@@ -237,7 +237,7 @@ TEST_F (RealtimeGuard, NotesFromMemoryHandOversAndTheStretchThreadNeitherAllocat
         for (int i = 0; i < Layer::numLayers; ++i)
             rig.layer (i).params.pitch = 1.0f + (float) i;
 
-        processor().master.pitchSemi = 0.0f;
+        processor().masterParams().pitchSemi = 0.0f;
         ASSERT_TRUE (processor().waitUntilRenderedAhead (120000));
 
         AudioThreadAudit audit;
@@ -250,7 +250,7 @@ TEST_F (RealtimeGuard, NotesFromMemoryHandOversAndTheStretchThreadNeitherAllocat
         for (int b = 0; b < 60; ++b)
         {
             if (b == 30)
-                processor().master.pitchSemi = 0.5f;
+                processor().masterParams().pitchSemi = 0.5f;
 
             block.setSize (2, b % 5 == 0 ? preparedBlock : 64 + b, false, false, true);
             audit.process (processor(), block, midi);

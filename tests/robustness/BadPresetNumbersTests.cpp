@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/KickDocuments.h"
+
 #include <functional>
 #include <map>
 
@@ -112,16 +114,16 @@ public:
 
         rig.layer (0).chain.load (FuzzSeeds::effectChain (distortionEffect));
         rig.layer (1).chain.load (FuzzSeeds::effectChain (delayEffect));
-        rig.processor.masterChain.load (FuzzSeeds::effectChain (distortionEffect));
-        MasterKnobs{ 0.5f, 10.0f, 0.1f, 0.05f, 1.1f, 200.0f }.applyTo (rig.processor.master);
+        rig.processor.masterFxChain().load (FuzzSeeds::effectChain (distortionEffect));
+        MasterKnobs{ 0.5f, 10.0f, 0.1f, 0.05f, 1.1f, 200.0f }.applyTo (rig.processor.masterParams());
     }
 
     /** The preset document of the kick as it is now, without its "file" attributes: reading it
         leaves the loaded samples alone and sets every other value. */
     std::unique_ptr<juce::XmlElement> document()
     {
-        const auto knobs = MasterKnobs::from (rig.processor.master);
-        auto root = StateDocument::createDocument (rig.processor.layers, &rig.processor.masterChain, &knobs, {});
+        const auto knobs = MasterKnobs::from (rig.processor.masterParams());
+        auto root = StateDocument::createDocument (test::kickWithKnobs (rig.processor, knobs), {});
 
         for (auto* layer : root->getChildWithTagNameIterator ("Layer"))
             layer->removeAttribute ("file");
@@ -132,8 +134,7 @@ public:
     /** Applies a document as the reader does once it has parsed the file. */
     void apply (const juce::XmlElement& root)
     {
-        StateDocument::applyDocument (root, rig.processor.layers, rig.processor.formatManager, &rig.processor.masterChain, {})
-            .applyTo (rig.processor.master);
+        test::applyDocument (rig.processor, root).applyTo (rig.processor.masterParams());
     }
 
     /** Loads a document through a preset file, as the preset browser does. */
@@ -219,7 +220,7 @@ TEST (BadPresetNumbers, GainsPansAndMixesBeyondAnyControlReadAsAbsent)
     const auto gain = [] (ThudcraftAudioProcessor& p) { return p.layer (2).params.gainDb.get(); };
     const auto pan = [] (ThudcraftAudioProcessor& p) { return p.layer (2).params.pan.get(); };
     const auto mix = [] (ThudcraftAudioProcessor& p) { return p.layer (2).chain.getStaging().mix[1]; };
-    const auto masterPan = [] (ThudcraftAudioProcessor& p) { return p.master.pan.get(); };
+    const auto masterPan = [] (ThudcraftAudioProcessor& p) { return p.masterParams().pan.get(); };
 
     const Case cases[] = {
         { "<Layer index=\"2\" gainDb=\"800\"/>", gain, 0.0f },
@@ -241,8 +242,7 @@ TEST (BadPresetNumbers, GainsPansAndMixesBeyondAnyControlReadAsAbsent)
         ThudcraftAudioProcessor processor;
         const auto root = juce::XmlDocument::parse (juce::String ("<ThudcraftPreset>") + c.element + "</ThudcraftPreset>");
         ASSERT_NE (root, nullptr);
-        StateDocument::applyDocument (*root, processor.layers, processor.formatManager, &processor.masterChain, {})
-            .applyTo (processor.master);
+        test::applyDocument (processor, *root).applyTo (processor.masterParams());
         EXPECT_EQ (c.field (processor), c.expected);
     }
 }

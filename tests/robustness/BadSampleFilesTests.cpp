@@ -154,7 +154,7 @@ public:
     {
         if (layer().getFile() != kickFile)
         {
-            EXPECT_TRUE (layer().loadSample (juce::File (kickFile), rig.processor.formatManager));
+            EXPECT_TRUE (layer().loadSample (juce::File (kickFile), rig.processor.getFormatManager()));
         }
     }
 
@@ -163,7 +163,7 @@ public:
         const auto file = folder.file (name);
         EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()) || bytes.isEmpty());
         EXPECT_TRUE (file.existsAsFile() || file.create().wasOk());
-        return layer().loadSample (file, rig.processor.formatManager);
+        return layer().loadSample (file, rig.processor.getFormatManager());
     }
 
     test::Rig rig;

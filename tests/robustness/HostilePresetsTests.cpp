@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/KickDocuments.h"
+
 #include <functional>
 
 #include "cli/RenderCommand.h"
@@ -142,7 +144,7 @@ TEST (HostilePresets, ARealKickIsWellInsideTheParsersLimits)
         for (int slot = 0; slot < FxChain::numSlots; ++slot)
             processor.layer (i).chain.setSlotType (slot, distortionEffect);
 
-    const auto text = StateDocument::createDocument (processor.layers, &processor.masterChain, nullptr, {})->toString();
+    const auto text = StateDocument::createDocument (processor.kick(), {}, test::withoutKnobs)->toString();
     const auto root = GuardedXmlParser::parse (text);
     ASSERT_NE (root, nullptr);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/KickDocuments.h"
+
 #include <csignal>
 #include <thread>
 
@@ -35,9 +37,9 @@ std::map<juce::String, juce::MemoryBlock> visibleFiles (const juce::File& folder
 juce::File writePreset (const juce::File& file, const juce::File& sample, float gainDb)
 {
     ThudcraftAudioProcessor processor;
-    EXPECT_TRUE (processor.layer (4).loadSample (sample, processor.formatManager));
+    EXPECT_TRUE (processor.layer (4).loadSample (sample, processor.getFormatManager()));
     processor.layer (4).params.gainDb = gainDb;
-    EXPECT_TRUE (StateDocument::writePresetFile (file, processor.layers, &processor.masterChain, nullptr, {}));
+    EXPECT_TRUE (StateDocument::writePresetFile (file, processor.kick(), {}, test::withoutKnobs));
     return file;
 }
 
@@ -106,10 +108,10 @@ TEST (KilledWrites, APresetSaveKilledAtAnyMomentLeavesOneVersionWhole)
     const auto preset = folder.file ("Kick.tcpreset");
     ThudcraftAudioProcessor processor;
     processor.layer (2).params.gainDb = -3.0f;
-    ASSERT_TRUE (StateDocument::writePresetFile (preset, processor.layers, &processor.masterChain, nullptr, {}));
+    ASSERT_TRUE (StateDocument::writePresetFile (preset, processor.kick(), {}, test::withoutKnobs));
     const auto first = bytesOf (preset);
     processor.layer (2).params.gainDb = -9.0f;
-    processor.masterChain.setSlotType (0, distortionEffect);
+    processor.masterFxChain().setSlotType (0, distortionEffect);
 
     for (const auto killAfterUs : { 200, 1000, 3000, 7000, 15000, 40000 })
     {
@@ -119,8 +121,8 @@ TEST (KilledWrites, APresetSaveKilledAtAnyMomentLeavesOneVersionWhole)
         if (child == 0)
         {
             for (int round = 0;; ++round)
-                StateDocument::writePresetFile (preset, processor.layers, round % 2 == 0 ? &processor.masterChain : nullptr,
-                                                nullptr, {});
+                StateDocument::writePresetFile (preset, processor.kick(), {},
+                                                round % 2 == 0 ? test::withoutKnobs : test::layersOnly);
         }
 
         std::this_thread::sleep_for (std::chrono::microseconds (killAfterUs));
@@ -128,8 +130,8 @@ TEST (KilledWrites, APresetSaveKilledAtAnyMomentLeavesOneVersionWhole)
         ::waitpid (child, nullptr, 0);
 
         const auto text = preset.loadFileAsString();
-        const auto withChain = StateDocument::createDocument (processor.layers, &processor.masterChain, nullptr, {})->toString();
-        const auto withoutChain = StateDocument::createDocument (processor.layers, nullptr, nullptr, {})->toString();
+        const auto withChain = StateDocument::createDocument (processor.kick(), {}, test::withoutKnobs)->toString();
+        const auto withoutChain = StateDocument::createDocument (processor.kick(), {}, test::layersOnly)->toString();
         EXPECT_TRUE (bytesOf (preset) == first || text == withChain || text == withoutChain);
         EXPECT_EQ (visibleFiles (folder.file ({})).size(), 1u);
     }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "support/KickDocuments.h"
+
 #include "StateTestSupport.h"
 #include "engine/KickRenderer.h"
 #include "state/KickHistory.h"
 #include "state/PresetFiles.h"
 #include "state/ProcessorState.h"
 #include "state/StateDocument.h"
+#include "support/KickValues.h"
 #include "support/TestAudio.h"
 
 /** Undo and redo of the whole kick: steps recorded after edits, changes from outside taken in
@@ -59,9 +62,9 @@ TEST (KickHistory, UndoAndRedoStepThroughEveryKindOfEdit)
         [&] { p.layer (0).params.gainDb = -4.0f; },
         [&] { p.layer (0).params.envelope.decayMs = 80.0f; },
         [&] { p.layer (0).params.sustainMarkerMs = 120.0f; },
-        [&] { ASSERT_TRUE (p.layer (4).loadSample (tone, p.formatManager)); },
+        [&] { ASSERT_TRUE (p.layer (4).loadSample (tone, p.getFormatManager())); },
         [&] { p.layer (4).chain.setSlotType (0, distortionEffect); },
-        [&] { p.master.pitchSemi = 3.0f; },
+        [&] { p.masterParams().pitchSemi = 3.0f; },
     };
 
     std::vector<juce::String> states{ ProcessorState::createState (p)->toString() };
@@ -94,21 +97,21 @@ TEST (KickHistory, UndoAfterAPresetLoadBringsBackTheExactKickBefore)
 {
     HistoryRig rig;
     auto& p = rig.processor;
-    ASSERT_TRUE (p.layer (1).loadSample (writeTone (rig.library.getChildFile ("Punch/a.wav"), 90.0), p.formatManager));
+    ASSERT_TRUE (p.layer (1).loadSample (writeTone (rig.library.getChildFile ("Punch/a.wav"), 90.0), p.getFormatManager()));
     p.layer (1).params.pitch = 2.5f;
     p.layer (1).chain.setSlotType (0, distortionEffect);
     p.layer (1).chain.setSlotEnabled (0, true);
-    p.master.pogoAmount = 0.05f;
+    p.masterParams().pogoAmount = 0.05f;
 
     // Another kick, saved as a preset.
     const auto preset = rig.library.getChildFile ("Presets/Other.tcpreset");
     {
         ThudcraftAudioProcessor other;
-        ASSERT_TRUE (
-            other.layer (3).loadSample (writeTone (rig.library.getChildFile ("CrunchBass/b.wav"), 70.0), other.formatManager));
+        ASSERT_TRUE (other.layer (3).loadSample (writeTone (rig.library.getChildFile ("CrunchBass/b.wav"), 70.0),
+                                                 other.getFormatManager()));
         other.layer (3).params.gainDb = 4.0f;
         statetest::makeParent (preset);
-        ASSERT_TRUE (StateDocument::writePresetFile (preset, other.layers, &other.masterChain, nullptr, rig.library));
+        ASSERT_TRUE (StateDocument::writePresetFile (preset, other.kick(), rig.library, test::withoutKnobs));
     }
 
     KickHistory history (p);
@@ -174,5 +177,61 @@ TEST (KickHistory, ANewStepForgetsTheRedoneAndTheOldestStepsGoFirst)
     // those of the first 49 delays), so the oldest kick left holds the 50th delay.
     EXPECT_EQ (p.layer (0).params.delayMs.get(), 25.0f);
     EXPECT_EQ (p.layer (0).params.fine.get(), 20.0f);
+}
+TEST (KickHistory, UndoAndRedoHandBackTheExactValuesWithoutReadingASample)
+{
+    HistoryRig rig;
+    auto& p = rig.processor;
+    const auto tone = writeTone (rig.library.getChildFile ("Sub/tone.wav"), 55.0);
+    ASSERT_TRUE (p.layer (4).loadSample (tone, p.getFormatManager()));
+    KickHistory history (p);
+    const auto before = p.kick();
+
+    auto edited = before;
+    test::changeEveryStoredSetting (edited);
+    edited.layers[1].sample = before.layers[4].sample; // a sample shared by two layers
+    p.setKick (edited);
+    ASSERT_TRUE (history.record());
+    EXPECT_FALSE (history.record()) << "nothing changed since the step";
+    p.setKick (p.kick());
+    EXPECT_FALSE (history.record()) << "the same kick handed over again is no change";
+
+    // Undo and redo bring back the values themselves: the sample stays in memory, its file gone.
+    ASSERT_TRUE (tone.deleteFile());
+    ASSERT_TRUE (history.undo());
+    EXPECT_TRUE (p.kick() == before);
+    EXPECT_EQ (p.layer (4).getFile(), tone.getFullPathName());
+    EXPECT_FALSE (history.record()) << "an undo is no edit";
+
+    ASSERT_TRUE (history.redo());
+    EXPECT_TRUE (p.kick() == edited);
+    EXPECT_EQ (p.layer (1).sharedSample(), p.layer (4).sharedSample());
+    EXPECT_FALSE (history.canRedo());
+    EXPECT_EQ (history.undoSteps(), 1);
+}
+
+TEST (KickHistory, ASampleKeptByManyStepsCountsOnceTowardsTheBound)
+{
+    HistoryRig rig;
+    auto& p = rig.processor;
+    ASSERT_TRUE (p.layer (0).loadSample (writeTone (rig.library.getChildFile ("Sub/long.wav"), 60.0), p.getFormatManager()));
+    auto kick = p.kick();
+    for (auto& layer : kick.layers)
+        layer.sample = kick.layers[0].sample;
+    p.setKick (kick);
+
+    KickHistory history (p);
+    constexpr int steps = 20;
+    for (int edit = 1; edit <= steps; ++edit)
+    {
+        p.layer (2).params.gainDb = -0.5f * (float) edit;
+        ASSERT_TRUE (history.record());
+    }
+
+    const auto& sample = *kick.layers[0].sample;
+    const auto sampleBytes = (size_t) sample.audio.getNumChannels() * (size_t) sample.length() * sizeof (float);
+    EXPECT_GE (history.bytesHeld(), sampleBytes);
+    EXPECT_LT (history.bytesHeld(), sampleBytes + (size_t) steps * 2 * sizeof (Kick))
+        << "the steps hold one sample, not one per layer and step";
 }
 } // namespace

@@ -13,8 +13,10 @@ LayerParams readSingleAttribute (const char* name, double value)
     element.setAttribute ("index", 2);
     element.setAttribute (name, value);
 
+    KickLayerSettings settings;
+    LayerStateXml::readParams (element, settings);
     LayerParams params;
-    LayerStateXml::readParams (element, params);
+    settings.applyTo (params);
     return params;
 }
 
@@ -70,10 +72,12 @@ TEST (LayerStateXml, KnobValuesBeyondTheKnobRangesAreKeptAsWritten)
 TEST (LayerStateXml, AnEmptyElementReadsTheDefaultsExceptTheDocumentsOwn)
 {
     const juce::XmlElement element ("Layer");
+    KickLayerSettings settings;
+    settings.envelope.attackMs = 40.0f;
+    settings.envelope.releaseLevel = 0.7f;
+    LayerStateXml::readParams (element, settings);
     LayerParams params;
-    params.envelope.attackMs = 40.0f;
-    params.envelope.releaseLevel = 0.7f;
-    LayerStateXml::readParams (element, params);
+    settings.applyTo (params);
 
     const LayerParamId stored[] = { LayerParamId::gainDb,       LayerParamId::pan,          LayerParamId::pitch,
                                     LayerParamId::fine,         LayerParamId::delayMs,      LayerParamId::pitchEngine,

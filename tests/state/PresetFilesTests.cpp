@@ -51,9 +51,9 @@ TEST (PresetFiles, SaveWritesThePresetAndThenItsPreview)
     PresetRig rig;
     const auto sample = test::writeWav (statetest::makeParent (rig.library.getChildFile ("Punch/k.wav")),
                                         test::sine (80.0, 0.2, 44100.0), 44100.0);
-    ASSERT_TRUE (rig.processor.layer (1).loadSample (sample, rig.processor.formatManager));
-    rig.processor.master.pitchSemi = 3.0f;
-    rig.processor.master.volumeDb = -6.0f;
+    ASSERT_TRUE (rig.processor.layer (1).loadSample (sample, rig.processor.getFormatManager()));
+    rig.processor.masterParams().pitchSemi = 3.0f;
+    rig.processor.masterParams().volumeDb = -6.0f;
     int listChanges = 0;
     rig.presets->onPresetsChanged = [&] { ++listChanges; };
 
@@ -92,8 +92,8 @@ TEST (PresetFiles, ALoadedPresetSoundsLikeItsPreviewWhateverWasLoadedBefore)
         const auto file = rig.library.getChildFile ("Samples/" + juce::String (layer) + "_" + juce::String (frequency) + ".wav");
         return test::writeWav (statetest::makeParent (file), test::sine (frequency, 0.3, 44100.0, 0.4f), 44100.0);
     };
-    ASSERT_TRUE (rig.processor.layer (1).loadSample (sampleFor (1, 90.0), rig.processor.formatManager));
-    ASSERT_TRUE (rig.processor.layer (4).loadSample (sampleFor (4, 50.0), rig.processor.formatManager));
+    ASSERT_TRUE (rig.processor.layer (1).loadSample (sampleFor (1, 90.0), rig.processor.getFormatManager()));
+    ASSERT_TRUE (rig.processor.layer (4).loadSample (sampleFor (4, 50.0), rig.processor.getFormatManager()));
     ASSERT_TRUE (rig.presetsFolder().createDirectory().wasOk());
     ASSERT_TRUE (rig.presets->savePresetAs (rig.presetsFolder().getChildFile ("Two")));
     rig.runPosted();
@@ -102,7 +102,7 @@ TEST (PresetFiles, ALoadedPresetSoundsLikeItsPreviewWhateverWasLoadedBefore)
 
     // Another kick fills every layer, muted and soloed here and there, before the preset loads.
     for (int i = 0; i < Layer::numLayers; ++i)
-        ASSERT_TRUE (rig.processor.layer (i).loadSample (sampleFor (i, 200.0 + 30.0 * i), rig.processor.formatManager));
+        ASSERT_TRUE (rig.processor.layer (i).loadSample (sampleFor (i, 200.0 + 30.0 * i), rig.processor.getFormatManager()));
     rig.processor.layer (1).params.mute = true;
     rig.processor.layer (2).params.solo = true;
 
@@ -184,7 +184,7 @@ TEST (PresetFiles, LoadAppliesTheKickAndBecomesCurrent)
     PresetRig rig;
     int loads = 0;
     rig.presets->onPresetLoaded = [&] { ++loads; };
-    rig.processor.master.volumeDb = -7.0f;
+    rig.processor.masterParams().volumeDb = -7.0f;
 
     const auto preset = statetest::writeText (rig.presetsFolder().getChildFile ("Big.tcpreset"),
                                               "<ThudcraftPreset><Layer index=\"2\" gainDb=\"-3\"/>"
@@ -197,13 +197,13 @@ TEST (PresetFiles, LoadAppliesTheKickAndBecomesCurrent)
     EXPECT_EQ (rig.presets->getCurrentPresetName(), "Big");
     EXPECT_FLOAT_EQ (rig.processor.layer (2).params.gainDb, -3.0f);
     EXPECT_TRUE (
-        (MasterKnobs::from (rig.processor.master) == MasterKnobs{ -30.0f, 5.0f, 0.25f, 0.5f, 1.5f, 99.0f })); // unchecked
-    EXPECT_FLOAT_EQ (rig.processor.master.volumeDb, -7.0f); // not part of a preset
+        (MasterKnobs::from (rig.processor.masterParams()) == MasterKnobs{ -30.0f, 5.0f, 0.25f, 0.5f, 1.5f, 99.0f })); // unchecked
+    EXPECT_FLOAT_EQ (rig.processor.masterParams().volumeDb, -7.0f); // not part of a preset
 
     // Not a document: the knobs go to their defaults and the file is still the current preset.
     const auto junk = statetest::writeText (rig.presetsFolder().getChildFile ("Junk.tcpreset"), "junk");
     ASSERT_TRUE (rig.presets->loadPreset (junk));
-    EXPECT_TRUE (MasterKnobs::from (rig.processor.master) == MasterKnobs{});
+    EXPECT_TRUE (MasterKnobs::from (rig.processor.masterParams()) == MasterKnobs{});
     EXPECT_FLOAT_EQ (rig.processor.layer (2).params.gainDb, -3.0f);
     EXPECT_EQ (rig.presets->getCurrentPresetName(), "Junk");
 
@@ -272,7 +272,7 @@ TEST (PresetFiles, StepsInNaturalOrderAndWraps)
     EXPECT_EQ (rig.presets->getCurrentPresetPath(), secondInCategory.getFullPathName());
     ASSERT_TRUE (rig.presets->stepPreset (+1));
     EXPECT_EQ (rig.presets->getCurrentPresetPath(), inCategory.getFullPathName());
-    EXPECT_FLOAT_EQ (rig.processor.master.pitchSemi, 50.0f);
+    EXPECT_FLOAT_EQ (rig.processor.masterParams().pitchSemi, 50.0f);
 
     // The current preset was deleted: stepping starts again from L/Presets.
     ASSERT_TRUE (rig.presets->loadPreset (kick2));

@@ -7,6 +7,7 @@
 #include "engine/KickRenderer.h"
 #include "state/ProcessorState.h"
 #include "state/StateDocument.h"
+#include "support/KickValues.h"
 #include "support/ParameterEvents.h"
 #include "support/TestAudio.h"
 
@@ -37,7 +38,7 @@ struct StatefulProcessor
 
     void load (int layer, const juce::File& file)
     {
-        ASSERT_TRUE (processor.layer (layer).loadSample (file, processor.formatManager));
+        ASSERT_TRUE (processor.layer (layer).loadSample (file, processor.getFormatManager()));
     }
 
     ThudcraftAudioProcessor processor{ {}, ProcessorState::codec() };
@@ -97,18 +98,18 @@ void designKick (StatefulProcessor& kick, const juce::File& library)
     p.layer (3).params.rootNote = 41;
     p.layer (3).params.rootDetected = false;
     p.layer (0).chain.setSlotType (1, distortionEffect);
-    p.masterChain.setSlotType (0, filterEffect);
-    p.master.pitchSemi = -2.0f;
-    p.master.pogoAmount = 0.05f;
-    p.master.volumeDb = -4.5f;
+    p.masterFxChain().setSlotType (0, filterEffect);
+    p.masterParams().pitchSemi = -2.0f;
+    p.masterParams().pogoAmount = 0.05f;
+    p.masterParams().volumeDb = -4.5f;
     p.presetPath = library.getChildFile ("Presets/Deep.tcpreset").getFullPathName();
     p.lockedLayers = { true, false, true, false, false };
-    p.loop.loopOnHold = true;
-    p.loop.loopBpm = 128.0f;
-    p.interruptFadeMs = 80.0f;
-    p.sidechain.sidechainEnabled = true;
-    p.sidechain.sidechainChannel = 5;
-    p.sidechain.sidechainNote = 36;
+    p.loopOnHold().loopOnHold = true;
+    p.loopOnHold().loopBpm = 128.0f;
+    p.interruptFade() = 80.0f;
+    p.sidechainTrigger().sidechainEnabled = true;
+    p.sidechainTrigger().sidechainChannel = 5;
+    p.sidechainTrigger().sidechainNote = 36;
 }
 
 TEST (ProcessorState, AProjectBringsBackTheWholeKickWhateverTheProcessorHeldBefore)
@@ -143,6 +144,40 @@ TEST (ProcessorState, AProjectBringsBackTheWholeKickWhateverTheProcessorHeldBefo
     const auto b = renderNote (reopened.processor, library.folder.file ("reopened.wav"));
     EXPECT_GT (statetest::peakOf (a), 0.01f);
     EXPECT_EQ (statetest::compareWavFiles (a, b), juce::String());
+}
+
+TEST (ProcessorState, EveryStoredSettingOfAKickComesBackAsTheSameValue)
+{
+    // Samples inside the library, outside it and missing, and every stored setting off its
+    // default: the kick read back equals the one written once its samples (read again from
+    // their files) are the ones it had.
+    Library library;
+    StatefulProcessor original (library.root());
+    original.load (0, writeLayerSample (library.root(), 0));
+    original.load (2, writeLayerSample (library.root(), 2));
+    original.load (3, test::writeWav (library.folder.file ("outside.wav"), test::sine (70.0, 0.3, rate, 0.5f, 2), rate));
+    auto kick = original.processor.kick();
+    test::changeEveryStoredSetting (kick);
+    kick.layers[4].missingSample = "%LibraryPath%\\Sub\\gone.wav";
+    original.processor.setKick (kick);
+    ASSERT_TRUE (original.processor.kick() == kick);
+
+    StatefulProcessor reopened (library.root());
+    reopened.restore (original.state());
+    auto restored = reopened.processor.kick();
+
+    for (int i = 0; i < Kick::numLayers; ++i)
+    {
+        SCOPED_TRACE (i);
+        auto& layer = restored.layers[(size_t) i];
+        EXPECT_EQ (layer.file(), kick.layers[(size_t) i].file());
+        EXPECT_NE (layer.sample, kick.layers[(size_t) i].sample) << "read again from its file";
+        layer.sample = kick.layers[(size_t) i].sample;
+    }
+
+    EXPECT_TRUE (restored == kick);
+    EXPECT_TRUE (restored.play == kick.play);
+    EXPECT_TRUE (restored.master == kick.master);
 }
 
 TEST (ProcessorState, BlocksItDidNotWriteLeaveTheKickAsItIs)
@@ -180,7 +215,7 @@ TEST (ProcessorState, BlocksItDidNotWriteLeaveTheKickAsItIs)
         SCOPED_TRACE (c.name);
         StatefulProcessor kick (library.root());
         kick.load (0, writeLayerSample (library.root(), 0, 2));
-        kick.processor.master.pitchSemi = 3.0f;
+        kick.processor.masterParams().pitchSemi = 3.0f;
         const auto before = kick.stateText();
         const auto replacedBefore = kick.processor.getKickReplacedCount();
 
@@ -266,7 +301,7 @@ TEST (ProcessorState, RestoringTellsTheHostOfTheChangedParametersOnlyAndTheEdito
 {
     Library library;
     StatefulProcessor source (library.root());
-    source.processor.master.pitchSemi = 7.0f;
+    source.processor.masterParams().pitchSemi = 7.0f;
     source.processor.layer (2).params.mute = true;
     const auto block = source.state();
 

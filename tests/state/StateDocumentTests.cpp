@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/KickDocuments.h"
+
 #include "StateTestSupport.h"
 #include "engine/KickRenderer.h"
 #include "state/StateDocument.h"
@@ -119,7 +121,7 @@ MasterKnobs applyText (const juce::String& xml, ThudcraftAudioProcessor& process
 {
     const auto root = juce::XmlDocument::parse (xml);
     EXPECT_NE (root, nullptr);
-    return StateDocument::applyDocument (*root, processor.layers, processor.formatManager, &processor.masterChain, library);
+    return test::applyDocument (processor, *root, library);
 }
 
 TEST (StateDocument, RoundTripRestoresEveryValueAndTheSameSound)
@@ -137,25 +139,24 @@ TEST (StateDocument, RoundTripRestoresEveryValueAndTheSameSound)
 
     for (int i = 0; i < Layer::numLayers; ++i)
     {
-        ASSERT_TRUE (original.layer (i).loadSample (writeLayerSample (library, i), original.formatManager));
+        ASSERT_TRUE (original.layer (i).loadSample (writeLayerSample (library, i), original.getFormatManager()));
         randomiseLayer (original.layer (i), random);
         original.layer (i).params.solo = true; // every layer soloed plays as if none were
         original.layer (i).chain.load (randomChain (random));
     }
 
-    original.masterChain.load (randomChain (random));
+    original.masterFxChain().load (randomChain (random));
     const MasterKnobs knobs{ between (random, -3.0f, 3.0f), between (random, -50.0f, 50.0f), between (random, -0.5f, 0.5f),
                              between (random, -0.1f, 0.1f), between (random, 0.6f, 1.8f),    between (random, 60.0f, 700.0f) };
-    knobs.applyTo (original.master);
+    knobs.applyTo (original.masterParams());
 
     const auto preset = folder.file ("kick.tcpreset");
-    ASSERT_TRUE (StateDocument::writePresetFile (preset, original.layers, &original.masterChain, &knobs, library));
+    ASSERT_TRUE (StateDocument::writePresetFile (preset, test::kickWithKnobs (original, knobs), library));
 
     ThudcraftAudioProcessor restored;
     statetest::prepare (restored);
-    const auto read =
-        StateDocument::readPresetFile (preset, restored.layers, restored.formatManager, &restored.masterChain, library);
-    read.applyTo (restored.master);
+    const auto read = test::readPresetFile (restored, preset, library);
+    read.applyTo (restored.masterParams());
 
     EXPECT_TRUE (read == knobs);
 
@@ -167,7 +168,7 @@ TEST (StateDocument, RoundTripRestoresEveryValueAndTheSameSound)
         EXPECT_TRUE (restored.layer (i).chain.getStaging() == original.layer (i).chain.getStaging());
     }
 
-    EXPECT_TRUE (restored.masterChain.getStaging() == original.masterChain.getStaging());
+    EXPECT_TRUE (restored.masterFxChain().getStaging() == original.masterFxChain().getStaging());
 
     ASSERT_TRUE (KickRenderer (original).renderNoteToFile (folder.file ("original.wav"), 60));
     ASSERT_TRUE (KickRenderer (restored).renderNoteToFile (folder.file ("restored.wav"), 60));
@@ -181,7 +182,7 @@ TEST (StateDocument, WritesTheElementsAndAttributesInOrder)
 {
     ThudcraftAudioProcessor processor;
     const MasterKnobs knobs;
-    const auto full = StateDocument::createDocument (processor.layers, &processor.masterChain, &knobs, {});
+    const auto full = StateDocument::createDocument (test::kickWithKnobs (processor, knobs), {});
 
     ASSERT_TRUE (full->hasTagName ("ThudcraftPreset"));
     EXPECT_EQ (full->getNumAttributes(), 0);
@@ -227,7 +228,7 @@ TEST (StateDocument, WritesTheElementsAndAttributesInOrder)
     for (int a = 0; a < slotAttributes.size(); ++a)
         EXPECT_EQ (slot->getAttributeName (a), slotAttributes[a]);
 
-    const auto bare = StateDocument::createDocument (processor.layers, nullptr, nullptr, {});
+    const auto bare = StateDocument::createDocument (processor.kick(), {}, test::layersOnly);
     EXPECT_EQ (bare->getNumChildElements(), Layer::numLayers);
 }
 
@@ -282,10 +283,10 @@ TEST (StateDocument, LibraryPathsFollowAMovedLibraryAndFullPathsStay)
     const auto librarySample = writeLayerSample (oldLibrary, 1);
 
     ThudcraftAudioProcessor original;
-    ASSERT_TRUE (original.layer (1).loadSample (librarySample, original.formatManager));
-    ASSERT_TRUE (original.layer (2).loadSample (outsideSample, original.formatManager));
+    ASSERT_TRUE (original.layer (1).loadSample (librarySample, original.getFormatManager()));
+    ASSERT_TRUE (original.layer (2).loadSample (outsideSample, original.getFormatManager()));
     const auto preset = folder.file ("p.tcpreset");
-    ASSERT_TRUE (StateDocument::writePresetFile (preset, original.layers, &original.masterChain, nullptr, oldLibrary));
+    ASSERT_TRUE (StateDocument::writePresetFile (preset, original.kick(), oldLibrary, test::withoutKnobs));
 
     const auto xml = juce::XmlDocument::parse (preset);
     ASSERT_NE (xml, nullptr);
@@ -296,7 +297,7 @@ TEST (StateDocument, LibraryPathsFollowAMovedLibraryAndFullPathsStay)
     ASSERT_TRUE (oldLibrary.moveFileTo (newLibrary));
 
     ThudcraftAudioProcessor moved;
-    StateDocument::readPresetFile (preset, moved.layers, moved.formatManager, &moved.masterChain, newLibrary);
+    test::readPresetFile (moved, preset, newLibrary);
     EXPECT_EQ (moved.layer (1).getFile(), newLibrary.getChildFile ("Punch/k1.wav").getFullPathName());
     EXPECT_EQ (moved.layer (2).getFile(), outsideSample.getFullPathName());
 }
@@ -323,25 +324,25 @@ TEST (StateDocument, ALayerSavedEmptyOrWithAMissingSampleIsEmptiedAndTheRestIsRe
     {
         SCOPED_TRACE (c.name);
         ThudcraftAudioProcessor processor;
-        ASSERT_TRUE (processor.layer (0).loadSample (previous, processor.formatManager));
+        ASSERT_TRUE (processor.layer (0).loadSample (previous, processor.getFormatManager()));
 
         auto doc = juce::XmlElement ("ThudcraftPreset");
         auto* layer = doc.createNewChildElement ("Layer");
         layer->setAttribute ("index", 0);
         layer->setAttribute ("file", c.file);
         layer->setAttribute ("gainDb", -4.5);
-        StateDocument::applyDocument (doc, processor.layers, processor.formatManager, &processor.masterChain, {});
+        test::applyDocument (processor, doc);
 
         EXPECT_TRUE (processor.layer (0).getSample().isEmpty());
         EXPECT_EQ (processor.layer (0).missingSample, c.missing ? c.file : juce::String());
         EXPECT_FLOAT_EQ (processor.layer (0).params.gainDb, -4.5f);
 
         // Saved again, the document still names the missing file, so nothing of the kick is lost.
-        const auto saved = StateDocument::createDocument (processor.layers, nullptr, nullptr, {});
+        const auto saved = StateDocument::createDocument (processor.kick(), {}, test::layersOnly);
         EXPECT_EQ (saved->getChildElement (0)->getStringAttribute ("file"), c.missing ? c.file : juce::String());
 
         // Loading a sample by hand ends the missing state.
-        ASSERT_TRUE (processor.layer (0).loadSample (previous, processor.formatManager));
+        ASSERT_TRUE (processor.layer (0).loadSample (previous, processor.getFormatManager()));
         EXPECT_TRUE (processor.layer (0).missingSample.isEmpty());
     }
 }
@@ -427,7 +428,7 @@ TEST (StateDocument, ChainsAndMasterKnobsReadTheirDefaults)
     FxChainParams full{};
     full.types.fill (reverbEffect);
     full.mix.fill (0.5f);
-    processor.masterChain.load (full);
+    processor.masterFxChain().load (full);
     processor.layer (0).chain.load (full);
     processor.layer (1).chain.load (full);
 
@@ -457,7 +458,7 @@ TEST (StateDocument, ChainsAndMasterKnobsReadTheirDefaults)
 
     EXPECT_TRUE (processor.layer (1).chain.getStaging() == FxChainParams{}); // layer without FxChain
     EXPECT_TRUE (processor.layer (2).chain.getStaging() == FxChainParams{}); // never loaded: untouched (was empty)
-    EXPECT_TRUE (processor.masterChain.getStaging() == FxChainParams{});     // document without MasterFxChain
+    EXPECT_TRUE (processor.masterFxChain().getStaging() == FxChainParams{}); // document without MasterFxChain
     EXPECT_TRUE (knobs == MasterKnobs{});
 
     const auto some =
@@ -484,21 +485,20 @@ TEST (StateDocument, AFileThatIsNotADocumentChangesNothing)
     {
         SCOPED_TRACE (c.name);
         ThudcraftAudioProcessor processor;
-        ASSERT_TRUE (processor.layer (0).loadSample (sample, processor.formatManager));
+        ASSERT_TRUE (processor.layer (0).loadSample (sample, processor.getFormatManager()));
         processor.layer (0).params.gainDb = 3.0f;
         FxChainParams chain{};
         chain.types[0] = delayEffect;
         processor.layer (0).chain.load (chain);
-        processor.masterChain.load (chain);
+        processor.masterFxChain().load (chain);
 
-        const auto knobs =
-            StateDocument::readPresetFile (c.file, processor.layers, processor.formatManager, &processor.masterChain, {});
+        const auto knobs = test::readPresetFile (processor, c.file);
 
         EXPECT_TRUE (knobs == MasterKnobs{});
         EXPECT_EQ (processor.layer (0).getFile(), sample.getFullPathName());
         EXPECT_FLOAT_EQ (processor.layer (0).params.gainDb, 3.0f);
         EXPECT_TRUE (processor.layer (0).chain.getStaging() == chain);
-        EXPECT_TRUE (processor.masterChain.getStaging() == chain);
+        EXPECT_TRUE (processor.masterFxChain().getStaging() == chain);
     }
 }
 
@@ -507,7 +507,7 @@ TEST (StateDocument, AFailedWriteIsReported)
     test::TempFolder folder;
     ThudcraftAudioProcessor processor;
     const auto blocker = statetest::writeText (folder.file ("file"), "x");
-    EXPECT_FALSE (StateDocument::writePresetFile (blocker.getChildFile ("p.tcpreset"), processor.layers, nullptr, nullptr, {}));
-    EXPECT_FALSE (StateDocument::writePresetFile ({}, processor.layers, nullptr, nullptr, {}));
+    EXPECT_FALSE (StateDocument::writePresetFile (blocker.getChildFile ("p.tcpreset"), processor.kick(), {}, test::layersOnly));
+    EXPECT_FALSE (StateDocument::writePresetFile ({}, processor.kick(), {}, test::layersOnly));
 }
 } // namespace

@@ -141,7 +141,7 @@ Rig::Rig (double rate, int size, bool onDemand) : hostRate (rate), blockSize (si
 void Rig::load (int layerIndex, const juce::AudioBuffer<float>& audio, double fileRate)
 {
     const auto file = writeWav (folder.file ("sample" + juce::String (fileCount++) + ".wav"), audio, fileRate);
-    ASSERT_TRUE (layer (layerIndex).loadSample (file, processor.formatManager));
+    ASSERT_TRUE (layer (layerIndex).loadSample (file, processor.getFormatManager()));
 }
 
 void Rig::noteOn (int note, int velocity, int channel, int samplePosition)

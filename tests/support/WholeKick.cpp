@@ -53,15 +53,15 @@ void setUpWholeKick (Rig& rig)
     rig.layer (3).chain.setSlotType (0, compressorEffect);
 
     auto& processor = rig.processor;
-    processor.masterChain.setSlotType (0, reverbEffect);
-    processor.masterChain.setSlotType (1, limiterEffect);
-    processor.master.volumeDb = -2.0f;
-    processor.master.pitchSemi = 1.0f;
-    processor.master.pan = 0.1f;
-    processor.master.pogoAmount = 0.05f;
-    processor.master.stretchRatio = 1.25f;
-    processor.master.stretchSplitMs = 60.0f;
-    processor.duck.duckDepth = 0.3f;
-    processor.interruptFadeMs = 40.0f;
+    processor.masterFxChain().setSlotType (0, reverbEffect);
+    processor.masterFxChain().setSlotType (1, limiterEffect);
+    processor.masterParams().volumeDb = -2.0f;
+    processor.masterParams().pitchSemi = 1.0f;
+    processor.masterParams().pan = 0.1f;
+    processor.masterParams().pogoAmount = 0.05f;
+    processor.masterParams().stretchRatio = 1.25f;
+    processor.masterParams().stretchSplitMs = 60.0f;
+    processor.bassDuck().duckDepth = 0.3f;
+    processor.interruptFade() = 40.0f;
 }
 } // namespace test
