@@ -67,7 +67,7 @@ TEST (KickDragHandle, APressRendersInTheBackgroundAndTheDragHandsOverTheSameFile
     auto& handle = rig.content().getDragHandle();
     test::TempFolder folder;
     const auto sample = test::writeWav (folder.file ("boom.wav"), test::sine (60.0, 0.3, rate, 0.5f, 2), rate);
-    ASSERT_TRUE (rig.processor.layer (4).loadSample (sample, rig.processor.formatManager));
+    ASSERT_TRUE (rig.processor.layer (4).loadSample (sample, rig.processor.getFormatManager()));
     const auto onMessageThread = handle.renderForDrag();
     ASSERT_TRUE (onMessageThread.moveFileTo (folder.file ("message-thread.wav")));
 

@@ -239,7 +239,7 @@ TEST_F (PresetBrowserPanelTest, SavingIntoACategoryWritesThePresetAndItsPreviewA
 TEST_F (PresetBrowserPanelTest, APreviewRenderedInTheBackgroundIsTheOneTheKickItselfRenders)
 {
     const auto sample = test::writeWav (folder.file ("boom.wav"), test::sine (60.0, 0.3, previewRate, 0.5f, 2), previewRate);
-    ASSERT_TRUE (processor.layer (4).loadSample (sample, processor.formatManager));
+    ASSERT_TRUE (processor.layer (4).loadSample (sample, processor.getFormatManager()));
     juce::StringArray problems;
     panel.showProblem = [&] (const juce::String& message) { problems.add (message); };
     panel.open();
