@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../engine/ThudcraftAudioProcessor.h"
+#include "../library/KickSession.h"
 
 /** The top bar's handle for dragging the kick out of the window: a drag from it renders the kick
     at the note played last (C3 before any) into a 24-bit WAV named after the preset and the note,
@@ -14,7 +15,7 @@ class KickDragHandle final : public juce::Component, public juce::SettableToolti
 public:
     static constexpr const char* bouncesFolderName = "Bounces";
 
-    explicit KickDragHandle (ThudcraftAudioProcessor& processor);
+    KickDragHandle (ThudcraftAudioProcessor& processor, KickSession& session);
 
     /** Renders the kick into its file and returns it; an empty File when it could not be written. */
     [[nodiscard]] juce::File renderForDrag();
@@ -30,5 +31,6 @@ public:
 
 private:
     ThudcraftAudioProcessor& processor;
+    KickSession& session;
     bool dragStarted = false;
 };

@@ -58,7 +58,8 @@ juce::Rectangle<int> nextRow (juce::Rectangle<int>& area, int gap, int height)
 }
 } // namespace
 
-SettingsPanel::SettingsPanel (ThudcraftAudioProcessor& processorToEdit) : processor (processorToEdit)
+SettingsPanel::SettingsPanel (ThudcraftAudioProcessor& processorToEdit, KickSession& kickSession) :
+    processor (processorToEdit), session (kickSession)
 {
     setUpControls();
     loadControls();
@@ -185,7 +186,7 @@ void SettingsPanel::loadControls()
 
 void SettingsPanel::refreshLibraryLabel()
 {
-    const auto library = processor.linkedLibrary();
+    const auto library = session.linkedLibrary();
     libraryLabel.setText (library == juce::File() ? juce::String ("No library linked.")
                                                   : "Current library: " + library.getFullPathName(),
                           juce::dontSendNotification);
@@ -239,7 +240,7 @@ void SettingsPanel::windowSizeChanged()
 
 void SettingsPanel::chooseLibraryFolder()
 {
-    relinkChooser = std::make_unique<juce::FileChooser> (relinkTitle, processor.linkedLibrary(), "*", true);
+    relinkChooser = std::make_unique<juce::FileChooser> (relinkTitle, session.linkedLibrary(), "*", true);
     relinkChooser->launchAsync (folderChooserFlags,
                                 [safeThis = juce::Component::SafePointer<SettingsPanel> (this)] (const juce::FileChooser& chooser)
                                 {
@@ -250,13 +251,13 @@ void SettingsPanel::chooseLibraryFolder()
 
 void SettingsPanel::relinkTo (const juce::File& folder)
 {
-    if (LibraryLink::linkLibrary (processor, folder))
+    if (LibraryLink::linkLibrary (session, folder))
         refreshLibraryLabel();
 }
 
 void SettingsPanel::addStarterKit()
 {
-    const auto library = processor.linkedLibrary();
+    const auto library = session.linkedLibrary();
     if (library == juce::File())
     {
         showStatus ("Link a library first: the starter kit goes into it.", Palette::failure);

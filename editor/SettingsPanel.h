@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../engine/ThudcraftAudioProcessor.h"
+#include "../library/KickSession.h"
 
 /** The settings overlay: the library link, the entry to the RANDOM folder choice, the loop tempo
     used without a host tempo, the interrupt fade, the two kick exports, the window size and the
@@ -17,7 +18,7 @@
 class SettingsPanel final : public juce::Component
 {
 public:
-    explicit SettingsPanel (ThudcraftAudioProcessor& processor);
+    SettingsPanel (ThudcraftAudioProcessor& processor, KickSession& session);
     ~SettingsPanel() override;
 
     /** Loads every control from where its value lives, then shows the panel in front. */
@@ -77,6 +78,7 @@ private:
     void layOutRows (juce::Rectangle<int> area);
 
     ThudcraftAudioProcessor& processor;
+    KickSession& session;
 
     juce::Label titleLabel, libraryLabel;
     juce::TextButton relinkButton{ "Relink Thudcraft library..." };

@@ -9,7 +9,7 @@ constexpr float captionHeight = 10.0f;
 constexpr float valueHeight = 14.0f;
 } // namespace
 
-TunerDisplay::TunerDisplay (ThudcraftAudioProcessor& p) : processor (p)
+TunerDisplay::TunerDisplay (ThudcraftAudioProcessor& p, KickSession& kickSession) : processor (p), session (kickSession)
 {
     setTooltip ("The pitch of the kick's tail at the note played last (C3 before any), worked out in the background");
 }
@@ -25,7 +25,8 @@ void TunerDisplay::follow()
 
     lastFollowMs = now;
     const auto note = processor.aheadRenderer.lastNotePlayed();
-    auto kick = ProcessorState::createState (processor)->toString (juce::XmlElement::TextFormat().singleLine());
+    auto kick =
+        ProcessorState::createState (processor, session.statePart())->toString (juce::XmlElement::TextFormat().singleLine());
 
     if (note == analysedNote && kick == analysedKick)
         return;

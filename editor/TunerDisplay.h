@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../engine/ThudcraftAudioProcessor.h"
+#include "../library/KickSession.h"
 #include "../library/KickTuner.h"
 
 /** The top bar's tuner: the fundamental of the kick's tail at the note played last (C3 before
@@ -14,7 +15,7 @@ class TunerDisplay final : public juce::Component, public juce::SettableTooltipC
 public:
     static constexpr double followMs = 250.0;
 
-    explicit TunerDisplay (ThudcraftAudioProcessor& processor);
+    TunerDisplay (ThudcraftAudioProcessor& processor, KickSession& session);
 
     /** What the editor's timer runs. */
     void follow();
@@ -30,6 +31,7 @@ private:
     void showResult();
 
     ThudcraftAudioProcessor& processor;
+    KickSession& session;
     KickTuner tuner;
     juce::String analysedKick;
     int analysedNote = -1;

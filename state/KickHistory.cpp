@@ -14,11 +14,14 @@ size_t bytesOf (const std::deque<juce::String>& snapshots)
 }
 } // namespace
 
-KickHistory::KickHistory (ThudcraftAudioProcessor& p) : processor (p), current (snapshot()) {}
+KickHistory::KickHistory (ThudcraftAudioProcessor& p, ProcessorState::SessionPart& s) :
+    processor (p), session (s), current (snapshot())
+{
+}
 
 juce::String KickHistory::snapshot() const
 {
-    return ProcessorState::createState (processor)->toString (juce::XmlElement::TextFormat().singleLine());
+    return ProcessorState::createState (processor, session)->toString (juce::XmlElement::TextFormat().singleLine());
 }
 
 bool KickHistory::record()
@@ -64,7 +67,7 @@ bool KickHistory::step (std::deque<juce::String>& from, std::deque<juce::String>
 void KickHistory::restore (const juce::String& state)
 {
     if (const auto element = GuardedXmlParser::parse (state))
-        ProcessorState::restoreState (processor, *element);
+        ProcessorState::restoreState (processor, session, *element);
 
     // What the kick holds now, which differs from the snapshot where a sample's file has gone.
     current = snapshot();

@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "../engine/ThudcraftAudioProcessor.h"
+#include "ProcessorState.h"
 
 /** Undo and redo for the whole kick, by snapshots of its state (ProcessorState): every layer's
     parameters, sample path, envelope, markers and chain, the master knobs and chain, the preset
@@ -11,14 +11,16 @@
     The editor records a step when an edit of its own has ended (record); a change from outside
     it, such as host automation, is taken in without a step (takeInChanges), so undo never
     reverts it on its own. At most maxSteps steps are kept either way, and their snapshots take at
-    most maxBytes together; the oldest go first. Message thread only. */
+    most maxBytes together; the oldest go first. The processor's session (KickSession) owns it, so
+    that the steps outlive a closed editor. Message thread only. */
 class KickHistory
 {
 public:
     static constexpr int maxSteps = 200;
     static constexpr size_t maxBytes = 64 * 1024 * 1024;
 
-    explicit KickHistory (ThudcraftAudioProcessor& processor);
+    /** The history of a processor's kick and its session's preset path and locks. */
+    KickHistory (ThudcraftAudioProcessor& processor, ProcessorState::SessionPart& session);
 
     /** Records a step when the kick differs from the last one known; returns whether it did. A
         new step forgets what could be redone. */
@@ -45,6 +47,7 @@ private:
     void keepWithinBounds();
 
     ThudcraftAudioProcessor& processor;
+    ProcessorState::SessionPart& session;
     juce::String current;
     std::deque<juce::String> undoSnapshots, redoSnapshots;
 };

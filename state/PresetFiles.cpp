@@ -24,7 +24,10 @@ bool comesBefore (const juce::String& a, const juce::String& b)
 }
 } // namespace
 
-PresetFiles::PresetFiles (ThudcraftAudioProcessor& p) : postToMessageThread (postWithMessageManager), processor (p) {}
+PresetFiles::PresetFiles (ThudcraftAudioProcessor& p, ProcessorState::SessionPart& s) :
+    postToMessageThread (postWithMessageManager), processor (p), session (s)
+{
+}
 
 bool PresetFiles::savePresetAs (const juce::File& chosen)
 {
@@ -34,7 +37,7 @@ bool PresetFiles::savePresetAs (const juce::File& chosen)
     const auto file = presetFileFor (chosen);
     const auto knobs = MasterKnobs::from (processor.master);
 
-    if (!StateDocument::writePresetFile (file, processor.layers, &processor.masterChain, &knobs, processor.linkedLibrary()))
+    if (!StateDocument::writePresetFile (file, processor.layers, &processor.masterChain, &knobs, session.linkedLibrary()))
         return false;
 
     juce::WeakReference<PresetFiles> self (this);
@@ -44,7 +47,7 @@ bool PresetFiles::savePresetAs (const juce::File& chosen)
         {
             if (auto* presets = self.get())
             {
-                const auto linked = presets->processor.linkedLibrary() != juce::File();
+                const auto linked = presets->session.linkedLibrary() != juce::File();
 
                 if (!presets->renderPreview (file) && linked && presets->onPreviewFailed)
                     presets->onPreviewFailed (file);
@@ -58,7 +61,7 @@ bool PresetFiles::savePresetAs (const juce::File& chosen)
 
 bool PresetFiles::renderPreview (const juce::File& presetFile)
 {
-    const auto library = processor.linkedLibrary();
+    const auto library = session.linkedLibrary();
 
     if (library == juce::File())
         return false;
@@ -83,9 +86,9 @@ void PresetFiles::loadDocument (const juce::XmlElement* root, const juce::File& 
     const auto parametersBefore = processor.getHostParameters().snapshot();
     const auto knobs = root == nullptr ? MasterKnobs()
                                        : StateDocument::applyDocument (*root, processor.layers, processor.formatManager,
-                                                                       &processor.masterChain, processor.linkedLibrary());
+                                                                       &processor.masterChain, session.linkedLibrary());
     knobs.applyTo (processor.master);
-    processor.presetPath = file.getFullPathName();
+    session.presetPath = file.getFullPathName();
     processor.kickReplaced (parametersBefore);
 
     if (onPresetLoaded)
@@ -94,10 +97,10 @@ void PresetFiles::loadDocument (const juce::XmlElement* root, const juce::File& 
 
 juce::File PresetFiles::searchFolderForStep (const juce::File& presetsFolder) const
 {
-    if (processor.presetPath.isEmpty() || !juce::File::isAbsolutePath (processor.presetPath))
+    if (session.presetPath.isEmpty() || !juce::File::isAbsolutePath (session.presetPath))
         return presetsFolder;
 
-    const juce::File current (processor.presetPath);
+    const juce::File current (session.presetPath);
     const auto parent = current.getParentDirectory();
 
     if (current.existsAsFile() && parent.isDirectory() && (parent == presetsFolder || parent.isAChildOf (presetsFolder)))
@@ -108,7 +111,7 @@ juce::File PresetFiles::searchFolderForStep (const juce::File& presetsFolder) co
 
 bool PresetFiles::stepPreset (int direction)
 {
-    const auto library = processor.linkedLibrary();
+    const auto library = session.linkedLibrary();
     const auto presetsFolder = library.getChildFile (presetsFolderName);
 
     if (library == juce::File() || !presetsFolder.isDirectory())
@@ -120,7 +123,7 @@ bool PresetFiles::stepPreset (int direction)
     if (count == 0)
         return false;
 
-    const auto position = presets.indexOf (processor.presetPath);
+    const auto position = presets.indexOf (session.presetPath);
     int target = 0;
 
     if (position < 0)
@@ -128,7 +131,7 @@ bool PresetFiles::stepPreset (int direction)
     else
         target = (count + (position + direction) % count) % count;
 
-    if (presets[target] == processor.presetPath)
+    if (presets[target] == session.presetPath)
         return false;
 
     return loadPreset (juce::File (presets[target]));
@@ -136,12 +139,12 @@ bool PresetFiles::stepPreset (int direction)
 
 void PresetFiles::showNoPreset()
 {
-    processor.presetPath.clear();
+    session.presetPath.clear();
 }
 
 juce::String PresetFiles::getCurrentPresetName() const
 {
-    return processor.presetPath.isEmpty() ? juce::String (noPresetName) : displayName (processor.presetPath);
+    return session.presetPath.isEmpty() ? juce::String (noPresetName) : displayName (session.presetPath);
 }
 
 juce::File PresetFiles::getPreviewFile (const juce::File& libraryFolder, const juce::File& presetFile)

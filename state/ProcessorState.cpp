@@ -1,5 +1,6 @@
 #include "ProcessorState.h"
 
+#include "../files/LibraryFolder.h"
 #include "GuardedXmlParser.h"
 #include "MasterKnobs.h"
 #include "StateDocument.h"
@@ -35,26 +36,26 @@ juce::String lockAttribute (int layerIndex)
     return "layer" + juce::String (layerIndex);
 }
 
-std::unique_ptr<juce::XmlElement> writeLocks (const ThudcraftAudioProcessor& processor)
+std::unique_ptr<juce::XmlElement> writeLocks (const ProcessorState::SessionPart& session)
 {
     auto e = std::make_unique<juce::XmlElement> (layerLocksTag);
 
     for (int i = 0; i < Layer::numLayers; ++i)
-        XmlValues::setInteger (*e, lockAttribute (i).toRawUTF8(), processor.lockedLayers[(size_t) i] ? 1 : 0);
+        XmlValues::setInteger (*e, lockAttribute (i).toRawUTF8(), session.lockedLayers[(size_t) i] ? 1 : 0);
 
     return e;
 }
 
-void readLocks (ThudcraftAudioProcessor& processor, const juce::XmlElement* e)
+void readLocks (ProcessorState::SessionPart& session, const juce::XmlElement* e)
 {
     for (int i = 0; i < Layer::numLayers; ++i)
-        processor.lockedLayers[(size_t) i] = e != nullptr && XmlValues::flag (*e, lockAttribute (i).toRawUTF8(), false);
+        session.lockedLayers[(size_t) i] = e != nullptr && XmlValues::flag (*e, lockAttribute (i).toRawUTF8(), false);
 }
 
 /** The settings a preset leaves out, as attributes of the root. */
-void writeSession (juce::XmlElement& e, const ThudcraftAudioProcessor& processor)
+void writeSession (juce::XmlElement& e, const ThudcraftAudioProcessor& processor, const ProcessorState::SessionPart& session)
 {
-    e.setAttribute ("presetPath", processor.presetPath);
+    e.setAttribute ("presetPath", session.presetPath);
     XmlValues::setNumber (e, getKickParamInfo (MasterParamId::volumeDb).id, processor.master.volumeDb);
     XmlValues::setInteger (e, "loopOnHold", processor.loop.loopOnHold ? 1 : 0);
     XmlValues::setNumber (e, "loopBpm", processor.loop.loopBpm);
@@ -64,13 +65,13 @@ void writeSession (juce::XmlElement& e, const ThudcraftAudioProcessor& processor
     XmlValues::setInteger (e, "sidechainNote", processor.sidechain.sidechainNote);
 }
 
-void readSession (ThudcraftAudioProcessor& processor, const juce::XmlElement& e)
+void readSession (ThudcraftAudioProcessor& processor, ProcessorState::SessionPart& session, const juce::XmlElement& e)
 {
     const auto& volume = getKickParamInfo (MasterParamId::volumeDb);
     const LoopOnHold loopDefaults;
     const SidechainTrigger sidechainDefaults;
 
-    processor.presetPath = e.getStringAttribute ("presetPath");
+    session.presetPath = e.getStringAttribute ("presetPath");
     processor.master.volumeDb =
         XmlValues::clamped (e, volume.id, (float) volume.defaultValue, volume.minimumFloat(), volume.maximumFloat());
     processor.loop.loopOnHold = XmlValues::flag (e, "loopOnHold", loopDefaults.loopOnHold);
@@ -87,20 +88,25 @@ void readSession (ThudcraftAudioProcessor& processor, const juce::XmlElement& e)
 
 namespace ProcessorState
 {
-std::unique_ptr<juce::XmlElement> createState (const ThudcraftAudioProcessor& processor)
+juce::File SessionPart::linkedLibrary() const
+{
+    return LibraryFolder::linkedLibrary (libraryPath);
+}
+
+std::unique_ptr<juce::XmlElement> createState (const ThudcraftAudioProcessor& processor, const SessionPart& session)
 {
     auto state = std::make_unique<juce::XmlElement> (rootTag);
     XmlValues::setInteger (*state, "version", formatVersion);
-    writeSession (*state, processor);
-    state->addChildElement (writeLocks (processor).release());
+    writeSession (*state, processor, session);
+    state->addChildElement (writeLocks (session).release());
 
     const auto knobs = MasterKnobs::from (processor.master);
     state->addChildElement (
-        StateDocument::createDocument (processor.layers, &processor.masterChain, &knobs, processor.linkedLibrary()).release());
+        StateDocument::createDocument (processor.layers, &processor.masterChain, &knobs, session.linkedLibrary()).release());
     return state;
 }
 
-bool restoreState (ThudcraftAudioProcessor& processor, const juce::XmlElement& state)
+bool restoreState (ThudcraftAudioProcessor& processor, SessionPart& session, const juce::XmlElement& state)
 {
     const auto* document = XmlValues::firstChild (state, StateDocument::rootTag);
 
@@ -109,27 +115,22 @@ bool restoreState (ThudcraftAudioProcessor& processor, const juce::XmlElement& s
 
     const auto parametersBefore = processor.getHostParameters().snapshot();
     StateDocument::applyDocument (*document, processor.layers, processor.formatManager, &processor.masterChain,
-                                  processor.linkedLibrary())
+                                  session.linkedLibrary())
         .applyTo (processor.master);
-    readSession (processor, state);
-    readLocks (processor, XmlValues::firstChild (state, layerLocksTag));
+    readSession (processor, session, state);
+    readLocks (session, XmlValues::firstChild (state, layerLocksTag));
     processor.kickReplaced (parametersBefore);
     return true;
 }
 
-void write (ThudcraftAudioProcessor& processor, juce::MemoryBlock& block)
+void write (ThudcraftAudioProcessor& processor, const SessionPart& session, juce::MemoryBlock& block)
 {
-    juce::AudioProcessor::copyXmlToBinary (*createState (processor), block);
+    juce::AudioProcessor::copyXmlToBinary (*createState (processor, session), block);
 }
 
-void read (ThudcraftAudioProcessor& processor, const void* data, int sizeInBytes)
+void read (ThudcraftAudioProcessor& processor, SessionPart& session, const void* data, int sizeInBytes)
 {
     if (const auto state = parseBlock (data, sizeInBytes))
-        restoreState (processor, *state);
-}
-
-ThudcraftAudioProcessor::StateBlockCodec codec()
-{
-    return { &write, &read };
+        restoreState (processor, session, *state);
 }
 } // namespace ProcessorState

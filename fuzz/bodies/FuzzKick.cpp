@@ -9,7 +9,7 @@ FuzzKick::FuzzKick() : processor (std::make_unique<ThudcraftAudioProcessor>())
     const auto library = getLibrary();
     ready = LibraryFolder::createLibraryFolders (library);
 
-    processor->setLibraryPath (library.getFullPathName());
+    session.libraryPath = library.getFullPathName();
     FuzzAudio::prepare (*processor);
 
     const auto audio = FuzzAudio::kick();
@@ -54,6 +54,6 @@ bool FuzzKick::reset()
 
     StateDocument::applyDocument (*baseline, processor->layers, processor->formatManager, &processor->masterChain, {})
         .applyTo (processor->master);
-    processor->setLibraryPath (getLibrary().getFullPathName());
+    session.libraryPath = getLibrary().getFullPathName();
     return reloaded;
 }
