@@ -1,10 +1,11 @@
 #include "../editor/ThudcraftAudioProcessorEditor.h"
-#include "../state/ProcessorState.h"
+#include "../library/KickSession.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    auto* processor = new ThudcraftAudioProcessor (&ThudcraftAudioProcessorEditor::create, ProcessorState::codec());
+    // One session per instance, the standalone's included: it reads the settings file now.
+    auto processor = KickSession::createProcessor (&ThudcraftAudioProcessorEditor::create);
     processor->setRenderingAhead (true);  // note-ons as cheap as any block: see AheadRenderer
     processor->setJudgingHostPace (true); // a host may bounce faster than real time without saying so
-    return processor;
+    return processor.release();
 }

@@ -18,12 +18,13 @@ PresetVoicing PresetVoicing::measure (const juce::File& library, const juce::Fil
 {
     constexpr int blockSize = KickRenderer::defaultBlockSamples;
     ThudcraftAudioProcessor processor;
-    processor.setLibraryPath (library.getFullPathName());
     processor.setPlayConfigDetails (0, 2, rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
 
     PresetVoicing voicing;
-    if (!PresetFiles (processor).loadPreset (presetFile))
+    ProcessorState::SessionPart session;
+    session.libraryPath = library.getFullPathName();
+    if (!PresetFiles (processor, session).loadPreset (presetFile))
         return voicing;
 
     KickRenderer renderer (processor, blockSize);

@@ -10,6 +10,7 @@
 #include "../engine/ThudcraftAudioProcessor.h"
 #include "../files/FileReplacement.h"
 #include "../files/NumberText.h"
+#include "../files/SettingsFiles.h"
 #include "../library/KickExport.h"
 #include "../library/StarterKit.h"
 #include "../state/GuardedXmlParser.h"
@@ -467,10 +468,9 @@ int runRenderCommand (const juce::StringArray& args, juce::OutputStream& out, ju
     ThudcraftAudioProcessor processor;
     processor.renderOnlyOffline();
 
-    if (options.library.isNotEmpty())
-        processor.setLibraryPath (library.getFullPathName());
-
-    PresetFiles (processor).loadDocument (document.get(), preset);
+    ProcessorState::SessionPart session;
+    session.libraryPath = options.library.isNotEmpty() ? library.getFullPathName() : SettingsFiles::readLibraryPath();
+    PresetFiles (processor, session).loadDocument (document.get(), preset);
     processor.setPlayConfigDetails (0, 2, options.rate, options.blockSize);
     processor.prepareToPlay (options.rate, options.blockSize);
 

@@ -18,7 +18,7 @@ bool renderInto (ThudcraftAudioProcessor& clone, const juce::File& file, int not
 }
 } // namespace
 
-KickDragHandle::KickDragHandle (ThudcraftAudioProcessor& p) : processor (p)
+KickDragHandle::KickDragHandle (ThudcraftAudioProcessor& p, KickSession& kickSession) : processor (p), session (kickSession)
 {
     setTooltip ("Drag the kick out: to a DAW track or a file manager, as a WAV of the note played last");
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
@@ -32,10 +32,10 @@ KickDragHandle::~KickDragHandle() = default; // a running render is joined
 
 juce::File KickDragHandle::bounceFile() const
 {
-    const auto library = processor.linkedLibrary();
+    const auto library = session.linkedLibrary();
     const auto folder = library.isDirectory() ? library.getChildFile (bouncesFolderName)
                                               : juce::File::getSpecialLocation (juce::File::tempDirectory);
-    const auto preset = juce::File (processor.presetPath).getFileNameWithoutExtension();
+    const auto preset = juce::File (session.getPresetPath()).getFileNameWithoutExtension();
     const auto note = getKickParamInfo (LayerParamId::rootNote).valueToText (processor.getAheadRenderer().lastNotePlayed());
     const auto name =
         juce::File::createLegalFileName ((preset.isNotEmpty() ? preset : juce::String ("Thudcraft Kick")) + " " + note);

@@ -7,6 +7,7 @@
 
 #include "../engine/ThudcraftAudioProcessor.h"
 #include "../library/BackgroundJob.h"
+#include "../library/KickSession.h"
 
 /** The top bar's handle for dragging the kick out of the window: a drag from it renders the kick
     at the note played last (C3 before any) into a 24-bit WAV named after the preset and the note,
@@ -22,7 +23,7 @@ class KickDragHandle final : public juce::Component, public juce::SettableToolti
 public:
     static constexpr const char* bouncesFolderName = "Bounces";
 
-    explicit KickDragHandle (ThudcraftAudioProcessor& processor);
+    KickDragHandle (ThudcraftAudioProcessor& processor, KickSession& session);
     ~KickDragHandle() override;
 
     /** Renders the kick into its file now, on the message thread, and returns it; an empty File
@@ -59,6 +60,7 @@ private:
     void reportFailure();
 
     ThudcraftAudioProcessor& processor;
+    KickSession& session;
     std::unique_ptr<BackgroundJob> renderJob;
     juce::File renderTarget;
     bool dragStarted = false;

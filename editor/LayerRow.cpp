@@ -96,8 +96,9 @@ juce::String fileNameOf (const juce::String& path)
 }
 } // namespace
 
-LayerRow::LayerRow (ThudcraftAudioProcessor& processorToEdit, int index) :
+LayerRow::LayerRow (ThudcraftAudioProcessor& processorToEdit, KickSession& kickSession, int index) :
     processor (processorToEdit),
+    session (kickSession),
     layerIndex (index),
     layer (processorToEdit.layer (index)),
     layerColour (Palette::layer[(size_t) juce::jlimit (0, (int) Palette::layer.size() - 1, index)])
@@ -203,7 +204,7 @@ void LayerRow::setUpSwitches()
     lockButton.setComponentID ("lockButton");
     lockButton.setImages (lockIcon.get());
     lockButton.setClickingTogglesState (true);
-    lockButton.onClick = [this] { processor.lockedLayers[(size_t) layerIndex] = lockButton.getToggleState(); };
+    lockButton.onClick = [this] { session.setLocked (layerIndex, lockButton.getToggleState()); };
     lockButton.setColour (juce::DrawableButton::backgroundOnColourId, lockOnColour);
     lockButton.setTooltip ("Lock this sample for RANDOM (won't be re-rolled)");
     addAndMakeVisible (lockButton);
@@ -323,7 +324,7 @@ void LayerRow::refresh()
     followParameters();
     keyTrackToggle.setToggleState (layer.params.keyTrack, juce::dontSendNotification);
     phaseInvertToggle.setToggleState (layer.params.phase, juce::dontSendNotification);
-    lockButton.setToggleState (processor.lockedLayers[(size_t) layerIndex], juce::dontSendNotification);
+    lockButton.setToggleState (session.isLocked (layerIndex), juce::dontSendNotification);
     showEngine();
     showSampleName();
 
@@ -388,9 +389,9 @@ void LayerRow::chooseRootByHand()
 
 void LayerRow::chooseSampleFile()
 {
-    fileChooser = std::make_unique<juce::FileChooser> (
-        "Choose sample for " + layer.name, LibraryFolder::getLinkedLayerFolder (processor.linkedLibrary(), layerIndex),
-        "*.wav;*.aiff;*.flac;*.mp3", true);
+    fileChooser = std::make_unique<juce::FileChooser> ("Choose sample for " + layer.name,
+                                                       LibraryFolder::getLinkedLayerFolder (session.linkedLibrary(), layerIndex),
+                                                       "*.wav;*.aiff;*.flac;*.mp3", true);
 
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [this] (const juce::FileChooser& chooser)

@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../engine/ThudcraftAudioProcessor.h"
+#include "../library/KickSession.h"
 #include "FxChainView.h"
 #include "SampleEnvelopeView.h"
 
@@ -30,7 +31,7 @@ public:
         button opens the row's own file chooser. */
     std::function<void (int layerIndex)> onBrowseSamples;
 
-    LayerRow (ThudcraftAudioProcessor& processor, int layerIndex);
+    LayerRow (ThudcraftAudioProcessor& processor, KickSession& session, int layerIndex);
     ~LayerRow() override;
 
     /** Re-reads every control from the layer and repaints the views, for instance after a preset
@@ -57,7 +58,7 @@ public:
     void setEffectsShown (bool shown);
 
     /** Whether the lock switch protects this layer's sample from RANDOM. */
-    [[nodiscard]] bool isLocked() const noexcept { return processor.lockedLayers[(size_t) layerIndex]; }
+    [[nodiscard]] bool isLocked() const noexcept { return session.isLocked (layerIndex); }
 
     /** Shows the values of the layer's host parameters on the knobs and the mute and solo
         switches, which the host or a restored state may have changed. A knob held by the mouse
@@ -96,6 +97,7 @@ private:
     [[nodiscard]] std::vector<juce::Component*> sampleSideControls();
 
     ThudcraftAudioProcessor& processor;
+    KickSession& session;
     const int layerIndex;
     Layer& layer;
     const juce::Colour layerColour;

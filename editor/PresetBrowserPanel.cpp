@@ -56,8 +56,8 @@ private:
     PresetBrowserPanel& panel;
 };
 
-PresetBrowserPanel::PresetBrowserPanel (ThudcraftAudioProcessor& owner) :
-    processor (owner), categoryModel (std::make_unique<CategoryListBoxModel> (*this))
+PresetBrowserPanel::PresetBrowserPanel (ThudcraftAudioProcessor& owner, KickSession& kickSession) :
+    processor (owner), session (kickSession), categoryModel (std::make_unique<CategoryListBoxModel> (*this))
 {
     askToReplace = [this] (const juce::String& presetName, std::function<void()> replace)
     { askWithAlert (presetName, std::move (replace)); };
@@ -116,7 +116,7 @@ void PresetBrowserPanel::open()
 
 juce::File PresetBrowserPanel::libraryFolder() const
 {
-    return processor.linkedLibrary();
+    return session.linkedLibrary();
 }
 
 void PresetBrowserPanel::rebuildCategories()
@@ -410,7 +410,7 @@ void PresetBrowserPanel::paintListBoxItem (int row, juce::Graphics& g, int width
     OverlayBox::paintPlayMarker (g, { 9.0f + (12.0f - side) / 2.0f, 9.0f, side, side }, previewed, markerColour);
 
     // The preset the kick was loaded from: an accent edge and its name in full white.
-    const juce::String loadedPath = processor.presetPath;
+    const juce::String loadedPath = session.getPresetPath();
     const auto loaded = juce::File::isAbsolutePath (loadedPath) && juce::File (loadedPath) == preset;
 
     if (loaded)

@@ -7,6 +7,7 @@
 
 #include "../engine/ThudcraftAudioProcessor.h"
 #include "../library/BackgroundJob.h"
+#include "../library/KickSession.h"
 #include "../state/PresetFiles.h"
 
 /** The overlay in which the user browses the library's presets by category, auditions a preset
@@ -22,7 +23,7 @@ public:
     static constexpr int presetRowHeight = 36;
     static constexpr int previewPollMs = 125;
 
-    explicit PresetBrowserPanel (ThudcraftAudioProcessor& processor);
+    PresetBrowserPanel (ThudcraftAudioProcessor& processor, KickSession& session);
     ~PresetBrowserPanel() override;
 
     /** Rebuilds the categories and the list, shows the panel in front with the preset list
@@ -96,7 +97,8 @@ private:
     [[nodiscard]] juce::File libraryFolder() const;
 
     ThudcraftAudioProcessor& processor;
-    PresetFiles presetWriter{ processor };
+    KickSession& session;
+    PresetFiles presetWriter{ processor, session.statePart() };
 
     juce::Label titleLabel{ {}, "Preset Browser" };
     juce::Label categoryLabel{ {}, "Category:" };

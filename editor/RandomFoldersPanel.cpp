@@ -39,7 +39,8 @@ bool isSelectableFolderName (const juce::String& name)
 }
 } // namespace
 
-RandomFoldersPanel::RandomFoldersPanel (ThudcraftAudioProcessor& processorToEdit) : processor (processorToEdit)
+RandomFoldersPanel::RandomFoldersPanel (ThudcraftAudioProcessor& processorToEdit, KickSession& kickSession) :
+    processor (processorToEdit), session (kickSession)
 {
     setUpLabel (titleLabel, "titleLabel", "Random button: folders per layer", titleFontHeight);
     titleLabel.setFont (juce::Font (titleFontHeight, juce::Font::bold));
@@ -112,7 +113,7 @@ void RandomFoldersPanel::rebuildList()
     entries.clear();
     checked.clear();
 
-    const auto library = processor.linkedLibrary();
+    const auto library = session.linkedLibrary();
 
     if (library != juce::File())
     {

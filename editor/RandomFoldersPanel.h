@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../engine/ThudcraftAudioProcessor.h"
+#include "../library/KickSession.h"
 
 /** The overlay where the user chooses, per layer, the folders RANDOM may draw from: "Basic" (the
     layer folder), each category sub-folder of the layer folder and "(USER)" (the layer's linked
@@ -20,7 +21,7 @@ class RandomFoldersPanel final : public juce::Component, public juce::ListBoxMod
 public:
     static constexpr int numLayers = Layer::numLayers;
 
-    explicit RandomFoldersPanel (ThudcraftAudioProcessor& processor);
+    RandomFoldersPanel (ThudcraftAudioProcessor& processor, KickSession& session);
     ~RandomFoldersPanel() override;
 
     /** Shows the panel in front, on the layer last selected (layer 0 at first), with its list
@@ -53,6 +54,7 @@ private:
     void layOutTabs (juce::Rectangle<int> row);
 
     ThudcraftAudioProcessor& processor;
+    KickSession& session;
     int currentLayer = 0;
 
     juce::Label titleLabel, descriptionLabel;

@@ -45,7 +45,8 @@ void callThroughCopy (const Callback& callback, Args&&... args)
 }
 } // namespace
 
-SampleBrowserPanel::SampleBrowserPanel (ThudcraftAudioProcessor& processorToUse) : processor (processorToUse)
+SampleBrowserPanel::SampleBrowserPanel (ThudcraftAudioProcessor& processorToUse, KickSession& kickSession) :
+    processor (processorToUse), session (kickSession)
 {
     setUpHeader();
     setUpLists();
@@ -117,7 +118,7 @@ void SampleBrowserPanel::openForLayer (int newLayerIndex, const juce::String& la
     layerIndex = newLayerIndex;
     titleLabel.setText ("Load sample for " + layerName, juce::dontSendNotification);
 
-    const auto library = processor.linkedLibrary();
+    const auto library = session.linkedLibrary();
     layerFolder = library == juce::File() ? juce::File() : LibraryFolder::getLayerFolder (library, layerIndex);
     favorites = LibraryFolder::readFavorites (library);
     recent = LibraryFolder::readRecent (library);
@@ -279,7 +280,7 @@ void SampleBrowserPanel::togglePreview (int row)
 
 void SampleBrowserPanel::toggleFavorite (int row)
 {
-    const auto library = processor.linkedLibrary();
+    const auto library = session.linkedLibrary();
 
     if (library == juce::File())
         return;
@@ -305,7 +306,7 @@ void SampleBrowserPanel::loadRow (int row)
         return;
 
     const auto path = samplePaths[row];
-    const auto library = processor.linkedLibrary();
+    const auto library = session.linkedLibrary();
 
     if (library != juce::File())
         LibraryFolder::addRecent (library, path);

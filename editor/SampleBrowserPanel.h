@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../engine/ThudcraftAudioProcessor.h"
+#include "../library/KickSession.h"
 #include "../files/SampleCategories.h"
 #include "SampleListBox.h"
 #include "SamplePeakCache.h"
@@ -31,7 +32,7 @@ public:
     /** The rightmost pixels of a sample row that belong to the star. */
     static constexpr int starZoneWidth = 26;
 
-    explicit SampleBrowserPanel (ThudcraftAudioProcessor& processor);
+    SampleBrowserPanel (ThudcraftAudioProcessor& processor, KickSession& session);
     ~SampleBrowserPanel() override;
 
     /** Shows the panel for a layer: reads the favourites, recent entries and user folder, builds
@@ -122,6 +123,7 @@ private:
     void paintCategoryRow (juce::Graphics& g, int row, int width, int height, bool rowIsSelected) const;
 
     ThudcraftAudioProcessor& processor;
+    KickSession& session;
     int layerIndex = -1;
 
     juce::Label titleLabel;

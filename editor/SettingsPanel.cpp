@@ -57,7 +57,8 @@ juce::Rectangle<int> nextRow (juce::Rectangle<int>& area, int gap, int height)
 }
 } // namespace
 
-SettingsPanel::SettingsPanel (ThudcraftAudioProcessor& processorToEdit) : processor (processorToEdit)
+SettingsPanel::SettingsPanel (ThudcraftAudioProcessor& processorToEdit, KickSession& kickSession) :
+    processor (processorToEdit), session (kickSession)
 {
     setUpControls();
     loadControls();
@@ -188,7 +189,7 @@ void SettingsPanel::loadControls()
 
 void SettingsPanel::refreshLibraryLabel()
 {
-    const auto library = processor.linkedLibrary();
+    const auto library = session.linkedLibrary();
     libraryLabel.setText (library == juce::File() ? juce::String ("No library linked.")
                                                   : "Current library: " + library.getFullPathName(),
                           juce::dontSendNotification);
@@ -242,7 +243,7 @@ void SettingsPanel::windowSizeChanged()
 
 void SettingsPanel::chooseLibraryFolder()
 {
-    relinkChooser = std::make_unique<juce::FileChooser> (relinkTitle, processor.linkedLibrary(), "*", true);
+    relinkChooser = std::make_unique<juce::FileChooser> (relinkTitle, session.linkedLibrary(), "*", true);
     relinkChooser->launchAsync (folderChooserFlags,
                                 [safeThis = juce::Component::SafePointer<SettingsPanel> (this)] (const juce::FileChooser& chooser)
                                 {
@@ -253,7 +254,7 @@ void SettingsPanel::chooseLibraryFolder()
 
 void SettingsPanel::relinkTo (const juce::File& folder)
 {
-    if (LibraryLink::linkLibrary (processor, folder))
+    if (LibraryLink::linkLibrary (session, folder))
         refreshLibraryLabel();
 }
 
@@ -262,7 +263,7 @@ void SettingsPanel::addStarterKit()
     if (isJobRunning())
         return;
 
-    const auto library = processor.linkedLibrary();
+    const auto library = session.linkedLibrary();
     if (library == juce::File())
     {
         showStatus ("Link a library first: the starter kit goes into it.", Palette::failure);

@@ -7,6 +7,7 @@
 
 #include "../engine/ThudcraftAudioProcessor.h"
 #include "../library/BackgroundJob.h"
+#include "../library/KickSession.h"
 #include "../library/StarterKitWriter.h"
 
 /** The settings overlay: the library link, the entry to the RANDOM folder choice, the loop tempo
@@ -21,7 +22,7 @@
 class SettingsPanel final : public juce::Component, private juce::Timer
 {
 public:
-    explicit SettingsPanel (ThudcraftAudioProcessor& processor);
+    SettingsPanel (ThudcraftAudioProcessor& processor, KickSession& session);
     ~SettingsPanel() override;
 
     /** Loads every control from where its value lives, then shows the panel in front. */
@@ -94,6 +95,7 @@ private:
     void layOutRows (juce::Rectangle<int> area);
 
     ThudcraftAudioProcessor& processor;
+    KickSession& session;
 
     juce::Label titleLabel, libraryLabel;
     juce::TextButton relinkButton{ "Relink Thudcraft library..." };

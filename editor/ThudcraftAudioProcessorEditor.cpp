@@ -17,11 +17,12 @@ constexpr int roundingSlack = 1;
 std::optional<std::optional<juce::Rectangle<int>>> usableAreaOverride;
 } // namespace
 
-ThudcraftAudioProcessorEditor::ThudcraftAudioProcessorEditor (ThudcraftAudioProcessor& owner) : juce::AudioProcessorEditor (owner)
+ThudcraftAudioProcessorEditor::ThudcraftAudioProcessorEditor (ThudcraftAudioProcessor& owner, KickSession& session) :
+    juce::AudioProcessorEditor (owner)
 {
     setLookAndFeel (&lookAndFeel);
 
-    content = std::make_unique<ThudcraftEditorContent> (owner);
+    content = std::make_unique<ThudcraftEditorContent> (owner, session);
     content->onScaleChanged = [this] (float scale)
     {
         // The settings panel has stored the choice; a resize waiting to be stored is older.
@@ -239,7 +240,12 @@ ThudcraftAudioProcessorEditor::ScopedUsableArea::~ScopedUsableArea()
     usableAreaOverride = previous;
 }
 
-juce::AudioProcessorEditor* ThudcraftAudioProcessorEditor::create (ThudcraftAudioProcessor& owner)
+juce::AudioProcessorEditor* ThudcraftAudioProcessorEditor::create (ThudcraftAudioProcessor& owner, KickSession& session)
 {
-    return new ThudcraftAudioProcessorEditor (owner);
+    return new ThudcraftAudioProcessorEditor (owner, session);
+}
+
+ThudcraftAudioProcessor::EditorFactory ThudcraftAudioProcessorEditor::factoryFor (KickSession& session)
+{
+    return [&session] (ThudcraftAudioProcessor& owner) { return create (owner, session); };
 }

@@ -28,7 +28,8 @@ public:
     /** How long a resize must pause before its scale is stored (a drag resizes many times). */
     static constexpr int storeDelayMs = 400;
 
-    explicit ThudcraftAudioProcessorEditor (ThudcraftAudioProcessor& processor);
+    /** The editor of a processor and its session (its preset, locks, library and undo). */
+    ThudcraftAudioProcessorEditor (ThudcraftAudioProcessor& processor, KickSession& session);
     ~ThudcraftAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -46,8 +47,12 @@ public:
     [[nodiscard]] SplashOverlay* getSplash() noexcept { return splash.get(); }
     [[nodiscard]] float getUiScale() const noexcept { return uiScale; }
 
-    /** Makes the editor for a processor; handed to the processor by the plug-in entry point. */
-    static juce::AudioProcessorEditor* create (ThudcraftAudioProcessor& processor);
+    /** Makes the editor for a processor and its session; handed to the session by the plug-in
+        entry point (KickSession::createProcessor). */
+    static juce::AudioProcessorEditor* create (ThudcraftAudioProcessor& processor, KickSession& session);
+
+    /** An editor factory for a processor whose session is this one, which must outlive it. */
+    [[nodiscard]] static ThudcraftAudioProcessor::EditorFactory factoryFor (KickSession& session);
 
     /** While one lives, editors fit their first size to this usable area instead of the
         display's; no area stands for no display at all. For tests, on the message thread. */

@@ -33,11 +33,12 @@ const juce::Colour randomOnColour{ 0xff10b981 };
 const juce::Colour loopOnColour{ 0xff1c7ed6 };
 } // namespace
 
-ThudcraftEditorContent::ThudcraftEditorContent (ThudcraftAudioProcessor& owner) :
+ThudcraftEditorContent::ThudcraftEditorContent (ThudcraftAudioProcessor& owner, KickSession& kickSession) :
     processor (owner),
-    undoButtons (std::make_unique<UndoButtons> (owner)),
+    session (kickSession),
+    undoButtons (std::make_unique<UndoButtons> (kickSession.getHistory())),
     tuner (std::make_unique<TunerDisplay> (owner)),
-    dragHandle (std::make_unique<KickDragHandle> (owner))
+    dragHandle (std::make_unique<KickDragHandle> (owner, kickSession))
 {
     addAndMakeVisible (*dragHandle);
     addAndMakeVisible (*undoButtons);
@@ -78,7 +79,7 @@ void ThudcraftEditorContent::parentHierarchyChanged()
     static bool leftoversRemoved = false;
 
     if (!std::exchange (leftoversRemoved, true))
-        LibraryLink::removeLeftovers (processor.linkedLibrary());
+        LibraryLink::removeLeftovers (session.linkedLibrary());
 }
 
 ThudcraftEditorContent::~ThudcraftEditorContent()
@@ -137,14 +138,14 @@ void ThudcraftEditorContent::setUpLayerRows()
 {
     for (int i = 0; i < Layer::numLayers; ++i)
     {
-        layerRows[(size_t) i] = std::make_unique<LayerRow> (processor, i);
+        layerRows[(size_t) i] = std::make_unique<LayerRow> (processor, session, i);
         addAndMakeVisible (*layerRows[(size_t) i]);
     }
 }
 
 void ThudcraftEditorContent::setUpPanels()
 {
-    presetBrowser = std::make_unique<PresetBrowserPanel> (processor);
+    presetBrowser = std::make_unique<PresetBrowserPanel> (processor, session);
     presetBrowser->onLoadPreset = [this] (const juce::File& file)
     {
         loadPreset (file);
@@ -154,7 +155,7 @@ void ThudcraftEditorContent::setUpPanels()
 
     setUpSampleBrowser();
 
-    settingsPanel = std::make_unique<SettingsPanel> (processor);
+    settingsPanel = std::make_unique<SettingsPanel> (processor, session);
     settingsPanel->onScaleChanged = [this] (float scale)
     {
         if (onScaleChanged)
@@ -162,7 +163,7 @@ void ThudcraftEditorContent::setUpPanels()
     };
     settingsButton.onClick = [this] { settingsPanel->open(); };
 
-    randomFoldersPanel = std::make_unique<RandomFoldersPanel> (processor);
+    randomFoldersPanel = std::make_unique<RandomFoldersPanel> (processor, session);
     settingsPanel->onOpenRandomFolders = [this] { randomFoldersPanel->open(); };
 
     kitProgressLabel.setBounds (getLocalBounds().withSizeKeepingCentre (760, 60));
@@ -175,7 +176,7 @@ void ThudcraftEditorContent::setUpPanels()
 
 void ThudcraftEditorContent::setUpSampleBrowser()
 {
-    sampleBrowser = std::make_unique<SampleBrowserPanel> (processor);
+    sampleBrowser = std::make_unique<SampleBrowserPanel> (processor, session);
     sampleBrowser->onLoad = [this] (int layer, const juce::File& file) { loadSampleFromBrowser (layer, file); };
     sampleBrowser->onChooseOther = [this] (int layer)
     {
@@ -298,7 +299,7 @@ void ThudcraftEditorContent::setUpVolume()
 
 void ThudcraftEditorContent::askForLibraryIfMissing()
 {
-    if (processor.linkedLibrary() != juce::File())
+    if (session.linkedLibrary() != juce::File())
         return;
 
     // The chooser suggests a "Thudcraft Library" folder in the home, made only when taken.
@@ -365,14 +366,14 @@ void ThudcraftEditorContent::mouseDown (const juce::MouseEvent& event)
 
 void ThudcraftEditorContent::linkAndLoadFirstPreset (const juce::File& folder)
 {
-    if (!LibraryLink::linkLibrary (processor, folder))
+    if (!LibraryLink::linkLibrary (session, folder))
         return;
 
     bool anySample = false;
     for (int i = 0; i < Layer::numLayers; ++i)
         anySample = anySample || !processor.layer (i).getSample().isEmpty();
 
-    if (!anySample && presets.getCurrentPresetName() == PresetFiles::noPresetName)
+    if (!anySample && session.getPresetName() == PresetFiles::noPresetName)
         stepPreset (+1);
 }
 
@@ -436,7 +437,7 @@ void ThudcraftEditorContent::rollRandomSamples()
     for (size_t i = 0; i < locked.size(); ++i)
         locked[i] = layerRows[i]->isLocked();
 
-    const auto rolled = RandomSamples::rollRandomSamples (processor, locked);
+    const auto rolled = RandomSamples::rollRandomSamples (processor, session.linkedLibrary(), locked);
     for (size_t i = 0; i < rolled.size(); ++i)
         if (rolled[i])
             layerRows[i]->refresh();
@@ -518,7 +519,7 @@ void ThudcraftEditorContent::showKick()
         row->refresh();
 
     masterRow->refresh (true);
-    presetNameButton.setButtonText (presets.getCurrentPresetName());
+    presetNameButton.setButtonText (session.getPresetName());
     loopButton.setToggleState (processor.loopOnHold().loopOnHold, juce::dontSendNotification);
     followVolume();
 }

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../engine/ThudcraftAudioProcessor.h"
+#include "../library/KickSession.h"
 #include "../state/PresetFiles.h"
 
 class LayerRow;
@@ -39,7 +40,7 @@ public:
     static constexpr int playNote = 60;
     static constexpr int playVelocity = 127;
 
-    explicit ThudcraftEditorContent (ThudcraftAudioProcessor& processor);
+    ThudcraftEditorContent (ThudcraftAudioProcessor& processor, KickSession& session);
     ~ThudcraftEditorContent() override;
 
     void paint (juce::Graphics& g) override;
@@ -162,7 +163,8 @@ private:
     void layOutTopBar (juce::Rectangle<int> bar);
 
     ThudcraftAudioProcessor& processor;
-    PresetFiles presets{ processor };
+    KickSession& session;
+    PresetFiles presets{ processor, session.statePart() };
     std::unique_ptr<StarterKitWriter> kitWriter;
     std::unique_ptr<MasterMeterView> meter;
     std::unique_ptr<MasterFxRow> masterRow;

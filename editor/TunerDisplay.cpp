@@ -25,7 +25,7 @@ void TunerDisplay::follow()
 
     lastFollowMs = now;
     const auto note = processor.getAheadRenderer().lastNotePlayed();
-    auto kick = ProcessorState::createState (processor)->toString (juce::XmlElement::TextFormat().singleLine());
+    auto kick = processor.kick();
 
     if (note == analysedNote && kick == analysedKick)
         return;

@@ -31,7 +31,7 @@ private:
 
     ThudcraftAudioProcessor& processor;
     KickTuner tuner;
-    juce::String analysedKick;
+    Kick analysedKick;
     int analysedNote = -1;
     double lastFollowMs = 0.0;
     juce::String text{ "..." };

@@ -31,8 +31,11 @@ std::unique_ptr<juce::Drawable> arrowIcon (bool mirrored)
 }
 } // namespace
 
-UndoButtons::UndoButtons (ThudcraftAudioProcessor& processor) : history (processor)
+UndoButtons::UndoButtons (KickHistory& kickHistory) : history (kickHistory)
 {
+    // What changed while no editor was open (a restored host state) is no step of its own.
+    history.takeInChanges();
+
     undoButton.setImages (arrowIcon (false).get());
     undoButton.setTooltip ("Undo the last edit (Ctrl+Z)");
     undoButton.onClick = [this] { undo(); };

@@ -4,7 +4,7 @@
 
 #include "../state/KickHistory.h"
 
-/** The top bar's undo and redo buttons and the kick's history behind them (KickHistory).
+/** The top bar's undo and redo buttons over the kick's history (KickHistory, the session's).
 
     It listens to the mouse everywhere in the program's windows, the pop-up menus and browsers
     of the editor included: a mouse button let go or a wheel turned ends an edit, and at the next
@@ -17,7 +17,8 @@ class UndoButtons final : public juce::Component
 public:
     static constexpr double takeInMs = 400.0;
 
-    explicit UndoButtons (ThudcraftAudioProcessor& processor);
+    /** Buttons over a history, which takes in the kick as it is when they open. */
+    explicit UndoButtons (KickHistory& history);
     ~UndoButtons() override;
 
     void mouseUp (const juce::MouseEvent& event) override;
@@ -47,7 +48,7 @@ private:
     void recordPendingEdit();
     void updateButtons();
 
-    KickHistory history;
+    KickHistory& history;
     bool editPending = false;
     double lastTakeInMs = 0.0;
 };

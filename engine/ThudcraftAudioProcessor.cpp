@@ -1,8 +1,6 @@
 #include "ThudcraftAudioProcessor.h"
 
-#include "../files/LibraryFolder.h"
 #include "../files/RegularFiles.h"
-#include "../files/SettingsFiles.h"
 #include "KickParamInfo.h"
 
 #include <optional>
@@ -26,7 +24,6 @@ ThudcraftAudioProcessor::ThudcraftAudioProcessor (EditorFactory editorFactory, S
     hostParameters = std::make_unique<HostParameters> (*this, layers, master, masterSection);
 
     formatManager.registerBasicFormats();
-    libraryPath = SettingsFiles::readLibraryPath();
 }
 
 ThudcraftAudioProcessor::~ThudcraftAudioProcessor()
@@ -421,13 +418,5 @@ std::unique_ptr<ThudcraftAudioProcessor> ThudcraftAudioProcessor::cloneKick() co
     auto clone = std::make_unique<ThudcraftAudioProcessor>();
     clone->offlineOnly = true;
     clone->setKick (kick());
-    clone->presetPath = presetPath;
-    clone->lockedLayers = lockedLayers;
-    clone->libraryPath = libraryPath;
     return clone;
-}
-
-juce::File ThudcraftAudioProcessor::linkedLibrary() const
-{
-    return LibraryFolder::linkedLibrary (libraryPath);
 }

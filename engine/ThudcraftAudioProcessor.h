@@ -38,8 +38,9 @@ public:
         entry point supplies this, and a processor without one has no editor. */
     using EditorFactory = std::function<juce::AudioProcessorEditor*(ThudcraftAudioProcessor&)>;
 
-    /** Writes and reads the host's state block. The state document lives above the engine, so
-        the plug-in entry point supplies these; a processor without them keeps no state. */
+    /** Writes and reads the host's state block. The state document and the session, which holds
+        the preset path, the locks and the library, live above the engine, so the plug-in entry
+        point supplies these; a processor without them keeps no state. */
     struct StateBlockCodec
     {
         std::function<void (ThudcraftAudioProcessor&, juce::MemoryBlock&)> write;
@@ -51,6 +52,8 @@ public:
     static constexpr float defaultInterruptFadeMs = KickPlaySettings::defaultInterruptFadeMs;
     static constexpr int maxChunkSamples = 512;
 
+    /** A processor holding the default kick. It touches no file: the settings (the linked
+        library among them) belong to its session, above the engine. */
     explicit ThudcraftAudioProcessor (EditorFactory editorFactory = {}, StateBlockCodec stateCodec = {});
     ~ThudcraftAudioProcessor() override;
 
@@ -150,17 +153,6 @@ public:
         place before it is prepared: a chain prepares only the effects it holds then. */
     void renderOnlyOffline() noexcept { offlineOnly = true; }
 
-    /** Message thread: the linked library folder, or the empty path when the stored path is not
-        an absolute path to an existing directory. */
-    [[nodiscard]] juce::File linkedLibrary() const;
-
-    /** Message thread: the library path as stored, linked or not. */
-    [[nodiscard]] const juce::String& getLibraryPath() const noexcept { return libraryPath; }
-
-    /** Message thread: links the library at a path for this processor (the settings file is
-        written elsewhere). */
-    void setLibraryPath (const juce::String& path) { libraryPath = path; }
-
     /** Whether any layer is soloed. */
     [[nodiscard]] bool anyLayerSoloed() const noexcept;
 
@@ -215,12 +207,6 @@ public:
 
     ScreenNoteQueue screenNotes; // notes played in the editor, heard from the next block on
 
-    /** Message thread: the preset file the kick was last loaded from, empty for none. */
-    juce::String presetPath;
-
-    /** Message thread: per layer, whether RANDOM leaves its sample alone. */
-    std::array<bool, Layer::numLayers> lockedLayers{};
-
 private:
     static BusesProperties busLayout();
     static_assert (Kick::numLayers == Layer::numLayers);
@@ -259,7 +245,6 @@ private:
     std::unique_ptr<HostParameters> hostParameters;
     std::atomic<std::uint32_t> kickReplacedCount{ 0 };
     std::atomic<std::uint32_t> blocksProcessed{ 0 };
-    juce::String libraryPath;
     bool loopOnHoldBeforeRender = false;
     RelaxedAtomic<bool> renderingAhead{ false };
     RelaxedAtomic<bool> renderingOffline{ false };

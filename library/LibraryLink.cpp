@@ -1,14 +1,14 @@
 #include "LibraryLink.h"
 
-#include "../engine/ThudcraftAudioProcessor.h"
 #include "../files/FileReplacement.h"
 #include "../files/LibraryFolder.h"
 #include "../files/SettingsFiles.h"
+#include "KickSession.h"
 #include "StarterKit.h"
 
 namespace LibraryLink
 {
-bool linkLibrary (ThudcraftAudioProcessor& processor, const juce::File& folder)
+bool linkLibrary (KickSession& session, const juce::File& folder)
 {
     if (folder == juce::File() || !folder.isDirectory())
         return false;
@@ -16,7 +16,7 @@ bool linkLibrary (ThudcraftAudioProcessor& processor, const juce::File& folder)
     LibraryFolder::createLibraryFolders (folder);
     StarterKit::fillIfEmpty (folder);
     SettingsFiles::writeLibraryPath (folder.getFullPathName());
-    processor.setLibraryPath (folder.getFullPathName());
+    session.setLibraryPath (folder.getFullPathName());
     return true;
 }
 

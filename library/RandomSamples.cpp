@@ -72,11 +72,10 @@ juce::Array<juce::File> collectRandomCandidates (const juce::File& library, int 
     return candidates;
 }
 
-LayerFlags rollRandomSamples (ThudcraftAudioProcessor& processor, const LayerFlags& locked, juce::Random& random)
+LayerFlags rollRandomSamples (ThudcraftAudioProcessor& processor, const juce::File& library, const LayerFlags& locked,
+                              juce::Random& random)
 {
     LayerFlags rolled{};
-
-    const auto library = processor.linkedLibrary();
 
     if (library == juce::File())
         return rolled;
@@ -103,10 +102,10 @@ LayerFlags rollRandomSamples (ThudcraftAudioProcessor& processor, const LayerFla
     return rolled;
 }
 
-LayerFlags rollRandomSamples (ThudcraftAudioProcessor& processor, const LayerFlags& locked)
+LayerFlags rollRandomSamples (ThudcraftAudioProcessor& processor, const juce::File& library, const LayerFlags& locked)
 {
     juce::Random random;
-    return rollRandomSamples (processor, locked, random);
+    return rollRandomSamples (processor, library, locked, random);
 }
 
 void resetLayerForRandom (Layer& layer)

@@ -25,13 +25,14 @@ using LayerFlags = std::array<bool, Layer::numLayers>;
 [[nodiscard]] juce::Array<juce::File> collectRandomCandidates (const juce::File& library, int layer);
 
 /** Rolls every unlocked layer in order 0..4 with one random source: a layer with candidates
-    draws nextInt (count) and loads that candidate; a successful load resets the layer. Locked
-    layers and layers without candidates draw nothing. Nothing happens when no library is
-    linked. Returns which layers received a new sample. */
-LayerFlags rollRandomSamples (ThudcraftAudioProcessor& processor, const LayerFlags& locked, juce::Random& random);
+    in the library draws nextInt (count) and loads that candidate; a successful load resets the
+    layer. Locked layers and layers without candidates draw nothing. Nothing happens when no
+    library is linked (library is the empty path). Returns which layers received a new sample. */
+LayerFlags rollRandomSamples (ThudcraftAudioProcessor& processor, const juce::File& library, const LayerFlags& locked,
+                              juce::Random& random);
 
 /** As above with a fresh, differently seeded random source. */
-LayerFlags rollRandomSamples (ThudcraftAudioProcessor& processor, const LayerFlags& locked);
+LayerFlags rollRandomSamples (ThudcraftAudioProcessor& processor, const juce::File& library, const LayerFlags& locked);
 
 /** Sets gain, pan, pitch, fine and delay to 0 and every envelope stage's shape to 0 and bias to
     0.5, and empties the effect chain (published to the audio thread). Envelope times and levels,

@@ -103,7 +103,6 @@ void writeSamples (const juce::File& library, juce::uint32 seed, Report& report,
 std::unique_ptr<ThudcraftAudioProcessor> makeProcessor (const juce::File& library)
 {
     auto processor = std::make_unique<ThudcraftAudioProcessor>();
-    processor->setLibraryPath (library.getFullPathName());
     processor->setPlayConfigDetails (0, 2, StarterSamples::sampleRate, renderBlockSize);
     processor->prepareToPlay (StarterSamples::sampleRate, renderBlockSize);
     return processor;
@@ -156,7 +155,9 @@ void repairPreview (const juce::File& presetFile, const juce::File& library, Rep
     }
 
     auto processor = makeProcessor (library);
-    PresetFiles presets (*processor);
+    ProcessorState::SessionPart session;
+    session.libraryPath = library.getFullPathName();
+    PresetFiles presets (*processor, session);
 
     if (presets.loadPreset (presetFile) && presets.renderPreview (presetFile))
         ++report.previewsWritten;

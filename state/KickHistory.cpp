@@ -1,10 +1,13 @@
 #include "KickHistory.h"
 
-KickHistory::KickHistory (ThudcraftAudioProcessor& p) : processor (p), current (snapshot()) {}
+KickHistory::KickHistory (ThudcraftAudioProcessor& p, ProcessorState::SessionPart& s) :
+    processor (p), session (s), current (snapshot())
+{
+}
 
 KickHistory::Step KickHistory::snapshot() const
 {
-    return { processor.kick(), processor.presetPath, processor.lockedLayers };
+    return { processor.kick(), session.presetPath, session.lockedLayers };
 }
 
 bool KickHistory::record()
@@ -51,8 +54,8 @@ void KickHistory::restore (const Step& state)
 {
     const auto parametersBefore = processor.getHostParameters().snapshot();
     processor.setKick (state.kick);
-    processor.presetPath = state.presetPath;
-    processor.lockedLayers = state.lockedLayers;
+    session.presetPath = state.presetPath;
+    session.lockedLayers = state.lockedLayers;
     processor.kickReplaced (parametersBefore);
     current = snapshot(); // what the kick holds now, read back from the processor
 }

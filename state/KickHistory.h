@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "../engine/ThudcraftAudioProcessor.h"
+#include "ProcessorState.h"
 
 /** Undo and redo for the whole kick, by values: each step holds the kick (ThudcraftAudioProcessor::kick:
     every layer's sample, shared in memory, parameters, envelope, markers and chain, the master
@@ -14,14 +14,16 @@
     it, such as host automation, is taken in without a step (takeInChanges), so undo never
     reverts it on its own. At most maxSteps steps are kept either way, and what they hold (the
     values and their samples, a sample shared by many counted once) takes at most maxBytes; the
-    oldest go first. Message thread only. */
+    oldest go first. The processor's session (KickSession) owns it, so that the steps outlive a
+    closed editor. Message thread only. */
 class KickHistory
 {
 public:
     static constexpr int maxSteps = 200;
     static constexpr size_t maxBytes = 64 * 1024 * 1024;
 
-    explicit KickHistory (ThudcraftAudioProcessor& processor);
+    /** The history of a processor's kick and its session's preset path and locks. */
+    KickHistory (ThudcraftAudioProcessor& processor, ProcessorState::SessionPart& session);
 
     /** Records a step when the kick differs from the last one known; returns whether it did. A
         new step forgets what could be redone. */
@@ -64,6 +66,7 @@ private:
     void keepWithinBounds();
 
     ThudcraftAudioProcessor& processor;
+    ProcessorState::SessionPart& session;
     Step current;
     std::deque<Step> undoStack, redoStack; // the steps undo and redo bring back, newest last
 };

@@ -24,7 +24,10 @@ bool comesBefore (const juce::String& a, const juce::String& b)
 }
 } // namespace
 
-PresetFiles::PresetFiles (ThudcraftAudioProcessor& p) : postToMessageThread (postWithMessageManager), processor (p) {}
+PresetFiles::PresetFiles (ThudcraftAudioProcessor& p, ProcessorState::SessionPart& s) :
+    postToMessageThread (postWithMessageManager), processor (p), session (s)
+{
+}
 
 bool PresetFiles::savePresetAs (const juce::File& chosen)
 {
@@ -32,7 +35,7 @@ bool PresetFiles::savePresetAs (const juce::File& chosen)
         return false;
 
     const auto file = presetFileFor (chosen);
-    if (!StateDocument::writePresetFile (file, processor.kick(), processor.linkedLibrary()))
+    if (!StateDocument::writePresetFile (file, processor.kick(), session.linkedLibrary()))
         return false;
 
     if (renderPreviewLater)
@@ -48,7 +51,7 @@ bool PresetFiles::savePresetAs (const juce::File& chosen)
         {
             if (auto* presets = self.get())
             {
-                const auto linked = presets->processor.linkedLibrary() != juce::File();
+                const auto linked = presets->session.linkedLibrary() != juce::File();
 
                 if (!presets->renderPreview (file) && linked && presets->onPreviewFailed)
                     presets->onPreviewFailed (file);
@@ -62,7 +65,7 @@ bool PresetFiles::savePresetAs (const juce::File& chosen)
 
 bool PresetFiles::renderPreview (const juce::File& presetFile)
 {
-    const auto library = processor.linkedLibrary();
+    const auto library = session.linkedLibrary();
 
     if (library == juce::File())
         return false;
@@ -88,12 +91,12 @@ void PresetFiles::loadDocument (const juce::XmlElement* root, const juce::File& 
     auto kick = processor.kick();
 
     if (root != nullptr)
-        StateDocument::applyDocument (*root, kick, processor.getFormatManager(), processor.linkedLibrary());
+        StateDocument::applyDocument (*root, kick, processor.getFormatManager(), session.linkedLibrary());
     else
         MasterKnobs().applyTo (kick.master);
 
     processor.setKick (kick);
-    processor.presetPath = file.getFullPathName();
+    session.presetPath = file.getFullPathName();
     processor.kickReplaced (parametersBefore);
 
     if (onPresetLoaded)
@@ -102,10 +105,10 @@ void PresetFiles::loadDocument (const juce::XmlElement* root, const juce::File& 
 
 juce::File PresetFiles::searchFolderForStep (const juce::File& presetsFolder) const
 {
-    if (processor.presetPath.isEmpty() || !juce::File::isAbsolutePath (processor.presetPath))
+    if (session.presetPath.isEmpty() || !juce::File::isAbsolutePath (session.presetPath))
         return presetsFolder;
 
-    const juce::File current (processor.presetPath);
+    const juce::File current (session.presetPath);
     const auto parent = current.getParentDirectory();
 
     if (current.existsAsFile() && parent.isDirectory() && (parent == presetsFolder || parent.isAChildOf (presetsFolder)))
@@ -116,7 +119,7 @@ juce::File PresetFiles::searchFolderForStep (const juce::File& presetsFolder) co
 
 bool PresetFiles::stepPreset (int direction)
 {
-    const auto library = processor.linkedLibrary();
+    const auto library = session.linkedLibrary();
     const auto presetsFolder = library.getChildFile (presetsFolderName);
 
     if (library == juce::File() || !presetsFolder.isDirectory())
@@ -128,7 +131,7 @@ bool PresetFiles::stepPreset (int direction)
     if (count == 0)
         return false;
 
-    const auto position = presets.indexOf (processor.presetPath);
+    const auto position = presets.indexOf (session.presetPath);
     int target = 0;
 
     if (position < 0)
@@ -136,7 +139,7 @@ bool PresetFiles::stepPreset (int direction)
     else
         target = (count + (position + direction) % count) % count;
 
-    if (presets[target] == processor.presetPath)
+    if (presets[target] == session.presetPath)
         return false;
 
     return loadPreset (juce::File (presets[target]));
@@ -144,12 +147,12 @@ bool PresetFiles::stepPreset (int direction)
 
 void PresetFiles::showNoPreset()
 {
-    processor.presetPath.clear();
+    session.presetPath.clear();
 }
 
 juce::String PresetFiles::getCurrentPresetName() const
 {
-    return processor.presetPath.isEmpty() ? juce::String (noPresetName) : displayName (processor.presetPath);
+    return session.presetPath.isEmpty() ? juce::String (noPresetName) : displayName (session.presetPath);
 }
 
 juce::File PresetFiles::getPreviewFile (const juce::File& libraryFolder, const juce::File& presetFile)

@@ -4,14 +4,15 @@
 
 #include <juce_core/juce_core.h>
 
-#include "../engine/ThudcraftAudioProcessor.h"
+#include "ProcessorState.h"
 
 /** The preset files of the linked sample library: saving (with a rendered preview), loading,
     stepping through a folder and the name of the current preset.
 
     Presets live in L/Presets (category "Basic") and its direct sub-folders, previews in
-    L/Presets/.previews. The current preset is the processor's presetPath, a full path that is
-    empty when there is none, so that it is saved and restored with the host's state.
+    L/Presets/.previews. The current preset is the session's presetPath, a full path that is
+    empty when there is none, so that it is saved and restored with the host's state; the
+    library is the session's.
     Message thread only.
 */
 class PresetFiles
@@ -24,7 +25,8 @@ public:
     static constexpr const char* noPresetName = "No Preset";
     static constexpr int previewNote = 60;
 
-    explicit PresetFiles (ThudcraftAudioProcessor& processor);
+    /** The presets of a processor's kick, with the preset path and library of its session. */
+    PresetFiles (ThudcraftAudioProcessor& processor, ProcessorState::SessionPart& session);
 
     /** Saves the current kick, giving the file the preset extension when it has another one,
         then posts the preview render and onPresetsChanged to the message thread. Does not
@@ -52,7 +54,7 @@ public:
         is linked or the file could not be written. */
     bool renderPreview (const juce::File& presetFile);
 
-    [[nodiscard]] const juce::String& getCurrentPresetPath() const noexcept { return processor.presetPath; }
+    [[nodiscard]] const juce::String& getCurrentPresetPath() const noexcept { return session.presetPath; }
 
     /** The display name of the current preset, or "No Preset". */
     [[nodiscard]] juce::String getCurrentPresetName() const;
@@ -98,6 +100,7 @@ private:
     [[nodiscard]] juce::File searchFolderForStep (const juce::File& presetsFolder) const;
 
     ThudcraftAudioProcessor& processor;
+    ProcessorState::SessionPart& session;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetFiles)
     JUCE_DECLARE_NON_COPYABLE (PresetFiles)

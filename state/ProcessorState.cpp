@@ -1,5 +1,6 @@
 #include "ProcessorState.h"
 
+#include "../files/LibraryFolder.h"
 #include "GuardedXmlParser.h"
 #include "StateDocument.h"
 #include "XmlValues.h"
@@ -33,20 +34,20 @@ juce::String lockAttribute (int layerIndex)
     return "layer" + juce::String (layerIndex);
 }
 
-std::unique_ptr<juce::XmlElement> writeLocks (const ThudcraftAudioProcessor& processor)
+std::unique_ptr<juce::XmlElement> writeLocks (const ProcessorState::SessionPart& session)
 {
     auto e = std::make_unique<juce::XmlElement> (layerLocksTag);
 
     for (int i = 0; i < Layer::numLayers; ++i)
-        XmlValues::setInteger (*e, lockAttribute (i).toRawUTF8(), processor.lockedLayers[(size_t) i] ? 1 : 0);
+        XmlValues::setInteger (*e, lockAttribute (i).toRawUTF8(), session.lockedLayers[(size_t) i] ? 1 : 0);
 
     return e;
 }
 
-void readLocks (ThudcraftAudioProcessor& processor, const juce::XmlElement* e)
+void readLocks (ProcessorState::SessionPart& session, const juce::XmlElement* e)
 {
     for (int i = 0; i < Layer::numLayers; ++i)
-        processor.lockedLayers[(size_t) i] = e != nullptr && XmlValues::flag (*e, lockAttribute (i).toRawUTF8(), false);
+        session.lockedLayers[(size_t) i] = e != nullptr && XmlValues::flag (*e, lockAttribute (i).toRawUTF8(), false);
 }
 
 /** The settings a preset leaves out, as attributes of the root. */
@@ -94,18 +95,23 @@ void readSession (const juce::XmlElement& e, juce::String& presetPath, Kick& kic
 
 namespace ProcessorState
 {
-std::unique_ptr<juce::XmlElement> createState (const ThudcraftAudioProcessor& processor)
+juce::File SessionPart::linkedLibrary() const
+{
+    return LibraryFolder::linkedLibrary (libraryPath);
+}
+
+std::unique_ptr<juce::XmlElement> createState (const ThudcraftAudioProcessor& processor, const SessionPart& session)
 {
     const auto kick = processor.kick();
     auto state = std::make_unique<juce::XmlElement> (rootTag);
     XmlValues::setInteger (*state, "version", formatVersion);
-    writeSession (*state, processor.presetPath, kick);
-    state->addChildElement (writeLocks (processor).release());
-    state->addChildElement (StateDocument::createDocument (kick, processor.linkedLibrary()).release());
+    writeSession (*state, session.presetPath, kick);
+    state->addChildElement (writeLocks (session).release());
+    state->addChildElement (StateDocument::createDocument (kick, session.linkedLibrary()).release());
     return state;
 }
 
-bool restoreState (ThudcraftAudioProcessor& processor, const juce::XmlElement& state)
+bool restoreState (ThudcraftAudioProcessor& processor, SessionPart& session, const juce::XmlElement& state)
 {
     const auto* document = XmlValues::firstChild (state, StateDocument::rootTag);
 
@@ -114,27 +120,22 @@ bool restoreState (ThudcraftAudioProcessor& processor, const juce::XmlElement& s
 
     const auto parametersBefore = processor.getHostParameters().snapshot();
     auto kick = processor.kick();
-    StateDocument::applyDocument (*document, kick, processor.getFormatManager(), processor.linkedLibrary());
-    readSession (state, processor.presetPath, kick);
+    StateDocument::applyDocument (*document, kick, processor.getFormatManager(), session.linkedLibrary());
+    readSession (state, session.presetPath, kick);
     processor.setKick (kick);
-    readLocks (processor, XmlValues::firstChild (state, layerLocksTag));
+    readLocks (session, XmlValues::firstChild (state, layerLocksTag));
     processor.kickReplaced (parametersBefore);
     return true;
 }
 
-void write (ThudcraftAudioProcessor& processor, juce::MemoryBlock& block)
+void write (ThudcraftAudioProcessor& processor, const SessionPart& session, juce::MemoryBlock& block)
 {
-    juce::AudioProcessor::copyXmlToBinary (*createState (processor), block);
+    juce::AudioProcessor::copyXmlToBinary (*createState (processor, session), block);
 }
 
-void read (ThudcraftAudioProcessor& processor, const void* data, int sizeInBytes)
+void read (ThudcraftAudioProcessor& processor, SessionPart& session, const void* data, int sizeInBytes)
 {
     if (const auto state = parseBlock (data, sizeInBytes))
-        restoreState (processor, *state);
-}
-
-ThudcraftAudioProcessor::StateBlockCodec codec()
-{
-    return { &write, &read };
+        restoreState (processor, session, *state);
 }
 } // namespace ProcessorState

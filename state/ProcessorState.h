@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "../engine/ThudcraftAudioProcessor.h"
@@ -18,20 +19,38 @@ namespace ProcessorState
 constexpr const char* rootTag = "ThudcraftState";
 constexpr int formatVersion = 1;
 
-/** The state element for the processor as it is now. */
-[[nodiscard]] std::unique_ptr<juce::XmlElement> createState (const ThudcraftAudioProcessor& processor);
+/** What a processor's session (KickSession, on the library floor) holds that the state block,
+    the presets and the undo history read and write from this floor: the preset's path and the
+    layer locks, kept in the block, and the linked library, which the block's sample paths are
+    relative to. None of it is sound, so the processor holds none of it. */
+struct SessionPart
+{
+    /** The preset file the kick was last loaded from, empty for none. */
+    juce::String presetPath;
 
-/** Brings a state element back into the processor, tells the host of the parameters that
-    changed and an open editor to refresh. False, and nothing changes, for an element that is not
-    a Thudcraft state. */
-bool restoreState (ThudcraftAudioProcessor& processor, const juce::XmlElement& state);
+    /** Per layer, whether RANDOM leaves its sample alone. */
+    std::array<bool, Layer::numLayers> lockedLayers{};
+
+    /** The library path as stored, linked or not. */
+    juce::String libraryPath;
+
+    /** The linked library folder, or the empty path when libraryPath is not an absolute path to
+        an existing directory. */
+    [[nodiscard]] juce::File linkedLibrary() const;
+};
+
+/** The state element for the processor and its session as they are now. */
+[[nodiscard]] std::unique_ptr<juce::XmlElement> createState (const ThudcraftAudioProcessor& processor,
+                                                             const SessionPart& session);
+
+/** Brings a state element back into the processor and the session's preset path and locks (the
+    library stays), tells the host of the parameters that changed and an open editor to refresh.
+    False, and nothing changes, for an element that is not a Thudcraft state. */
+bool restoreState (ThudcraftAudioProcessor& processor, SessionPart& session, const juce::XmlElement& state);
 
 /** Writes the state block. */
-void write (ThudcraftAudioProcessor& processor, juce::MemoryBlock& block);
+void write (ThudcraftAudioProcessor& processor, const SessionPart& session, juce::MemoryBlock& block);
 
 /** Reads a state block; an empty block, or one this program did not write, changes nothing. */
-void read (ThudcraftAudioProcessor& processor, const void* data, int sizeInBytes);
-
-/** The two functions above, for the processor's constructor. */
-[[nodiscard]] ThudcraftAudioProcessor::StateBlockCodec codec();
+void read (ThudcraftAudioProcessor& processor, SessionPart& session, const void* data, int sizeInBytes);
 } // namespace ProcessorState

@@ -9,7 +9,7 @@ FuzzKick::FuzzKick() : processor (std::make_unique<ThudcraftAudioProcessor>())
     const auto library = getLibrary();
     ready = LibraryFolder::createLibraryFolders (library);
 
-    processor->setLibraryPath (library.getFullPathName());
+    session.libraryPath = library.getFullPathName();
     FuzzAudio::prepare (*processor);
 
     const auto audio = FuzzAudio::kick();
@@ -56,6 +56,6 @@ bool FuzzKick::reset()
     auto kick = processor->kick();
     StateDocument::applyDocument (*baseline, kick, processor->getFormatManager(), {});
     processor->setKick (kick);
-    processor->setLibraryPath (getLibrary().getFullPathName());
+    session.libraryPath = getLibrary().getFullPathName();
     return reloaded;
 }

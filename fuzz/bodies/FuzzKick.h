@@ -4,6 +4,7 @@
 
 #include "FuzzScratch.h"
 #include "engine/ThudcraftAudioProcessor.h"
+#include "state/ProcessorState.h"
 
 /** A prepared processor playing a kick in all five layers, inside a private home and sample
     library whose layer folders hold the same kicks, kept for a whole run of fuzz inputs.
@@ -24,6 +25,9 @@ public:
     bool reset();
 
     [[nodiscard]] ThudcraftAudioProcessor& getProcessor() noexcept { return *processor; }
+
+    /** The preset path and the library the presets read here resolve against. */
+    [[nodiscard]] ProcessorState::SessionPart& getSession() noexcept { return session; }
     [[nodiscard]] const FuzzScratch& getScratch() const noexcept { return scratch; }
     [[nodiscard]] juce::File getLibrary() const;
     [[nodiscard]] juce::File getKickFile (int layer) const;
@@ -34,6 +38,7 @@ public:
 private:
     FuzzScratch scratch;
     std::unique_ptr<ThudcraftAudioProcessor> processor;
+    ProcessorState::SessionPart session;
     std::unique_ptr<juce::XmlElement> baseline;
     bool ready = false;
 

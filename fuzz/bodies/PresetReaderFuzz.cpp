@@ -51,7 +51,7 @@ juce::String run (FuzzKick& kick, const std::uint8_t* data, std::size_t size)
     if (!FuzzScratch::writeBytes (preset, data, size))
         return "cannot write the preset";
 
-    PresetFiles presets (processor);
+    PresetFiles presets (processor, kick.getSession());
 
     if (!presets.loadPreset (preset))
         return "an existing preset file was not loaded";

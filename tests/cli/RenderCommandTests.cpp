@@ -73,8 +73,9 @@ struct CommandRig
     {
         ThudcraftAudioProcessor processor;
         statetest::prepare (processor, rate, 512);
-        processor.setLibraryPath (library.getFullPathName());
-        PresetFiles presets (processor);
+        ProcessorState::SessionPart session;
+        session.libraryPath = library.getFullPathName();
+        PresetFiles presets (processor, session);
         EXPECT_TRUE (presets.loadPreset (preset));
         const auto file = folder.file ("reference" + juce::String (note) + ".wav");
         EXPECT_TRUE (KickRenderer (processor).renderNoteToFile (file, note));

@@ -7,7 +7,7 @@
 
 namespace test
 {
-/** A processor with a linked library (so no folder chooser opens) and its editor, released in the
+/** A processor and its session with a linked library (so no folder chooser opens) and its editor, released in the
     order a host uses. Settings live in the test run's own temporary home. The editor opens as
     without a display (the stored scale unchanged) unless a usable area is given, whatever
     display the test run has. */
@@ -19,7 +19,7 @@ public:
         SettingsFiles::writeUiScale (scale);
         SettingsFiles::markSplashShown();
         library.createDirectory();
-        processor.setLibraryPath (library.getFullPathName());
+        session.setLibraryPath (library.getFullPathName());
         editor.reset (dynamic_cast<ThudcraftAudioProcessorEditor*> (processor.createEditorIfNeeded()));
     }
 
@@ -37,7 +37,8 @@ public:
     ThudcraftEditorContent& content() { return editor->getContent(); }
 
     ThudcraftAudioProcessorEditor::ScopedUsableArea screen;
-    ThudcraftAudioProcessor processor{ &ThudcraftAudioProcessorEditor::create };
+    ThudcraftAudioProcessor processor{ ThudcraftAudioProcessorEditor::factoryFor (session) };
+    KickSession session{ processor };
     juce::File library =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("thudcraft-library-" + juce::Uuid().toString());
     std::unique_ptr<ThudcraftAudioProcessorEditor> editor;

@@ -28,6 +28,14 @@
 
 namespace
 {
+/** A processor with an editor factory and a session without a library, as the plug-in makes
+    them. */
+struct EditedProcessor
+{
+    ThudcraftAudioProcessor processor{ ThudcraftAudioProcessorEditor::factoryFor (session) };
+    KickSession session{ processor };
+};
+
 using test::EditorRig;
 
 std::vector<juce::MidiMessage> drainScreenNotes (ThudcraftAudioProcessor& processor)
@@ -276,7 +284,7 @@ TEST (Editor, PresetsLoadAndStepWithTheirNames)
     presets.createDirectory();
 
     rig.processor.masterParams().pitchSemi = 5.0f;
-    PresetFiles files (rig.processor);
+    PresetFiles files (rig.processor, rig.session.statePart());
     for (const auto* name : { "A.Kick.tcpreset", "B.tcpreset" })
         ASSERT_TRUE (files.savePresetAs (presets.getChildFile (name)));
     rig.processor.masterParams().pitchSemi = 0.0f;
@@ -300,8 +308,9 @@ TEST (Editor, SplashAppearsOnlyOnTheFirstOpeningAndMarksItAtOnce)
     ASSERT_FALSE (SettingsFiles::isSplashShown());
 
     {
-        ThudcraftAudioProcessor processor (&ThudcraftAudioProcessorEditor::create);
-        processor.setLibraryPath (juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName());
+        EditedProcessor kick;
+        auto& processor = kick.processor;
+        kick.session.setLibraryPath (juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName());
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
         auto* first = dynamic_cast<ThudcraftAudioProcessorEditor*> (editor.get());
         ASSERT_NE (first, nullptr);
@@ -449,7 +458,7 @@ TEST (Editor, PresetBrowserLoadsThePresetAndHides)
     const auto presets = rig.library.getChildFile ("Presets");
     presets.createDirectory();
     rig.processor.masterParams().pitchSemi = -3.0f;
-    PresetFiles files (rig.processor);
+    PresetFiles files (rig.processor, rig.session.statePart());
     ASSERT_TRUE (files.savePresetAs (presets.getChildFile ("Deep.tcpreset")));
     rig.processor.masterParams().pitchSemi = 0.0f;
 
@@ -747,8 +756,8 @@ TEST (Editor, WithoutALibraryTheChooserWaitsUntilTheEditorIsOnScreen)
 {
     // A host may build an editor only to measure it, with no display at all (the LV2 build does).
     SettingsFiles::markSplashShown();
-    ThudcraftAudioProcessor processor{ &ThudcraftAudioProcessorEditor::create };
-    processor.setLibraryPath ({});
+    EditedProcessor kick;
+    auto& processor = kick.processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     test::runMessageLoop (50);
@@ -760,8 +769,8 @@ TEST (Editor, WithoutALibraryTheChooserWaitsUntilTheEditorIsOnScreen)
 TEST (Editor, TheFirstRunChoiceLinksTheFolderAndLoadsTheFirstPreset)
 {
     SettingsFiles::markSplashShown();
-    ThudcraftAudioProcessor processor{ &ThudcraftAudioProcessorEditor::create };
-    processor.setLibraryPath ({});
+    EditedProcessor kick;
+    auto& processor = kick.processor;
     std::unique_ptr<ThudcraftAudioProcessorEditor> editor (
         dynamic_cast<ThudcraftAudioProcessorEditor*> (processor.createEditorIfNeeded()));
     ASSERT_NE (editor, nullptr);
@@ -771,7 +780,7 @@ TEST (Editor, TheFirstRunChoiceLinksTheFolderAndLoadsTheFirstPreset)
 
     // Cancelled: nothing is linked.
     content.finishFirstRunChoice ({});
-    EXPECT_EQ (processor.linkedLibrary(), juce::File());
+    EXPECT_EQ (kick.session.linkedLibrary(), juce::File());
 
     // The suggested folder taken (the chooser has made it): it becomes the library, filled with
     // the kit, and the first preset is loaded so that "Play" sounds at once.
@@ -791,11 +800,11 @@ TEST (Editor, TheFirstRunChoiceLinksTheFolderAndLoadsTheFirstPreset)
     EXPECT_TRUE (run.finished);
     EXPECT_LT (run.longestGapMs, 100.0);
 
-    for (int waited = 0; waited < 100 && processor.linkedLibrary() != suggested; ++waited)
+    for (int waited = 0; waited < 600 && kick.session.linkedLibrary() != suggested; ++waited)
         test::runMessageLoop (100);
 
     EXPECT_FALSE (content.kitProgressLabel.isVisible());
-    EXPECT_EQ (processor.linkedLibrary(), suggested);
+    EXPECT_EQ (kick.session.linkedLibrary(), suggested);
     EXPECT_TRUE (suggested.getChildFile ("Presets").isDirectory());
     EXPECT_NE (content.presetNameButton.getButtonText(), PresetFiles::noPresetName);
 

@@ -44,7 +44,8 @@ void dragUp (juce::Slider& knob, float pixels)
 TEST (HostRecall, AKnobDragIsOneGestureAndAClickOnASwitchAnother)
 {
     ThudcraftAudioProcessor processor;
-    LayerRow row (processor, 1);
+    KickSession session (processor);
+    LayerRow row (processor, session, 1);
     row.setBounds (0, 0, LayerRow::designWidth, LayerRow::designHeight);
     test::ParameterEvents events (processor);
 
@@ -69,7 +70,8 @@ TEST (HostRecall, AKnobDragIsOneGestureAndAClickOnASwitchAnother)
 TEST (HostRecall, KnobsAndSwitchesFollowTheHostsAutomation)
 {
     ThudcraftAudioProcessor processor;
-    LayerRow row (processor, 3);
+    KickSession session (processor);
+    LayerRow row (processor, session, 3);
     row.setBounds (0, 0, LayerRow::designWidth, LayerRow::designHeight);
     auto& hostParameters = processor.getHostParameters();
 
@@ -89,7 +91,7 @@ struct StatefulEditorRig
         SettingsFiles::writeUiScale (1.0f);
         SettingsFiles::markSplashShown();
         folder.file ("Lib").createDirectory();
-        processor.setLibraryPath (folder.file ("Lib").getFullPathName());
+        session.setLibraryPath (folder.file ("Lib").getFullPathName());
         editor.reset (dynamic_cast<ThudcraftAudioProcessorEditor*> (processor.createEditorIfNeeded()));
     }
 
@@ -100,7 +102,8 @@ struct StatefulEditorRig
     }
 
     test::TempFolder folder;
-    ThudcraftAudioProcessor processor{ &ThudcraftAudioProcessorEditor::create, ProcessorState::codec() };
+    ThudcraftAudioProcessor processor{ ThudcraftAudioProcessorEditor::factoryFor (session), KickSession::codecFor (session) };
+    KickSession session{ processor };
     std::unique_ptr<ThudcraftAudioProcessorEditor> editor;
 };
 
@@ -112,16 +115,20 @@ TEST (HostRecall, AStateRestoredWhileTheEditorIsOpenShowsEverywhereWithTheMissin
     const auto present = test::writeWav (library.getChildFile ("Transient/click.wav"), test::sine (900.0, 0.1, 44100.0), 44100.0);
 
     // The state another session saved: a sample here, one that is gone, a lock, a preset name.
-    ThudcraftAudioProcessor saved{ {}, ProcessorState::codec() };
-    saved.setLibraryPath (library.getFullPathName());
-    ASSERT_TRUE (saved.layer (0).loadSample (present, saved.getFormatManager()));
-    saved.layer (1).missingSample = "%LibraryPath%\\Punch\\gone.wav";
-    saved.lockedLayers[2] = true;
-    saved.presetPath = library.getChildFile ("Presets/Deep/Rumble.tcpreset").getFullPathName();
-    saved.masterParams().volumeDb = -7.0f;
-    saved.loopOnHold().loopOnHold = true;
+    struct SavedKick
+    {
+        ThudcraftAudioProcessor processor{ {}, KickSession::codecFor (session) };
+        KickSession session{ processor };
+    } saved;
+    saved.session.setLibraryPath (library.getFullPathName());
+    ASSERT_TRUE (saved.processor.layer (0).loadSample (present, saved.processor.getFormatManager()));
+    saved.processor.layer (1).missingSample = "%LibraryPath%\\Punch\\gone.wav";
+    saved.session.setLocked (2, true);
+    saved.session.setPresetPath (library.getChildFile ("Presets/Deep/Rumble.tcpreset").getFullPathName());
+    saved.processor.masterParams().volumeDb = -7.0f;
+    saved.processor.loopOnHold().loopOnHold = true;
     juce::MemoryBlock block;
-    saved.getStateInformation (block);
+    saved.processor.getStateInformation (block);
 
     auto& content = rig.editor->getContent();
     rig.processor.setStateInformation (block.getData(), (int) block.getSize());
@@ -141,6 +148,6 @@ TEST (HostRecall, AStateRestoredWhileTheEditorIsOpenShowsEverywhereWithTheMissin
     // The lock belongs to the kick, not to the row, so the project saves it.
     childWithId<juce::Button> (content.getLayerRow (4), "lockButton").triggerClick();
     test::runMessageLoop (30);
-    EXPECT_TRUE (rig.processor.lockedLayers[4]);
+    EXPECT_TRUE (rig.session.isLocked (4));
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "library/KickSession.h"
 #include "EditorRig.h"
 #include "editor/KickDragHandle.h"
 #include "support/MessageGaps.h"
@@ -27,7 +28,7 @@ TEST (KickDragHandle, RendersTheKickAtTheNotePlayedLastIntoTheLibrary)
     test::TempFolder folder;
     const auto sample = test::writeWav (folder.file ("boom.wav"), test::sine (60.0, 0.3, rate, 0.5f, 2), rate);
     ASSERT_TRUE (rig.processor.layer (4).loadSample (sample, rig.processor.getFormatManager()));
-    rig.processor.presetPath = rig.library.getChildFile ("Presets/Tight Punch.tcpreset").getFullPathName();
+    rig.session.setPresetPath (rig.library.getChildFile ("Presets/Tight Punch.tcpreset").getFullPathName());
 
     struct Case
     {
@@ -55,7 +56,7 @@ TEST (KickDragHandle, RendersTheKickAtTheNotePlayedLastIntoTheLibrary)
 TEST (KickDragHandle, WithoutALibraryTheFileGoesToTheTemporaryFolder)
 {
     test::EditorRig rig;
-    rig.processor.setLibraryPath ({});
+    rig.session.setLibraryPath ({});
     const auto file = rig.content().getDragHandle().bounceFile();
     EXPECT_EQ (file.getParentDirectory(), juce::File::getSpecialLocation (juce::File::tempDirectory));
     EXPECT_EQ (file.getFileName(), "Thudcraft Kick C3.wav");

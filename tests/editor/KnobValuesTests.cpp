@@ -50,7 +50,8 @@ TEST (KnobValues, WritesEachValueWithItsUnitAndReadsItBack)
 TEST (KnobValues, DoubleClickResetsAndShiftDragsFinely)
 {
     ThudcraftAudioProcessor processor;
-    LayerRow row (processor, 0);
+    KickSession session (processor);
+    LayerRow row (processor, session, 0);
     row.setBounds (0, 0, LayerRow::designWidth, LayerRow::designHeight);
     auto& pitch = dynamic_cast<juce::Slider&> (*row.findChildWithID ("pitchKnob"));
     const auto centre = pitch.getLocalBounds().getCentre().toFloat();

@@ -56,7 +56,8 @@ TEST (LayerClipboard, ARowsMenuCopiesALayerOntoAnotherRowKeepingItsMuteAndSolo)
     auto& target = processor.layer (3);
     target.params.mute = true;
 
-    LayerRow sourceRow (processor, 1), targetRow (processor, 3);
+    KickSession session (processor);
+    LayerRow sourceRow (processor, session, 1), targetRow (processor, session, 3);
     auto copyMenu = sourceRow.createLayerMenu();
     choose (copyMenu, "Copy layer");
     ASSERT_TRUE (LayerClipboard::holdsLayer());

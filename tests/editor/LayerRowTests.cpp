@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "library/KickSession.h"
 #include "editor/KnobValues.h"
 #include "editor/LayerRow.h"
 #include "engine/KickParamInfo.h"
@@ -26,7 +27,7 @@ class LayerRowTest : public ::testing::Test
 protected:
     LayerRow& makeRow (int layerIndex = 0)
     {
-        row = std::make_unique<LayerRow> (processor, layerIndex);
+        row = std::make_unique<LayerRow> (processor, session, layerIndex);
         row->setBounds (0, 0, LayerRow::designWidth, LayerRow::designHeight);
         return *row;
     }
@@ -52,6 +53,7 @@ protected:
     }
 
     ThudcraftAudioProcessor processor;
+    KickSession session{ processor };
     test::TempFolder folder;
     std::unique_ptr<LayerRow> row;
 };

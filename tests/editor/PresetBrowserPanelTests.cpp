@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "library/KickSession.h"
 #include "editor/Palette.h"
 #include "editor/PresetBrowserPanel.h"
 #include "files/LibraryFolder.h"
@@ -44,7 +45,7 @@ protected:
     PresetBrowserPanelTest()
     {
         LibraryFolder::createLibraryFolders (library());
-        processor.setLibraryPath (library().getFullPathName());
+        session.setLibraryPath (library().getFullPathName());
         panel.setBounds (0, 0, 1200, 1136);
     }
 
@@ -92,7 +93,8 @@ protected:
 
     test::TempFolder folder;
     ThudcraftAudioProcessor processor;
-    PresetBrowserPanel panel{ processor };
+    KickSession session{ processor };
+    PresetBrowserPanel panel{ processor, session };
 };
 
 TEST_F (PresetBrowserPanelTest, CategoriesAreTheVisibleSubFoldersInNaturalOrderAndListOnlyTheirOwnPresets)
@@ -129,7 +131,7 @@ TEST_F (PresetBrowserPanelTest, CategoriesAreTheVisibleSubFoldersInNaturalOrderA
 TEST_F (PresetBrowserPanelTest, WithoutALibraryOnlyAnEmptyBasicIsOffered)
 {
     writePreset ("Kick.tcpreset");
-    processor.setLibraryPath ({});
+    session.setLibraryPath ({});
 
     panel.open();
 
@@ -354,7 +356,7 @@ TEST_F (PresetBrowserPanelTest, AFullDiskIsReportedAndKeepsTheOldPresetAndPrevie
 
 TEST_F (PresetBrowserPanelTest, SavingWithoutALibraryWritesTheFileButNoPreview)
 {
-    processor.setLibraryPath ({});
+    session.setLibraryPath ({});
     panel.open();
 
     const auto chosen = folder.file ("Elsewhere/Kick.tcpreset");
@@ -407,7 +409,7 @@ TEST_F (PresetBrowserPanelTest, TheLoadedPresetIsMarked)
     writePreset ("A.tcpreset");
     const auto loaded = writePreset ("B.tcpreset");
     writePreset ("C.tcpreset");
-    processor.presetPath = loaded.getFullPathName();
+    session.setPresetPath (loaded.getFullPathName());
     panel.open();
     ASSERT_EQ (listedNames(), juce::StringArray ({ "A.tcpreset", "B.tcpreset", "C.tcpreset" }));
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "library/KickSession.h"
 #include "editor/Palette.h"
 #include "editor/RandomFoldersPanel.h"
 #include "files/LibraryFolder.h"
@@ -24,7 +25,7 @@ protected:
     RandomFoldersPanelTest()
     {
         LibraryFolder::createLibraryFolders (library);
-        processor.setLibraryPath (library.getFullPathName());
+        session.setLibraryPath (library.getFullPathName());
         panel.setBounds (0, 0, designWidth, designHeight);
     }
 
@@ -86,11 +87,12 @@ protected:
         test::runMessageLoop (clickDeliveryMs);
     }
 
-    test::ScopedHome home; // before the processor, which reads the library path
+    test::ScopedHome home; // before the panel, which reads the settings files
     test::TempFolder folder;
     juce::File library = folder.file ("Library");
     ThudcraftAudioProcessor processor;
-    RandomFoldersPanel panel{ processor };
+    KickSession session{ processor };
+    RandomFoldersPanel panel{ processor, session };
 };
 
 TEST_F (RandomFoldersPanelTest, ListsBasicThenEverySubFolderInNaturalOrderThenUserOnlyWhenLinked)
@@ -237,7 +239,7 @@ TEST_F (RandomFoldersPanelTest, ClicksOutsideTheListChangeNothing)
 TEST_F (RandomFoldersPanelTest, WithoutALibraryTheListIsEmptyAndTheTabsStillSwitch)
 {
     storeSelection (0, "Basic");
-    processor.setLibraryPath (folder.file ("Missing").getFullPathName());
+    session.setLibraryPath (folder.file ("Missing").getFullPathName());
     panel.open();
 
     EXPECT_EQ (panel.getNumRows(), 0);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "library/KickSession.h"
 #include "editor/Palette.h"
 #include "editor/SampleBrowserPanel.h"
 #include "editor/SampleListBox.h"
@@ -36,7 +37,7 @@ public:
     SampleBrowserPanelTest()
     {
         LibraryFolder::createLibraryFolders (library);
-        rig.processor.setLibraryPath (library.getFullPathName());
+        session.setLibraryPath (library.getFullPathName());
         panel.setBounds (0, 0, designWidth, designHeight);
     }
 
@@ -99,7 +100,8 @@ public:
     test::TempFolder folder;
     const juce::File library = folder.file ("Library");
     test::Rig rig;
-    SampleBrowserPanel panel{ rig.processor };
+    KickSession session{ rig.processor };
+    SampleBrowserPanel panel{ rig.processor, session };
 };
 
 TEST_F (SampleBrowserPanelTest, OpeningShowsTheLayersCategoriesAndEachListsItsSamples)
@@ -165,7 +167,7 @@ TEST_F (SampleBrowserPanelTest, OpeningShowsTheLayersCategoriesAndEachListsItsSa
 
 TEST_F (SampleBrowserPanelTest, WithoutALibraryOnlyBasicAndAUserFolderAreOfferedAndNothingIsWritten)
 {
-    rig.processor.setLibraryPath (folder.file ("Moved away").getFullPathName());
+    session.setLibraryPath (folder.file ("Moved away").getFullPathName());
     const auto user = folder.file ("Own");
     const auto own = addSample (user.getChildFile ("own.wav"));
     SettingsFiles::writeUserLibrary (punchLayer, user.getFullPathName());

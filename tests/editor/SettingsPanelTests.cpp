@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "library/KickSession.h"
 #include "editor/Palette.h"
 #include "editor/SettingsPanel.h"
 #include "files/SettingsFiles.h"
@@ -54,10 +55,12 @@ protected:
         test::runMessageLoop (clickDeliveryMs);
     }
 
-    test::ScopedHome home; // before the processor, which reads the library path
+    test::ScopedHome home; // before the session, which reads the library path
     test::TempFolder folder;
     ThudcraftAudioProcessor processor;
-    SettingsPanel panel{ processor };
+    std::unique_ptr<KickSession> sessionMade = KickSession::fromSettings (processor);
+    KickSession& session = *sessionMade;
+    SettingsPanel panel{ processor, session };
     std::vector<float> reportedScales;
 };
 
@@ -276,11 +279,11 @@ TEST_F (SettingsPanelTest, TheLibraryLabelShowsALinkedLibraryOnlyWhileItExists)
     const auto library = folder.file ("Library");
     ASSERT_TRUE (library.createDirectory());
 
-    processor.setLibraryPath ({});
+    session.setLibraryPath ({});
     panel.open();
     EXPECT_EQ (labelText ("libraryLabel"), "No library linked.");
 
-    processor.setLibraryPath (library.getFullPathName());
+    session.setLibraryPath (library.getFullPathName());
     panel.open();
     EXPECT_EQ (labelText ("libraryLabel"), "Current library: " + library.getFullPathName());
 
@@ -300,7 +303,7 @@ TEST_F (SettingsPanelTest, RelinkingCreatesTheLayerFoldersStoresThePathAndShowsI
                juce::StringArray ({ "CrunchBass", "Presets", "Punch", "Sub", "TopKick", "Transient" }));
     EXPECT_TRUE (library.getChildFile ("Punch/Mine.wav").existsAsFile());
     EXPECT_EQ (test::readBytes (home.settingsFolder().getChildFile ("library_path.txt")), library.getFullPathName());
-    EXPECT_EQ (processor.getLibraryPath(), library.getFullPathName());
+    EXPECT_EQ (session.getLibraryPath(), library.getFullPathName());
     EXPECT_EQ (labelText ("libraryLabel"), "Current library: " + library.getFullPathName());
 }
 
@@ -312,7 +315,7 @@ TEST_F (SettingsPanelTest, ACancelledRelinkChangesNothing)
 
     panel.relinkTo (juce::File());
 
-    EXPECT_EQ (processor.getLibraryPath(), library.getFullPathName());
+    EXPECT_EQ (session.getLibraryPath(), library.getFullPathName());
     EXPECT_EQ (test::readBytes (home.settingsFolder().getChildFile ("library_path.txt")), library.getFullPathName());
     EXPECT_EQ (labelText ("libraryLabel"), "Current library: " + library.getFullPathName());
 }
@@ -329,7 +332,7 @@ TEST_F (SettingsPanelTest, AddStarterKitFillsTheLinkedLibraryBesideTheUsersOwnFi
 
     const auto library = folder.file ("Library");
     const auto own = test::writeSample (library.getChildFile ("Sub/Mine.wav"));
-    processor.setLibraryPath (library.getFullPathName());
+    session.setLibraryPath (library.getFullPathName());
     click (button);
     EXPECT_TRUE (status.getText().startsWith ("Adding the starter kit... ")) << status.getText();
     EXPECT_FALSE (button.isEnabled());

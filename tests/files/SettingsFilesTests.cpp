@@ -7,10 +7,18 @@
 #include "engine/ThudcraftAudioProcessor.h"
 #include "files/LibraryFolder.h"
 #include "files/SettingsFiles.h"
+#include "library/KickSession.h"
 
 namespace
 {
 constexpr int numLayers = LibraryFolder::numLayerFolders;
+
+/** The library path a new session (the plug-in's) takes from the settings file. */
+juce::String librarySessionReads()
+{
+    ThudcraftAudioProcessor processor;
+    return KickSession::fromSettings (processor)->getLibraryPath();
+}
 
 TEST (SettingsFiles, SettingsFolderIsThudcraftInTheApplicationDataFolder)
 {
@@ -50,7 +58,7 @@ TEST (SettingsFiles, FirstStartGivesEveryDefaultAndCreatesNothing)
     }
 
     EXPECT_FALSE (home.settingsFolder().exists());
-    EXPECT_EQ (ThudcraftAudioProcessor().getLibraryPath(), juce::String());
+    EXPECT_EQ (librarySessionReads(), juce::String());
 }
 
 TEST (SettingsFiles, LibraryPathIsWrittenAsTheWholeFileAndReadBack)
@@ -64,7 +72,7 @@ TEST (SettingsFiles, LibraryPathIsWrittenAsTheWholeFileAndReadBack)
 
     EXPECT_EQ (test::readBytes (SettingsFiles::getLibraryPathFile()), library.getFullPathName());
     EXPECT_EQ (SettingsFiles::readLibraryPath(), library.getFullPathName());
-    EXPECT_EQ (ThudcraftAudioProcessor().getLibraryPath(), library.getFullPathName());
+    EXPECT_EQ (librarySessionReads(), library.getFullPathName());
 }
 
 TEST (SettingsFiles, LibraryPathFileContentTable)
@@ -122,7 +130,7 @@ TEST (SettingsFiles, MovedLibraryReadsAsUnlinkedUntilRelinked)
     ASSERT_TRUE (original.moveFileTo (moved));
 
     EXPECT_EQ (SettingsFiles::readLibraryPath(), juce::String());
-    EXPECT_EQ (ThudcraftAudioProcessor().getLibraryPath(), juce::String());
+    EXPECT_EQ (librarySessionReads(), juce::String());
     EXPECT_EQ (test::readBytes (SettingsFiles::getLibraryPathFile()), original.getFullPathName());
 
     // Relinking: the folders are made (existing content stays) and the new path is stored.
@@ -130,7 +138,7 @@ TEST (SettingsFiles, MovedLibraryReadsAsUnlinkedUntilRelinked)
     ASSERT_TRUE (SettingsFiles::writeLibraryPath (moved.getFullPathName()));
 
     EXPECT_EQ (SettingsFiles::readLibraryPath(), moved.getFullPathName());
-    EXPECT_EQ (ThudcraftAudioProcessor().getLibraryPath(), moved.getFullPathName());
+    EXPECT_EQ (librarySessionReads(), moved.getFullPathName());
     EXPECT_TRUE (LibraryFolder::getLayerFolder (moved, 1).getChildFile ("kick.wav").existsAsFile());
     EXPECT_EQ (LibraryFolder::readRecent (moved).size(), 1);
 }

@@ -2,6 +2,7 @@
 
 #include "LibraryTestSupport.h"
 #include "files/LibraryFolder.h"
+#include "library/KickSession.h"
 #include "library/RandomSamples.h"
 #include "files/SettingsFiles.h"
 
@@ -12,19 +13,21 @@ using RandomSamples::LayerFlags;
 constexpr LayerFlags noLocks{};
 constexpr LayerFlags allLocked{ true, true, true, true, true };
 
-/** A private home, a linked library with samples for every layer and a processor reading it. */
+/** A private home, a linked library with samples for every layer and a processor whose session reads it. */
 struct RandomFixture
 {
     test::ScopedHome home;
     test::TempFolder folder;
     juce::File library = folder.file ("Library");
     std::unique_ptr<ThudcraftAudioProcessor> processor;
+    std::unique_ptr<KickSession> session;
 
     RandomFixture()
     {
         LibraryFolder::createLibraryFolders (library);
         SettingsFiles::writeLibraryPath (library.getFullPathName());
         processor = std::make_unique<ThudcraftAudioProcessor>();
+        session = KickSession::fromSettings (*processor);
     }
 
     [[nodiscard]] juce::File layerFolder (int layer) const { return LibraryFolder::getLayerFolder (library, layer); }
@@ -39,7 +42,7 @@ struct RandomFixture
 
     [[nodiscard]] juce::StringArray candidateNames (int layer) const
     {
-        return test::fileNames (RandomSamples::collectRandomCandidates (processor->linkedLibrary(), layer));
+        return test::fileNames (RandomSamples::collectRandomCandidates (session->linkedLibrary(), layer));
     }
 
     [[nodiscard]] Layer& layer (int index) const { return processor->layer (index); }
@@ -148,7 +151,7 @@ TEST (RandomSamples, NoLibraryMeansNoCandidatesAndNoRoll)
     ASSERT_TRUE (f.library.deleteRecursively());
 
     EXPECT_TRUE (f.candidateNames (0).isEmpty());
-    EXPECT_EQ (RandomSamples::rollRandomSamples (*f.processor, noLocks), LayerFlags{});
+    EXPECT_EQ (RandomSamples::rollRandomSamples (*f.processor, f.session->linkedLibrary(), noLocks), LayerFlags{});
     f.expectDirty (0);
 }
 
@@ -163,7 +166,7 @@ TEST (RandomSamples, AllLockedChangesNothing)
     }
 
     juce::Random random (7);
-    EXPECT_EQ (RandomSamples::rollRandomSamples (*f.processor, allLocked, random), LayerFlags{});
+    EXPECT_EQ (RandomSamples::rollRandomSamples (*f.processor, f.session->linkedLibrary(), allLocked, random), LayerFlags{});
 
     for (int i = 0; i < Layer::numLayers; ++i)
         f.expectDirty (i);
@@ -182,7 +185,7 @@ TEST (RandomSamples, RollsUnlockedLayersAndResetsThem)
 
     const auto keyTrackBefore = f.layer (0).params.keyTrack.get();
     const LayerFlags expected{ true, false, true, false, true };
-    EXPECT_EQ (RandomSamples::rollRandomSamples (*f.processor, locked), expected);
+    EXPECT_EQ (RandomSamples::rollRandomSamples (*f.processor, f.session->linkedLibrary(), locked), expected);
 
     for (int i = 0; i < Layer::numLayers; ++i)
     {
@@ -241,14 +244,14 @@ TEST (RandomSamples, DrawsOneNumberPerRolledLayerInLayerOrder)
 
         for (int i = 0; i < Layer::numLayers; ++i)
         {
-            const auto candidates = RandomSamples::collectRandomCandidates (f.processor->linkedLibrary(), i);
+            const auto candidates = RandomSamples::collectRandomCandidates (f.session->linkedLibrary(), i);
             const auto rolls = !locked[(size_t) i] && !candidates.isEmpty();
             expectedRolled[(size_t) i] = rolls;
             expectedFiles.add (rolls ? candidates[expectedRandom.nextInt (candidates.size())].getFullPathName()
                                      : f.layer (i).getFile());
         }
 
-        EXPECT_EQ (RandomSamples::rollRandomSamples (*f.processor, locked, random), expectedRolled);
+        EXPECT_EQ (RandomSamples::rollRandomSamples (*f.processor, f.session->linkedLibrary(), locked, random), expectedRolled);
 
         for (int i = 0; i < Layer::numLayers; ++i)
             EXPECT_EQ (f.layer (i).getFile(), expectedFiles[i]) << "layer " << i;
@@ -266,7 +269,7 @@ TEST (RandomSamples, FailedLoadKeepsTheLayerAndOthersStillRoll)
     f.dirty (0);
 
     const LayerFlags expected{ false, false, true, false, false };
-    EXPECT_EQ (RandomSamples::rollRandomSamples (*f.processor, noLocks), expected);
+    EXPECT_EQ (RandomSamples::rollRandomSamples (*f.processor, f.session->linkedLibrary(), noLocks), expected);
     f.expectDirty (0);
     EXPECT_EQ (f.layer (2).getFile(), f.layerFolder (2).getChildFile ("good.wav").getFullPathName());
 }
@@ -278,7 +281,7 @@ TEST (RandomSamples, EmptyFolderListLeavesTheLayerAlone)
     f.dirty (3);
     test::writeBytes (SettingsFiles::getRandomFoldersFile (3), "\r\n  \r\n");
 
-    EXPECT_EQ (RandomSamples::rollRandomSamples (*f.processor, noLocks), LayerFlags{});
+    EXPECT_EQ (RandomSamples::rollRandomSamples (*f.processor, f.session->linkedLibrary(), noLocks), LayerFlags{});
     f.expectDirty (3);
 }
 } // namespace

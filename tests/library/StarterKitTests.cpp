@@ -6,6 +6,7 @@
 #include "engine/RootDetector.h"
 #include "engine/KickRenderer.h"
 #include "files/LibraryFolder.h"
+#include "library/KickSession.h"
 #include "library/LibraryLink.h"
 #include "library/LibraryTestSupport.h"
 #include "files/SampleFiles.h"
@@ -211,8 +212,9 @@ TEST_F (StarterKitTest, EveryPresetLoadsAndRendersAKickBelowFullScale)
         ThudcraftAudioProcessor processor;
         processor.setPlayConfigDetails (0, 2, 44100.0, 512);
         processor.prepareToPlay (44100.0, 512);
-        processor.setLibraryPath (library().getFullPathName());
-        PresetFiles presets (processor);
+        ProcessorState::SessionPart session;
+        session.libraryPath = library().getFullPathName();
+        PresetFiles presets (processor, session);
         ASSERT_TRUE (presets.loadPreset (presetFile));
 
         int loadedLayers = 0;
@@ -284,19 +286,20 @@ TEST (StarterKitLinking, AnEmptyLibraryIsFilledWhenLinkedAndOneWithSamplesIsNot)
     test::ScopedHome home;
     test::TempFolder folder;
     ThudcraftAudioProcessor processor;
+    KickSession session (processor);
 
     const auto empty = folder.file ("Empty");
     empty.createDirectory();
-    ASSERT_TRUE (LibraryLink::linkLibrary (processor, empty));
+    ASSERT_TRUE (LibraryLink::linkLibrary (session, empty));
     EXPECT_TRUE (StarterKit::layerFoldersHoldSamples (empty));
     EXPECT_TRUE (StarterPresets::fileIn (empty, StarterPresets::recipes().front()).existsAsFile());
 
     const auto used = folder.file ("Used");
     const auto own = test::writeSample (used.getChildFile ("Sub/Deep/mine.wav"));
-    ASSERT_TRUE (LibraryLink::linkLibrary (processor, used));
+    ASSERT_TRUE (LibraryLink::linkLibrary (session, used));
     EXPECT_EQ (filesBelow (used).size(), 1u) << "a library with a sample of its own gets nothing";
     EXPECT_TRUE (own.existsAsFile());
-    EXPECT_EQ (processor.getLibraryPath(), used.getFullPathName());
+    EXPECT_EQ (session.getLibraryPath(), used.getFullPathName());
 }
 
 TEST (StarterKitLinking, AddingTheKitKeepsEveryFileThatExists)

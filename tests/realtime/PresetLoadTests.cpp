@@ -161,12 +161,13 @@ TEST (PresetLoad, TheFirstKickAfterALoadWhileTheHostPlaysEqualsTheOfflineRender)
         std::function<void (ThudcraftAudioProcessor&)> apply;
     };
 
+    ProcessorState::SessionPart session;
     const Case cases[] = {
-        { "a preset", [&] (auto& p) { PresetFiles (p).loadPreset (preset); } },
+        { "a preset", [&] (auto& p) { PresetFiles (p, session).loadPreset (preset); } },
         { "a preset, then a sample",
           [&] (auto& p)
           {
-              PresetFiles (p).loadPreset (preset);
+              PresetFiles (p, session).loadPreset (preset);
               EXPECT_TRUE (p.layer (2).loadSample (otherSample, p.getFormatManager()));
           } },
     };

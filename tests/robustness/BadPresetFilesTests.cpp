@@ -39,7 +39,8 @@ TEST (BadPresetFiles, DamagedTextAroundTheDocumentStillReadsIt)
         SCOPED_TRACE (c.name);
         test::TempFolder folder;
         ThudcraftAudioProcessor processor;
-        PresetFiles presets (processor);
+        ProcessorState::SessionPart session;
+        PresetFiles presets (processor, session);
         const auto file = folder.file ("damaged.tcpreset");
         ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
 

@@ -95,7 +95,7 @@ juce::String describe (juce::XmlElement& root, const Attribute& attribute)
 class KickWithEverything
 {
 public:
-    KickWithEverything() : rig (rate, blockSize), presets (rig.processor)
+    KickWithEverything() : rig (rate, blockSize), presets (rig.processor, session)
     {
         for (int index = 0; index < Layer::numLayers; ++index)
         {
@@ -165,6 +165,7 @@ public:
     }
 
     test::Rig rig;
+    ProcessorState::SessionPart session;
     PresetFiles presets;
 
 private:

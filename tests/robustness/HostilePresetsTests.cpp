@@ -116,7 +116,8 @@ TEST (HostilePresets, EveryHostilePresetAnswersQuicklyInTheAppAndFromTheCommandL
     {
         SCOPED_TRACE (c.name);
         ThudcraftAudioProcessor processor;
-        PresetFiles presets (processor);
+        ProcessorState::SessionPart session;
+        PresetFiles presets (processor, session);
         const juce::Array<juce::File> fifos{ fifoPreset, library.fifoSample };
 
         EXPECT_EQ (test::returnsWithin (answerMs, fifos, [&] { return presets.loadPreset (c.preset); }), c.appLoads);

@@ -28,7 +28,7 @@ struct HistoryRig
 {
     HistoryRig()
     {
-        processor.setLibraryPath (library.getFullPathName());
+        session.libraryPath = library.getFullPathName();
         statetest::prepare (processor);
     }
 
@@ -37,6 +37,7 @@ struct HistoryRig
     test::TempFolder folder;
     juce::File library = folder.file ("Lib");
     ThudcraftAudioProcessor processor;
+    ProcessorState::SessionPart session;
 };
 
 void expectSameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -53,7 +54,7 @@ TEST (KickHistory, UndoAndRedoStepThroughEveryKindOfEdit)
     HistoryRig rig;
     auto& p = rig.processor;
     const auto tone = writeTone (rig.library.getChildFile ("Sub/tone.wav"), 55.0);
-    KickHistory history (p);
+    KickHistory history (p, rig.session);
     EXPECT_FALSE (history.record()) << "nothing changed yet";
 
     // Each edit is one step: a knob, an envelope time, a marker, a sample load, an effect and a
@@ -67,19 +68,19 @@ TEST (KickHistory, UndoAndRedoStepThroughEveryKindOfEdit)
         [&] { p.masterParams().pitchSemi = 3.0f; },
     };
 
-    std::vector<juce::String> states{ ProcessorState::createState (p)->toString() };
+    std::vector<juce::String> states{ ProcessorState::createState (p, rig.session)->toString() };
     for (const auto& edit : edits)
     {
         edit();
         EXPECT_TRUE (history.record());
-        states.push_back (ProcessorState::createState (p)->toString());
+        states.push_back (ProcessorState::createState (p, rig.session)->toString());
     }
     EXPECT_EQ (history.undoSteps(), (int) std::size (edits));
 
     for (auto step = states.size() - 1; step > 0; --step)
     {
         ASSERT_TRUE (history.undo());
-        EXPECT_EQ (ProcessorState::createState (p)->toString(), states[step - 1]) << "after undoing step " << step;
+        EXPECT_EQ (ProcessorState::createState (p, rig.session)->toString(), states[step - 1]) << "after undoing step " << step;
     }
     EXPECT_FALSE (history.undo());
     EXPECT_TRUE (p.layer (4).getSample().isEmpty());
@@ -87,7 +88,7 @@ TEST (KickHistory, UndoAndRedoStepThroughEveryKindOfEdit)
     for (size_t step = 1; step < states.size(); ++step)
     {
         ASSERT_TRUE (history.redo());
-        EXPECT_EQ (ProcessorState::createState (p)->toString(), states[step]) << "after redoing step " << step;
+        EXPECT_EQ (ProcessorState::createState (p, rig.session)->toString(), states[step]) << "after redoing step " << step;
     }
     EXPECT_FALSE (history.redo());
     EXPECT_EQ (p.layer (4).getFile(), tone.getFullPathName());
@@ -114,11 +115,11 @@ TEST (KickHistory, UndoAfterAPresetLoadBringsBackTheExactKickBefore)
         ASSERT_TRUE (StateDocument::writePresetFile (preset, other.kick(), rig.library, test::withoutKnobs));
     }
 
-    KickHistory history (p);
+    KickHistory history (p, rig.session);
     const auto before = rig.render();
     ASSERT_GT (before.getMagnitude (0, before.getNumSamples()), 0.01f);
 
-    ASSERT_TRUE (PresetFiles (p).loadPreset (preset));
+    ASSERT_TRUE (PresetFiles (p, rig.session).loadPreset (preset));
     ASSERT_TRUE (history.record());
     const auto loaded = rig.render();
 
@@ -135,7 +136,7 @@ TEST (KickHistory, ChangesFromOutsideAreTakenInWithoutAStep)
     // after it leaves the automated value.
     HistoryRig rig;
     auto& p = rig.processor;
-    KickHistory history (p);
+    KickHistory history (p, rig.session);
 
     p.layer (2).params.pan = 0.5f; // automation
     history.takeInChanges();
@@ -153,7 +154,7 @@ TEST (KickHistory, ANewStepForgetsTheRedoneAndTheOldestStepsGoFirst)
 {
     HistoryRig rig;
     auto& p = rig.processor;
-    KickHistory history (p);
+    KickHistory history (p, rig.session);
 
     p.layer (0).params.fine = 10.0f;
     history.record();

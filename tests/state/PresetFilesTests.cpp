@@ -15,7 +15,7 @@ struct PresetRig
     PresetRig()
     {
         library.createDirectory();
-        processor.setLibraryPath (library.getFullPathName());
+        session.libraryPath = library.getFullPathName();
         statetest::prepare (processor);
         presets->postToMessageThread = [this] (std::function<void()> work) { posted.push_back (std::move (work)); };
     }
@@ -42,7 +42,8 @@ struct PresetRig
     test::TempFolder folder;
     juce::File library = folder.file ("Lib");
     ThudcraftAudioProcessor processor;
-    std::unique_ptr<PresetFiles> presets = std::make_unique<PresetFiles> (processor);
+    ProcessorState::SessionPart session;
+    std::unique_ptr<PresetFiles> presets = std::make_unique<PresetFiles> (processor, session);
     std::vector<std::function<void()>> posted;
 };
 
@@ -142,7 +143,7 @@ TEST (PresetFiles, SaveGivesTheFileThePresetExtension)
 TEST (PresetFiles, SaveWithoutALibraryWritesNoPreviewAndFailuresAreReported)
 {
     PresetRig rig;
-    rig.processor.setLibraryPath ({});
+    rig.session.libraryPath = {};
     int listChanges = 0;
     rig.presets->onPresetsChanged = [&] { ++listChanges; };
 
@@ -290,9 +291,9 @@ TEST (PresetFiles, StepDoesNothingWithoutPresets)
     };
 
     const Case cases[] = {
-        { "no library linked", [] (PresetRig& rig) { rig.processor.setLibraryPath ({}); } },
+        { "no library linked", [] (PresetRig& rig) { rig.session.libraryPath = {}; } },
         { "library path is not a folder",
-          [] (PresetRig& rig) { rig.processor.setLibraryPath (rig.folder.file ("none").getFullPathName()); } },
+          [] (PresetRig& rig) { rig.session.libraryPath = rig.folder.file ("none").getFullPathName(); } },
         { "no Presets folder", [] (PresetRig&) {} },
         { "empty Presets folder", [] (PresetRig& rig) { rig.presetsFolder().createDirectory(); } },
         { "presets only in a category", [] (PresetRig& rig) { rig.writeMarkedPreset ("Boom/A.tcpreset", 1.0f); } },

@@ -5,6 +5,7 @@
 
 #include "StateTestSupport.h"
 #include "engine/KickRenderer.h"
+#include "library/KickSession.h"
 #include "state/ProcessorState.h"
 #include "state/StateDocument.h"
 #include "support/KickValues.h"
@@ -21,7 +22,7 @@ struct StatefulProcessor
 {
     explicit StatefulProcessor (const juce::File& library)
     {
-        processor.setLibraryPath (library.getFullPathName());
+        session.setLibraryPath (library.getFullPathName());
         statetest::prepare (processor);
     }
 
@@ -34,14 +35,15 @@ struct StatefulProcessor
 
     void restore (const juce::MemoryBlock& block) { processor.setStateInformation (block.getData(), (int) block.getSize()); }
 
-    juce::String stateText() const { return ProcessorState::createState (processor)->toString(); }
+    juce::String stateText() const { return ProcessorState::createState (processor, session.statePart())->toString(); }
 
     void load (int layer, const juce::File& file)
     {
         ASSERT_TRUE (processor.layer (layer).loadSample (file, processor.getFormatManager()));
     }
 
-    ThudcraftAudioProcessor processor{ {}, ProcessorState::codec() };
+    ThudcraftAudioProcessor processor{ {}, KickSession::codecFor (session) };
+    KickSession session{ processor };
 };
 
 /** A short tone, different for every layer and variant, in the library's layer folder. */
@@ -102,8 +104,8 @@ void designKick (StatefulProcessor& kick, const juce::File& library)
     p.masterParams().pitchSemi = -2.0f;
     p.masterParams().pogoAmount = 0.05f;
     p.masterParams().volumeDb = -4.5f;
-    p.presetPath = library.getChildFile ("Presets/Deep.tcpreset").getFullPathName();
-    p.lockedLayers = { true, false, true, false, false };
+    kick.session.setPresetPath (library.getChildFile ("Presets/Deep.tcpreset").getFullPathName());
+    kick.session.statePart().lockedLayers = { true, false, true, false, false };
     p.loopOnHold().loopOnHold = true;
     p.loopOnHold().loopBpm = 128.0f;
     p.interruptFade() = 80.0f;
@@ -124,15 +126,15 @@ TEST (ProcessorState, AProjectBringsBackTheWholeKickWhateverTheProcessorHeldBefo
     for (int i = 0; i < Layer::numLayers; ++i)
         reopened.load (i, writeLayerSample (library.root(), i, 1));
     reopened.processor.layer (2).params.solo = true;
-    reopened.processor.lockedLayers = { false, true, false, true, true };
+    reopened.session.statePart().lockedLayers = { false, true, false, true, true };
 
     reopened.restore (block);
 
     EXPECT_EQ (reopened.stateText(), original.stateText());
     EXPECT_TRUE (reopened.processor.layer (2).getSample().isEmpty()) << "a layer saved empty must not keep a stale sample";
     EXPECT_TRUE (reopened.processor.layer (4).getSample().isEmpty());
-    EXPECT_EQ (reopened.processor.presetPath, original.processor.presetPath);
-    EXPECT_EQ (reopened.processor.lockedLayers, original.processor.lockedLayers);
+    EXPECT_EQ (reopened.session.getPresetPath(), original.session.getPresetPath());
+    EXPECT_EQ (reopened.session.getLocks(), original.session.getLocks());
     EXPECT_EQ (reopened.processor.layer (3).params.rootNote.get(), 41);
 
     for (int i = 0; i < reopened.processor.getParameters().size(); ++i)
@@ -252,7 +254,7 @@ TEST (ProcessorState, ADamagedByteInAProjectCostsOneCharacterNotTheKick)
                                                      "ep.tcpreset"))
               .getFullPathName() },
         { "a byte never in UTF-8 as the text's last", withBytesReplaced (good, "</ThudcraftState>", "</ThudcraftState\xff"),
-          original.processor.presetPath },
+          original.session.getPresetPath() },
     };
 
     for (const auto& c : cases)
@@ -261,8 +263,8 @@ TEST (ProcessorState, ADamagedByteInAProjectCostsOneCharacterNotTheKick)
         StatefulProcessor reopened (library.root());
         reopened.restore (c.block);
 
-        EXPECT_EQ (reopened.processor.presetPath, c.presetPath);
-        reopened.processor.presetPath = original.processor.presetPath;
+        EXPECT_EQ (reopened.session.getPresetPath(), c.presetPath);
+        reopened.session.setPresetPath (original.session.getPresetPath());
         EXPECT_EQ (reopened.stateText(), original.stateText());
     }
 }
