@@ -149,14 +149,14 @@ std::string partName (const ::testing::TestParamInfo<StressPart>& info)
 }
 
 /** Each seed plays a few rounds on one processor, prepared again at another rate and size
-    before each. A part after the first starts by playing the blocks just before it, so that
-    the processor meets the part sounding, and a part opening a round is prepared again
-    while it sounds, as in one run of the whole seed. */
+    before each. A part after the first starts by playing the block just before it, so that
+    the processor meets the part in the state a storm left it in, and a part opening a round is
+    prepared again after one, as in one run of the whole seed. */
 class HostStress : public ::testing::TestWithParam<StressPart>
 {
 };
 
-constexpr int leadInBlocks = 4;
+constexpr int leadInBlocks = 1;
 
 TEST_P (HostStress, RandomBlocksRatesChannelsAndMidiStormsKeepTheOutputSane)
 {
