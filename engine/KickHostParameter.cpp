@@ -13,18 +13,18 @@ juce::AudioProcessorParameterWithIDAttributes attributesOf (const KickParamInfo&
 }
 } // namespace
 
-KickHostParameter::KickHostParameter (const juce::String& id, const juce::String& name, const KickParamInfo& paramInfo,
+KickHostParameter::KickHostParameter (const juce::String& id, const juce::String& parameterName, const KickParamInfo& paramInfo,
                                       RelaxedAtomic<float>& value) :
-    juce::RangedAudioParameter (juce::ParameterID (id, firstVersion), name, attributesOf (paramInfo)),
+    juce::RangedAudioParameter (juce::ParameterID (id, firstVersion), parameterName, attributesOf (paramInfo)),
     info (paramInfo),
     floatValue (&value),
     range (paramInfo.minimumFloat(), paramInfo.maximumFloat())
 {
 }
 
-KickHostParameter::KickHostParameter (const juce::String& id, const juce::String& name, const KickParamInfo& paramInfo,
+KickHostParameter::KickHostParameter (const juce::String& id, const juce::String& parameterName, const KickParamInfo& paramInfo,
                                       RelaxedAtomic<bool>& flag) :
-    juce::RangedAudioParameter (juce::ParameterID (id, firstVersion), name, attributesOf (paramInfo)),
+    juce::RangedAudioParameter (juce::ParameterID (id, firstVersion), parameterName, attributesOf (paramInfo)),
     info (paramInfo),
     flagValue (&flag),
     range (0.0f, 1.0f, 1.0f)

@@ -15,5 +15,5 @@ if (NOT TARGET thudcraft_fuzz_bodies)
         "${CMAKE_CURRENT_LIST_DIR}/bodies/SampleLoaderFuzz.cpp")
 
     target_include_directories (thudcraft_fuzz_bodies PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
-    target_link_libraries (thudcraft_fuzz_bodies PUBLIC thudcraft_engine PRIVATE thudcraft_warnings)
+    target_link_libraries (thudcraft_fuzz_bodies PUBLIC thudcraft_render_command PRIVATE thudcraft_warnings)
 endif()

@@ -263,7 +263,7 @@ TEST_F (PresetBrowserPanelTest, APreviewRenderedInTheBackgroundIsTheOneTheKickIt
         const auto inBackground = folder.file ("background.wav");
         ASSERT_TRUE (preview.moveFileTo (inBackground));
 
-        ASSERT_TRUE (PresetFiles (processor).renderPreview (saved));
+        ASSERT_TRUE (PresetFiles (processor, session.statePart()).renderPreview (saved));
         EXPECT_TRUE (preview.hasIdenticalContentTo (inBackground));
     }
     EXPECT_EQ (problems, juce::StringArray());

@@ -356,7 +356,7 @@ TEST_F (SettingsPanelTest, AStarterKitThatCannotBeWrittenSaysWhatFailedInOrangeR
     // A plain file where the presets folder should be: nothing can be written there, even as root.
     const auto library = folder.file ("Library");
     ASSERT_TRUE (library.getChildFile ("Presets").create().wasOk());
-    processor.setLibraryPath (library.getFullPathName());
+    session.setLibraryPath (library.getFullPathName());
 
     click (child<juce::Button> ("starterKitButton"));
     ASSERT_TRUE (finishJob().finished);

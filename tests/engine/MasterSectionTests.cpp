@@ -249,31 +249,86 @@ TEST (MasterSection, StretchStartsAtTheSplitPoint)
     EXPECT_TRUE (renderStretched (1.002f).getSample (0, 20000) != plain.getSample (0, 20000));
 }
 
+/** What a long stretched run left: the most stretched frames ever queued, the allocations and
+    frees after its first minute, and the level of its last block. */
+struct StretchedRun
+{
+    int maxQueued = 0;
+    long allocations = 0;
+    float lastBlockLevel = 0.0f;
+};
+
+StretchedRun playStretched (ThudcraftAudioProcessor& processor, juce::MidiBuffer midi, double seconds)
+{
+    constexpr int blockFrames = 512;
+    juce::AudioBuffer<float> block (2, blockFrames);
+    const auto blocksPerMinute = (int) (60.0 * rate / blockFrames);
+    const auto warmUpBlocks = std::min (blocksPerMinute, (int) (seconds * rate / blockFrames) / 4);
+    StretchedRun run;
+
+    for (int b = 0; b < (int) (seconds * rate / blockFrames); ++b)
+    {
+        ScopedAllocationCounter counter;
+        processor.processBlock (block, midi);
+        midi.clear();
+        if (b > warmUpBlocks)
+            run.allocations += counter.allocations() + counter.frees();
+        run.maxQueued = std::max (run.maxQueued, processor.getMasterStretch().queuedFrames());
+    }
+
+    run.lastBlockLevel = block.getRMSLevel (0, 0, blockFrames);
+    return run;
+}
+
 TEST (MasterSection, StretchQueueStaysBoundedWithoutNotes)
 {
     // Ten minutes at ratio 2 with no note: the stretcher is fed only as fast as its output is
     // played, so its queue stays within a few of its hops and nothing allocates once warmed up.
+    // The stretcher idles through the silence, so this is quick.
     ThudcraftAudioProcessor processor;
     processor.prepareToPlay (rate, 512);
     processor.masterParams().stretchRatio = 2.0f;
 
-    juce::AudioBuffer<float> block (2, 512);
-    juce::MidiBuffer midi;
-    const auto blocksPerMinute = (int) (60.0 * rate / 512);
-    int maxQueued = 0;
-    long allocations = 0;
+    const auto run = playStretched (processor, {}, 600.0);
+    EXPECT_LE (run.maxQueued, 4096);
+    EXPECT_EQ (run.allocations, 0);
+}
 
-    for (int b = 0; b < 10 * blocksPerMinute; ++b)
+TEST (MasterSection, StretchQueueStaysBoundedWhileTheStretcherRuns)
+{
+    // At ratio 2, once a note has started the stretcher: through ten minutes of silence after a
+    // short kick (it idles, and zeros stand in for its output), and through a held note of a long
+    // tone (it cannot idle and stretches every chunk). Fed only as fast as its output is played,
+    // its queue stays within a few of its hops (one chunk too many in every 8192 frames would
+    // pass 4096 frames in a few seconds) and nothing allocates once warmed up.
+    struct Case
     {
-        ScopedAllocationCounter counter;
-        processor.processBlock (block, midi);
-        if (b > blocksPerMinute)
-            allocations += counter.allocations() + counter.frees();
-        maxQueued = std::max (maxQueued, processor.getMasterStretch().queuedFrames());
-    }
+        const char* name;
+        double sampleSeconds, runSeconds;
+        bool soundsAtTheEnd;
+    };
+    const std::vector<Case> cases = {
+        { "a short kick, then silence", 0.3, 600.0, false },
+        { "a held note of a long tone", 25.0, 20.0, true },
+    };
 
-    EXPECT_LE (maxQueued, 4096);
-    EXPECT_EQ (allocations, 0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        test::Rig rig (rate, 512);
+        rig.load (0, test::sine (80.0, c.sampleSeconds, rate), rate);
+        rig.processor.masterParams().stretchRatio = 2.0f;
+
+        juce::MidiBuffer noteOn;
+        noteOn.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+        const auto run = playStretched (rig.processor, noteOn, c.runSeconds);
+
+        EXPECT_GT (rig.processor.getMasterStretch().getOutputPosition(), (int64_t) (0.9 * c.runSeconds * rate))
+            << "one note must have played the whole run";
+        EXPECT_EQ (run.lastBlockLevel > 0.05f, c.soundsAtTheEnd);
+        EXPECT_LE (run.maxQueued, 4096);
+        EXPECT_EQ (run.allocations, 0);
+    }
 }
 
 TEST (MasterSection, StretchedKickIsKeptWhateverItsLength)

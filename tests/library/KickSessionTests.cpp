@@ -139,8 +139,8 @@ TEST (KickSession, TheStateBlockRecordsThePresetPathAndLocksAsAlwaysAndAnOldBloc
     EXPECT_EQ (session.getPresetPath(), preset);
     EXPECT_EQ (session.getPresetName(), "Deep");
     EXPECT_EQ (session.getLocks(), (std::array<bool, Layer::numLayers>{ true, false, true, false, true }));
-    EXPECT_FLOAT_EQ (instance.processor->master.volumeDb.get(), -4.5f);
-    EXPECT_TRUE (instance.processor->loop.loopOnHold.get());
+    EXPECT_FLOAT_EQ (instance.processor->masterParams().volumeDb.get(), -4.5f);
+    EXPECT_TRUE (instance.processor->loopOnHold().loopOnHold.get());
 
     // Written again, under the same names.
     session.setLocked (4, false);
@@ -174,7 +174,7 @@ TEST (KickSession, SamplesInTheBlockAreStoredRelativeToTheSessionsLibrary)
     LinkedHome linked;
     const auto sample = test::writeSample (LibraryFolder::getLayerFolder (linked.library, 1).getChildFile ("kick.wav"));
     PluginInstance instance;
-    ASSERT_TRUE (instance.processor->layer (1).loadSample (sample, instance.processor->formatManager));
+    ASSERT_TRUE (instance.processor->layer (1).loadSample (sample, instance.processor->getFormatManager()));
 
     juce::MemoryBlock block;
     instance.processor->getStateInformation (block);

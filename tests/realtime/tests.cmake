@@ -24,5 +24,5 @@ if (THUDCRAFT_SANITIZE_THREAD)
         realtime/ConcurrencyTests.cpp)
 
     target_include_directories (thudcraft_concurrency_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
-    target_link_libraries (thudcraft_concurrency_tests PRIVATE thudcraft_engine thudcraft_warnings GTest::gtest)
+    target_link_libraries (thudcraft_concurrency_tests PRIVATE thudcraft_state thudcraft_warnings GTest::gtest)
 endif()

@@ -185,7 +185,7 @@ TEST (KickHistory, UndoAndRedoHandBackTheExactValuesWithoutReadingASample)
     auto& p = rig.processor;
     const auto tone = writeTone (rig.library.getChildFile ("Sub/tone.wav"), 55.0);
     ASSERT_TRUE (p.layer (4).loadSample (tone, p.getFormatManager()));
-    KickHistory history (p);
+    KickHistory history (p, rig.session);
     const auto before = p.kick();
 
     auto edited = before;
@@ -221,7 +221,7 @@ TEST (KickHistory, ASampleKeptByManyStepsCountsOnceTowardsTheBound)
         layer.sample = kick.layers[0].sample;
     p.setKick (kick);
 
-    KickHistory history (p);
+    KickHistory history (p, rig.session);
     constexpr int steps = 20;
     for (int edit = 1; edit <= steps; ++edit)
     {

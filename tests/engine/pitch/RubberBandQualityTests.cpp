@@ -15,7 +15,6 @@
 namespace
 {
 constexpr double rate = 44100.0;
-constexpr int chunk = 256;
 constexpr int windowFrames = (int) (0.1 * rate);
 
 /** Pushes a sound through a fresh engine at a shift in the voice's chunks, then silence enough
