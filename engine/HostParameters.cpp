@@ -5,19 +5,14 @@ namespace
 /** The kick's own atomic behind each parameter with a host parameter. */
 RelaxedAtomic<float>& masterValue (MasterParams& master, MasterParamId param)
 {
-    switch (param)
-    {
-        case MasterParamId::volumeDb: return master.volumeDb;
-        case MasterParamId::pitchSemi: return master.pitchSemi;
-        case MasterParamId::fineCents: return master.fineCents;
-        case MasterParamId::pan: return master.pan;
-        case MasterParamId::pogoAmount: return master.pogoAmount;
-        case MasterParamId::stretchRatio: return master.stretchRatio;
-        case MasterParamId::stretchSplitMs: return master.stretchSplitMs;
-    }
-
-    jassertfalse;
-    return master.volumeDb;
+    // In the order of MasterParamId. A table rather than a switch: a switch's way out for a value
+    // outside the ids reached the parameter table with that value, past the end of its rows.
+    static constexpr RelaxedAtomic<float> MasterParams::*fields[] = {
+        &MasterParams::volumeDb,   &MasterParams::pitchSemi,    &MasterParams::fineCents,      &MasterParams::pan,
+        &MasterParams::pogoAmount, &MasterParams::stretchRatio, &MasterParams::stretchSplitMs,
+    };
+    static_assert (std::size (fields) == numMasterParams, "one field per master knob");
+    return master.*fields[(size_t) param];
 }
 
 RelaxedAtomic<float>* layerValue (LayerParams& params, LayerParamId param)

@@ -46,8 +46,8 @@ public:
     };
 
     static constexpr float previewGain = 0.6f;
-    static constexpr float maxInterruptFadeMs = 500.0f;
-    static constexpr float defaultInterruptFadeMs = 150.0f;
+    static constexpr float maxInterruptFadeMs = getKickParamInfo (SessionParamId::interruptFadeMs).maximumFloat();
+    static constexpr float defaultInterruptFadeMs = getKickParamInfo (SessionParamId::interruptFadeMs).defaultFloat();
     static constexpr int maxChunkSamples = 512;
 
     explicit ThudcraftAudioProcessor (EditorFactory editorFactory = {}, StateBlockCodec stateCodec = {});

@@ -14,7 +14,6 @@ constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 constexpr int binaryXmlHeaderBytes = 8;
 
 constexpr const char* layerLocksTag = "LayerLocks";
-constexpr float maxLoopBpm = 999.0f;
 
 std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes)
 {
@@ -67,6 +66,10 @@ void writeSession (juce::XmlElement& e, const ThudcraftAudioProcessor& processor
 void readSession (ThudcraftAudioProcessor& processor, const juce::XmlElement& e)
 {
     const auto& volume = getKickParamInfo (MasterParamId::volumeDb);
+    const auto& tempo = getKickParamInfo (SessionParamId::loopBpm);
+    const auto& fade = getKickParamInfo (SessionParamId::interruptFadeMs);
+    const auto& channel = getKickParamInfo (SessionParamId::sidechainChannel);
+    const auto& note = getKickParamInfo (SessionParamId::sidechainNote);
     const LoopOnHold loopDefaults;
     const SidechainTrigger sidechainDefaults;
 
@@ -74,14 +77,12 @@ void readSession (ThudcraftAudioProcessor& processor, const juce::XmlElement& e)
     processor.master.volumeDb =
         XmlValues::clamped (e, volume.id, (float) volume.defaultValue, volume.minimumFloat(), volume.maximumFloat());
     processor.loop.loopOnHold = XmlValues::flag (e, "loopOnHold", loopDefaults.loopOnHold);
-    processor.loop.loopBpm = XmlValues::clamped (e, "loopBpm", loopDefaults.loopBpm, LoopOnHold::minTempoBpm, maxLoopBpm);
-    processor.interruptFadeMs = XmlValues::clamped (e, "interruptFadeMs", ThudcraftAudioProcessor::defaultInterruptFadeMs, 0.0f,
-                                                    ThudcraftAudioProcessor::maxInterruptFadeMs);
+    processor.loop.loopBpm = XmlValues::clamped (e, tempo.id, loopDefaults.loopBpm, tempo.minimumFloat(), tempo.maximumFloat());
+    processor.interruptFadeMs = XmlValues::clamped (e, fade.id, fade.defaultFloat(), fade.minimumFloat(), fade.maximumFloat());
     processor.sidechain.sidechainEnabled = XmlValues::flag (e, "sidechainEnabled", sidechainDefaults.sidechainEnabled);
     processor.sidechain.sidechainChannel =
-        juce::jlimit (1, 16, XmlValues::integer (e, "sidechainChannel", sidechainDefaults.sidechainChannel));
-    processor.sidechain.sidechainNote =
-        juce::jlimit (0, 127, XmlValues::integer (e, "sidechainNote", sidechainDefaults.sidechainNote));
+        channel.clampWhole (XmlValues::integer (e, channel.id, sidechainDefaults.sidechainChannel));
+    processor.sidechain.sidechainNote = note.clampWhole (XmlValues::integer (e, note.id, sidechainDefaults.sidechainNote));
 }
 } // namespace
 
