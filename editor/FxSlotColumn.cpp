@@ -22,7 +22,6 @@ constexpr int valueBoxHeight = 16;
 
 constexpr float rowNameFontHeight = 12.0f;
 constexpr float valueFontHeight = 12.0f;
-constexpr double mixInterval = 0.01;
 constexpr juce::uint8 paramTrackAlpha = 140;
 
 /** The item id a choice control shows for a stored value: the nearest choice, the first for
@@ -100,7 +99,8 @@ void FxSlotColumn::setUpMixControls()
     styleRowName (mixLabel);
 
     styleValueBox (mixSlider);
-    mixSlider.setRange (0.0, 1.0, mixInterval);
+    const auto& mix = EffectParamTable::slotMix;
+    mixSlider.setRange (mix.minimum, mix.maximum, mix.step);
     mixSlider.setColour (juce::Slider::trackColourId, colour);
     mixSlider.setColour (juce::Slider::thumbColourId, colour);
     mixSlider.onValueChange = [this] { chain.setSlotMix (slotIndex, (float) mixSlider.getValue()); };

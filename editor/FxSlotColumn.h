@@ -60,7 +60,7 @@ private:
     juce::TextButton onButton{ "ON" };
     juce::TextButton moveLeftButton{ "<" };
     juce::TextButton moveRightButton{ ">" };
-    juce::Label mixLabel{ {}, "Mix" };
+    juce::Label mixLabel{ {}, EffectParamTable::slotMix.name };
     FxValueSlider mixSlider;
     std::vector<std::unique_ptr<juce::Label>> paramLabels;
     std::vector<std::unique_ptr<juce::Component>> paramControls;

@@ -85,6 +85,9 @@ constexpr double wholeStep = 1.0;
 // Fewer decimals the larger a parameter's values get: a frequency reads "4000 Hz", a resonance "0.71".
 constexpr int largeDecimals = 0, mediumDecimals = 1, smallDecimals = 2;
 
+/** The dry/wet balance every slot has, whatever its effect: 0 dry, 1 wet. */
+inline constexpr ParamInfo slotMix{ "mix", "Mix", 0.0, 1.0, 1.0, sliderStep, "", Display::decimal, smallDecimals };
+
 inline constexpr ParamInfo distortion[] = {
     { "drive", "Drive", 1.0, 40.0, 6.0, sliderStep, "x", Display::decimal, smallDecimals },
     { "toneHz", "Tone", 500.0, 18000.0, 9000.0, sliderStep, "Hz", Display::decimal, largeDecimals },

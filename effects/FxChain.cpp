@@ -183,8 +183,8 @@ void FxChain::setSlotType (int slot, int type)
 
     staging.enabled[i] = true;
 
-    if (staging.mix[i] <= 0.0f)
-        staging.mix[i] = 1.0f;
+    if (staging.mix[i] <= EffectParamTable::slotMix.minimumFloat())
+        staging.mix[i] = EffectParamTable::slotMix.defaultFloat();
 
     publish();
 }
@@ -203,7 +203,7 @@ void FxChain::setSlotMix (int slot, float mix)
     if (!isValidSlot (slot))
         return;
 
-    staging.mix[(size_t) slot] = std::clamp (mix, 0.0f, 1.0f);
+    staging.mix[(size_t) slot] = EffectParamTable::slotMix.clamp (mix);
     publish();
 }
 
