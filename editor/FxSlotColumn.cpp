@@ -22,7 +22,6 @@ constexpr int valueBoxHeight = 16;
 
 constexpr float rowNameFontHeight = 12.0f;
 constexpr float valueFontHeight = 12.0f;
-constexpr double controlInterval = 0.01;
 constexpr juce::uint8 paramTrackAlpha = 140;
 
 /** The item id a choice control shows for a stored value: the nearest choice, the first for
@@ -31,14 +30,6 @@ int choiceItemId (float value, int numChoices)
 {
     const auto rounded = juce::roundToInt (value);
     return rounded >= 0 ? std::min (rounded, numChoices - 1) + 1 : 1;
-}
-
-/** Fewer decimals the larger a parameter's values get: a frequency reads "4000 Hz", a
-    resonance "0.71". */
-int valueDecimalPlaces (const EffectParamInfo& info)
-{
-    const auto largest = std::max (std::abs (info.minimum), std::abs (info.maximum));
-    return largest >= 1000.0f ? 0 : largest >= 100.0f ? 1 : 2;
 }
 
 /** The text after a value: its unit after a space, except a ratio's ":1", which follows the number. */
@@ -108,7 +99,8 @@ void FxSlotColumn::setUpMixControls()
     styleRowName (mixLabel);
 
     styleValueBox (mixSlider);
-    mixSlider.setRange (0.0, 1.0, controlInterval);
+    const auto& mix = EffectParamTable::slotMix;
+    mixSlider.setRange (mix.minimum, mix.maximum, mix.step);
     mixSlider.setColour (juce::Slider::trackColourId, colour);
     mixSlider.setColour (juce::Slider::thumbColourId, colour);
     mixSlider.onValueChange = [this] { chain.setSlotMix (slotIndex, (float) mixSlider.getValue()); };
@@ -147,15 +139,17 @@ void FxSlotColumn::rebuildParamControls()
 
     shownType = slot().type;
 
-    for (int i = 0; i < effectParameterCount (shownType); ++i)
-        addParamControl (i, shownType);
+    // A control's place among the rows is the index the slot stores its parameter at.
+    const auto rows = effectParamRows (shownType);
+
+    for (int index = 0; index < rows.size(); ++index)
+        addParamControl (index, rows[index]);
 
     resized();
 }
 
-void FxSlotColumn::addParamControl (int index, int type)
+void FxSlotColumn::addParamControl (int index, const ParamInfo& info)
 {
-    const auto info = getEffectParamInfo (type, index);
     const auto value = slot().params[(size_t) index];
 
     auto label = std::make_unique<juce::Label> (juce::String(), info.name);
@@ -163,32 +157,34 @@ void FxSlotColumn::addParamControl (int index, int type)
     addAndMakeVisible (*label);
     paramLabels.push_back (std::move (label));
 
-    auto control = info.isChoice ? makeChoiceControl (index, info.choices, value) : makeSliderControl (index, info, value);
+    auto control = info.isChoice() ? makeChoiceControl (index, info, value) : makeSliderControl (index, info, value);
     addAndMakeVisible (*control);
     paramControls.push_back (std::move (control));
 }
 
-std::unique_ptr<juce::Component> FxSlotColumn::makeChoiceControl (int index, const juce::StringArray& choices, float value)
+std::unique_ptr<juce::Component> FxSlotColumn::makeChoiceControl (int index, const ParamInfo& info, float value)
 {
+    const auto choices = info.choiceNames();
     auto box = std::make_unique<juce::ComboBox>();
     box->addItemList (choices, 1);
     box->setSelectedId (choiceItemId (value, choices.size()), juce::dontSendNotification);
 
-    box->onChange = [this, index, control = box.get()]
-    { chain.setSlotParameter (slotIndex, index, (float) (control->getSelectedId() - 1)); };
+    // Item 1 is the row's lowest value.
+    box->onChange = [this, index, lowest = info.minimum, control = box.get()]
+    { chain.setSlotParameter (slotIndex, index, (float) (lowest + control->getSelectedId() - 1)); };
 
     return box;
 }
 
-std::unique_ptr<juce::Component> FxSlotColumn::makeSliderControl (int index, const EffectParamInfo& info, float value)
+std::unique_ptr<juce::Component> FxSlotColumn::makeSliderControl (int index, const ParamInfo& info, float value)
 {
     auto slider = std::make_unique<FxValueSlider> (valueFontHeight, valueBoxWidth, valueBoxHeight);
     styleValueBox (*slider);
     slider->setColour (juce::Slider::thumbColourId, colour);
     slider->setColour (juce::Slider::trackColourId, colour.withAlpha (paramTrackAlpha));
-    slider->setRange (info.minimum, info.maximum, controlInterval);
+    slider->setRange (info.minimum, info.maximum, info.step);
     // Set after the range, which resets the decimals to those of the interval.
-    slider->setNumDecimalPlacesToDisplay (valueDecimalPlaces (info));
+    slider->setNumDecimalPlacesToDisplay (info.decimalPlaces);
     slider->setTextValueSuffix (valueSuffix (info.unit));
     slider->setValue (value, juce::dontSendNotification);
 

@@ -40,9 +40,9 @@ private:
     void setUpHeaderControls();
     void setUpAddEffectBox();
     void setUpMixControls();
-    void addParamControl (int index, int type);
-    [[nodiscard]] std::unique_ptr<juce::Component> makeChoiceControl (int index, const juce::StringArray& choices, float value);
-    [[nodiscard]] std::unique_ptr<juce::Component> makeSliderControl (int index, const EffectParamInfo& info, float value);
+    void addParamControl (int index, const ParamInfo& info);
+    [[nodiscard]] std::unique_ptr<juce::Component> makeChoiceControl (int index, const ParamInfo& info, float value);
+    [[nodiscard]] std::unique_ptr<juce::Component> makeSliderControl (int index, const ParamInfo& info, float value);
     void showParamValue (juce::Component& control, float value) const;
     void showEffectControls (bool hasEffect);
     void chooseType (int type);
@@ -60,7 +60,7 @@ private:
     juce::TextButton onButton{ "ON" };
     juce::TextButton moveLeftButton{ "<" };
     juce::TextButton moveRightButton{ ">" };
-    juce::Label mixLabel{ {}, "Mix" };
+    juce::Label mixLabel{ {}, EffectParamTable::slotMix.name };
     FxValueSlider mixSlider;
     std::vector<std::unique_ptr<juce::Label>> paramLabels;
     std::vector<std::unique_ptr<juce::Component>> paramControls;

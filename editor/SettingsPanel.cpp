@@ -23,11 +23,6 @@ constexpr int freeSizeId = 3; // the scale a resize left, shown as its percentag
 constexpr float fullScale = 1.0f;
 constexpr float reducedScale = 0.75f;
 
-constexpr double minLoopBpm = 60.0, maxLoopBpm = 220.0;
-constexpr double maxFadeMs = 500.0;
-constexpr int minMidiChannel = 1, maxMidiChannel = 16;
-constexpr int maxMidiNote = 127;
-
 constexpr int textBoxHeight = 20;
 constexpr int loopTextBoxWidth = 60;
 constexpr int fadeTextBoxWidth = 56;
@@ -78,13 +73,12 @@ void SettingsPanel::setUpLabel (juce::Label& label, const juce::String& id, cons
     addAndMakeVisible (label);
 }
 
-void SettingsPanel::setUpIncDecSlider (juce::Slider& slider, const juce::String& id, int textBoxWidth, double minimum,
-                                       double maximum)
+void SettingsPanel::setUpIncDecSlider (juce::Slider& slider, const juce::String& id, int textBoxWidth, const KickParamInfo& info)
 {
     slider.setComponentID (id);
     slider.setSliderStyle (juce::Slider::IncDecButtons);
     slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, textBoxWidth, textBoxHeight);
-    slider.setRange (minimum, maximum, 1.0);
+    slider.setRange (info.minimum, info.maximum, info.step);
     addAndMakeVisible (slider);
 }
 
@@ -109,15 +103,19 @@ void SettingsPanel::setUpControls()
     addAndMakeVisible (randomFoldersButton);
 
     setUpLabel (loopLabel, "loopLabel", "Loop BPM (only without DAW tempo):", labelFontHeight);
-    setUpIncDecSlider (loopSlider, "loopSlider", loopTextBoxWidth, minLoopBpm, maxLoopBpm);
+    const auto& tempo = getKickParamInfo (SessionParamId::loopBpm);
+    setUpIncDecSlider (loopSlider, "loopSlider", loopTextBoxWidth, tempo);
+    // The panel offers the usual tempos only; a kick from a host or a preset may hold any of the row's.
+    loopSlider.setRange (KickParamTable::slowestOfferedLoopBpm, KickParamTable::fastestOfferedLoopBpm, tempo.step);
     loopSlider.onValueChange = [this] { processor.loopOnHold().loopBpm = (float) loopSlider.getValue(); };
 
     setUpLabel (fadeLabel, "fadeLabel", "Interrupt fade (Loop retrigger / Note-Off):", labelFontHeight);
     fadeSlider.setComponentID ("fadeSlider");
     fadeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     fadeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, fadeTextBoxWidth, textBoxHeight);
-    fadeSlider.setTextValueSuffix (" ms");
-    fadeSlider.setRange (0.0, maxFadeMs, 1.0);
+    const auto& fade = getKickParamInfo (SessionParamId::interruptFadeMs);
+    fadeSlider.setTextValueSuffix (juce::String (" ") + fade.unit);
+    fadeSlider.setRange (fade.minimum, fade.maximum, fade.step);
     fadeSlider.onValueChange = [this] { processor.interruptFade() = (float) fadeSlider.getValue(); };
     addAndMakeVisible (fadeSlider);
 
@@ -145,11 +143,11 @@ void SettingsPanel::setUpControls()
     addAndMakeVisible (sidechainToggle);
 
     setUpLabel (channelLabel, "channelLabel", "MIDI channel:", labelFontHeight);
-    setUpIncDecSlider (channelSlider, "channelSlider", midiTextBoxWidth, minMidiChannel, maxMidiChannel);
+    setUpIncDecSlider (channelSlider, "channelSlider", midiTextBoxWidth, getKickParamInfo (SessionParamId::sidechainChannel));
     channelSlider.onValueChange = [this] { processor.sidechainTrigger().sidechainChannel = (int) channelSlider.getValue(); };
 
     setUpLabel (noteLabel, "noteLabel", "MIDI-Note:", labelFontHeight);
-    setUpIncDecSlider (noteSlider, "noteSlider", midiTextBoxWidth, 0, maxMidiNote);
+    setUpIncDecSlider (noteSlider, "noteSlider", midiTextBoxWidth, getKickParamInfo (SessionParamId::sidechainNote));
     noteSlider.onValueChange = [this]
     {
         processor.sidechainTrigger().sidechainNote = (int) noteSlider.getValue();
@@ -197,8 +195,7 @@ void SettingsPanel::refreshLibraryLabel()
 
 juce::String SettingsPanel::noteName (int note)
 {
-    static const char* const pitchClasses[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    return juce::String (pitchClasses[((note % 12) + 12) % 12]) + juce::String (note / 12 - 2);
+    return getKickParamInfo (SessionParamId::sidechainNote).valueToText (note);
 }
 
 void SettingsPanel::refreshNoteName()

@@ -82,7 +82,7 @@ private:
     void setJobButtonsEnabled (bool enabled);
     void showStatus (const juce::String& text, juce::Colour colour);
     void setUpLabel (juce::Label& label, const juce::String& id, const juce::String& text, float fontHeight);
-    void setUpIncDecSlider (juce::Slider& slider, const juce::String& id, int textBoxWidth, double minimum, double maximum);
+    void setUpIncDecSlider (juce::Slider& slider, const juce::String& id, int textBoxWidth, const KickParamInfo& info);
     void setUpControls();
     void loadControls();
     void refreshLibraryLabel();

@@ -5,10 +5,6 @@
 
 namespace
 {
-constexpr float minBitDepth = 1.0f;
-constexpr float maxBitDepth = 16.0f;
-constexpr float minDownsample = 1.0f;
-constexpr float maxDownsample = 50.0f;
 constexpr float fullRange = 2.0f;
 } // namespace
 
@@ -61,10 +57,13 @@ void BitcrusherFx::setParameter (int index, float value)
     if (std::isnan (value))
         return;
 
-    switch (index)
+    using Param = BitcrusherParam;
+    const auto param = (Param) index;
+
+    switch (param)
     {
-        case 0: bitDepth = std::clamp (value, minBitDepth, maxBitDepth); break;
-        case 1: downsample = (int) std::round (std::clamp (value, minDownsample, maxDownsample)); break;
+        case Param::bitDepth: bitDepth = clampEffectParam (param, value); break;
+        case Param::downsample: downsample = (int) std::round (clampEffectParam (param, value)); break;
         default: break;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "EffectParamInfo.h"
 #include "IEffect.h"
 
 /** Amplitude quantisation and rate reduction: every downsample-th frame is rounded to a grid of
@@ -23,16 +24,14 @@ public:
         others share one. */
     void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
-    /** 0 bit depth (1..16, fractional depths give fractional level counts), 1 downsample factor
-        (1..50, rounded). A value that is not a number is ignored. */
+    /** Sets a BitcrusherParam clamped to its row's range: the bit depth (fractional depths give
+        fractional level counts) or the downsample factor (then rounded). A value that is not a
+        number is ignored. */
     void setParameter (int index, float value) override;
 
 private:
-    static constexpr float defaultBitDepth = 12.0f;
-    static constexpr int defaultDownsample = 1;
-
-    float bitDepth = defaultBitDepth;
-    int downsample = defaultDownsample;
+    float bitDepth = effectParamDefault (BitcrusherParam::bitDepth);
+    int downsample = (int) effectParamDefault (BitcrusherParam::downsample);
     // 64 bits, so the count cannot overflow however long the effect runs.
     std::int64_t frameCounter = 0;
     float heldFirst = 0.0f;

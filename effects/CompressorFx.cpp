@@ -5,16 +5,6 @@
 
 namespace
 {
-constexpr float minThresholdDb = -60.0f;
-constexpr float maxThresholdDb = 0.0f;
-constexpr float minRatio = 1.0f;
-constexpr float maxRatio = 20.0f;
-constexpr float minAttackMs = 0.1f;
-constexpr float maxAttackMs = 200.0f;
-constexpr float minReleaseMs = 10.0f;
-constexpr float maxReleaseMs = 1000.0f;
-constexpr float minMakeupDb = 0.0f;
-constexpr float maxMakeupDb = 24.0f;
 constexpr int maxCompressorChannels = 2;
 } // namespace
 
@@ -58,25 +48,28 @@ void CompressorFx::setParameter (int index, float value)
     if (std::isnan (value))
         return;
 
-    switch (index)
+    using Param = CompressorParam;
+    const auto param = (Param) index;
+
+    switch (param)
     {
-        case 0:
-            thresholdDb = std::clamp (value, minThresholdDb, maxThresholdDb);
+        case Param::thresholdDb:
+            thresholdDb = clampEffectParam (param, value);
             compressor.setThreshold (thresholdDb);
             break;
-        case 1:
-            ratio = std::clamp (value, minRatio, maxRatio);
+        case Param::ratio:
+            ratio = clampEffectParam (param, value);
             compressor.setRatio (ratio);
             break;
-        case 2:
-            attackMs = std::clamp (value, minAttackMs, maxAttackMs);
+        case Param::attackMs:
+            attackMs = clampEffectParam (param, value);
             compressor.setAttack (attackMs);
             break;
-        case 3:
-            releaseMs = std::clamp (value, minReleaseMs, maxReleaseMs);
+        case Param::releaseMs:
+            releaseMs = clampEffectParam (param, value);
             compressor.setRelease (releaseMs);
             break;
-        case 4: makeupDb = std::clamp (value, minMakeupDb, maxMakeupDb); break;
+        case Param::makeupDb: makeupDb = clampEffectParam (param, value); break;
         default: break;
     }
 }

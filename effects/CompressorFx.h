@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "EffectParamInfo.h"
 #include "IEffect.h"
 
 /** A feed-forward compressor (juce::dsp::Compressor: a peak envelope with attack and release
@@ -21,23 +22,18 @@ public:
     /** Compresses the first one or two channels in place, then applies the make-up gain. */
     void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
-    /** 0 threshold (-60..0 dB), 1 ratio (1..20), 2 attack (0.1..200 ms), 3 release
-        (10..1000 ms), 4 make-up (0..24 dB). A value that is not a number is ignored. */
+    /** Sets a CompressorParam (threshold, ratio, attack, release, make-up), clamped to its row's
+        range. A value that is not a number is ignored. */
     void setParameter (int index, float value) override;
 
 private:
     static constexpr double defaultSampleRateHz = 44100.0;
     static constexpr int defaultMaxBlockSize = 512;
-    static constexpr float defaultThresholdDb = -18.0f;
-    static constexpr float defaultRatio = 4.0f;
-    static constexpr float defaultAttackMs = 5.0f;
-    static constexpr float defaultReleaseMs = 120.0f;
-    static constexpr float defaultMakeupDb = 0.0f;
 
-    float thresholdDb = defaultThresholdDb;
-    float ratio = defaultRatio;
-    float attackMs = defaultAttackMs;
-    float releaseMs = defaultReleaseMs;
-    float makeupDb = defaultMakeupDb;
+    float thresholdDb = effectParamDefault (CompressorParam::thresholdDb);
+    float ratio = effectParamDefault (CompressorParam::ratio);
+    float attackMs = effectParamDefault (CompressorParam::attackMs);
+    float releaseMs = effectParamDefault (CompressorParam::releaseMs);
+    float makeupDb = effectParamDefault (CompressorParam::makeupDb);
     juce::dsp::Compressor<float> compressor;
 };

@@ -5,14 +5,12 @@
 
 namespace
 {
-constexpr float minTimeMs = 1.0f;
-constexpr float maxTimeMs = 2000.0f;
-constexpr float minFeedbackPercent = 0.0f;
-constexpr float maxFeedbackPercent = 95.0f;
 constexpr double millisecondsPerSecond = 1000.0;
 // A little longer than the longest time, so its read position and the one after it always
 // hold audio.
 constexpr double delayLineSeconds = 2.05;
+static_assert (delayLineSeconds * millisecondsPerSecond > getEffectParamInfo (DelayParam::timeMs).maximum,
+               "the line holds the longest time");
 constexpr int delayLinePaddingSamples = 8;
 constexpr double delayGlidePerSample = 0.001;
 } // namespace
@@ -90,10 +88,13 @@ void DelayFx::setParameter (int index, float value)
     if (std::isnan (value))
         return;
 
-    switch (index)
+    using Param = DelayParam;
+    const auto param = (Param) index;
+
+    switch (param)
     {
-        case 0: timeMs = std::clamp (value, minTimeMs, maxTimeMs); break;
-        case 1: feedback = std::clamp (value, minFeedbackPercent, maxFeedbackPercent) / percentPerUnit; break;
+        case Param::timeMs: timeMs = clampEffectParam (param, value); break;
+        case Param::feedbackPercent: feedback = clampEffectParam (param, value) / percentPerUnit; break;
         default: break;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "EffectParamInfo.h"
 #include "IEffect.h"
 
 /** A feedback echo: one circular delay line for the first channel and one for the others, read
@@ -25,20 +26,19 @@ public:
     /** Replaces each channel with its echoes; leaves the audio unchanged until prepared. */
     void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
-    /** 0 time (1..2000 ms), 1 feedback (0..95 %). A value that is not a number is ignored. */
+    /** Sets a DelayParam (time in ms, feedback in %) clamped to its row's range. A value that is
+        not a number is ignored. */
     void setParameter (int index, float value) override;
 
 private:
     [[nodiscard]] double targetDelaySamples() const noexcept;
 
     static constexpr double defaultSampleRateHz = 44100.0;
-    static constexpr float defaultTimeMs = 250.0f;
-    static constexpr float defaultFeedbackPercent = 30.0f;
     static constexpr float percentPerUnit = 100.0f;
 
     double sampleRate = defaultSampleRateHz;
-    float timeMs = defaultTimeMs;
-    float feedback = defaultFeedbackPercent / percentPerUnit;
+    float timeMs = effectParamDefault (DelayParam::timeMs);
+    float feedback = effectParamDefault (DelayParam::feedbackPercent) / percentPerUnit;
     // Double precision: in float, the glide would stall up to a few samples short of its
     // target, where the increments fall below the spacing of floats at such delays.
     double smoothedDelaySamples = 0.0;

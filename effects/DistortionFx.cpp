@@ -7,12 +7,6 @@
 
 namespace
 {
-constexpr float minDrive = 1.0f;
-constexpr float maxDrive = 40.0f;
-constexpr float minToneHz = 500.0f;
-constexpr float maxToneHz = 18000.0f;
-constexpr float minOutputDb = -24.0f;
-constexpr float maxOutputDb = 24.0f;
 constexpr float smallestNormaliser = 0.000001f;
 constexpr int maxFilterChannels = 2;
 } // namespace
@@ -73,14 +67,17 @@ void DistortionFx::setParameter (int index, float value)
     if (std::isnan (value))
         return;
 
-    switch (index)
+    using Param = DistortionParam;
+    const auto param = (Param) index;
+
+    switch (param)
     {
-        case 0: drive = std::clamp (value, minDrive, maxDrive); break;
-        case 1:
-            toneHz = std::clamp (value, minToneHz, maxToneHz);
+        case Param::drive: drive = clampEffectParam (param, value); break;
+        case Param::toneHz:
+            toneHz = clampEffectParam (param, value);
             applyTone();
             break;
-        case 2: outputDb = std::clamp (value, minOutputDb, maxOutputDb); break;
+        case Param::outputDb: outputDb = clampEffectParam (param, value); break;
         default: break;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "EffectParamInfo.h"
 #include "IEffect.h"
 
 /** Waveshaping saturation: every sample becomes tanh (x * drive) / tanh (drive), so full scale
@@ -22,8 +23,8 @@ public:
     /** Shapes, tone-filters and scales the first one or two channels in place. */
     void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
-    /** 0 drive (factor, 1..40), 1 tone (low-pass cutoff, 500..18000 Hz), 2 output (-24..24 dB).
-        A value that is not a number is ignored. */
+    /** Sets a DistortionParam (drive factor, tone low-pass cutoff in Hz, output in dB) clamped to
+        its row's range. A value that is not a number is ignored. */
     void setParameter (int index, float value) override;
 
 private:
@@ -31,13 +32,10 @@ private:
 
     static constexpr double defaultSampleRateHz = 44100.0;
     static constexpr int defaultMaxBlockSize = 512;
-    static constexpr float defaultDrive = 6.0f;
-    static constexpr float defaultToneHz = 9000.0f;
-    static constexpr float defaultOutputDb = 0.0f;
 
     double sampleRate = defaultSampleRateHz;
-    float drive = defaultDrive;
-    float toneHz = defaultToneHz;
-    float outputDb = defaultOutputDb;
+    float drive = effectParamDefault (DistortionParam::drive);
+    float toneHz = effectParamDefault (DistortionParam::toneHz);
+    float outputDb = effectParamDefault (DistortionParam::outputDb);
     juce::dsp::StateVariableTPTFilter<float> toneFilter;
 };

@@ -5,12 +5,8 @@
 
 namespace
 {
-constexpr int lowpassType = 0;
-constexpr int highpassType = 2;
-constexpr float minCutoffHz = 20.0f;
-constexpr float maxCutoffHz = 20000.0f;
-constexpr float minResonance = 0.1f;
-constexpr float maxResonance = 10.0f;
+// The lowest cutoff the filter effects give their filter, the filter effect's lowest setting.
+constexpr float minCutoffHz = getEffectParamInfo (FilterParam::cutoffHz).minimumFloat();
 constexpr float lowestFilterResonance = 0.05f;
 constexpr double cutoffCeilingPerRate = 0.49;
 constexpr double lowestCutoffCeilingHz = 100.0;
@@ -66,18 +62,21 @@ void FilterFx::setParameter (int index, float value)
     if (std::isnan (value))
         return;
 
-    switch (index)
+    using Param = FilterParam;
+    const auto param = (Param) index;
+
+    switch (param)
     {
-        case 0:
-            type = (int) std::clamp (std::round (value), (float) lowpassType, (float) highpassType);
+        case Param::type:
+            type = (int) clampEffectParam (param, std::round (value));
             applyType();
             break;
-        case 1:
-            cutoffHz = std::clamp (value, minCutoffHz, maxCutoffHz);
+        case Param::cutoffHz:
+            cutoffHz = clampEffectParam (param, value);
             applyCutoff();
             break;
-        case 2:
-            resonance = std::clamp (value, minResonance, maxResonance);
+        case Param::resonance:
+            resonance = clampEffectParam (param, value);
             applyResonance();
             break;
         default: break;
@@ -87,6 +86,7 @@ void FilterFx::setParameter (int index, float value)
 void FilterFx::applyType() noexcept
 {
     using Type = juce::dsp::StateVariableTPTFilterType;
+    // In the order of FilterResponse.
     static constexpr Type types[] = { Type::lowpass, Type::bandpass, Type::highpass };
     filter.setType (types[type]);
 }

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "EffectParamInfo.h"
 #include "IEffect.h"
 
 /** A resonant 12 dB/octave filter: a topology-preserving-transform state-variable filter
@@ -21,8 +22,8 @@ public:
     /** Filters the first one or two channels in place. */
     void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
-    /** 0 type (rounded: 0 low-pass, 1 band-pass, 2 high-pass), 1 cutoff (20..20000 Hz),
-        2 resonance (0.1..10). A value that is not a number is ignored. */
+    /** Sets a FilterParam clamped to its row's range: the type (rounded to a FilterResponse), the
+        cutoff in Hz or the resonance. A value that is not a number is ignored. */
     void setParameter (int index, float value) override;
 
     /** The cutoff the filter effects give their state-variable filter for a wanted frequency:
@@ -38,13 +39,10 @@ private:
 
     static constexpr double defaultSampleRateHz = 44100.0;
     static constexpr int defaultMaxBlockSize = 512;
-    static constexpr int defaultType = 0;
-    static constexpr float defaultCutoffHz = 1000.0f;
-    static constexpr float defaultResonance = 0.707f;
 
     double sampleRate = defaultSampleRateHz;
-    int type = defaultType;
-    float cutoffHz = defaultCutoffHz;
-    float resonance = defaultResonance;
+    int type = (int) effectParamDefault (FilterParam::type);
+    float cutoffHz = effectParamDefault (FilterParam::cutoffHz);
+    float resonance = effectParamDefault (FilterParam::resonance);
     juce::dsp::StateVariableTPTFilter<float> filter;
 };

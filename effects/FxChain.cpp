@@ -179,12 +179,12 @@ void FxChain::setSlotType (int slot, int type)
     staging.types[i] = type;
 
     for (int j = 0; j < maxEffectParameters; ++j)
-        staging.params[i][(size_t) j] = j < effectParameterCount (type) ? getEffectParamInfo (type, j).defaultValue : 0.0f;
+        staging.params[i][(size_t) j] = getEffectParamInfo (type, j).defaultFloat();
 
     staging.enabled[i] = true;
 
-    if (staging.mix[i] <= 0.0f)
-        staging.mix[i] = 1.0f;
+    if (staging.mix[i] <= EffectParamTable::slotMix.minimumFloat())
+        staging.mix[i] = EffectParamTable::slotMix.defaultFloat();
 
     publish();
 }
@@ -203,7 +203,7 @@ void FxChain::setSlotMix (int slot, float mix)
     if (!isValidSlot (slot))
         return;
 
-    staging.mix[(size_t) slot] = std::clamp (mix, 0.0f, 1.0f);
+    staging.mix[(size_t) slot] = EffectParamTable::slotMix.clamp (mix);
     publish();
 }
 
@@ -214,6 +214,14 @@ void FxChain::setSlotParameter (int slot, int index, float value)
 
     staging.params[(size_t) slot][(size_t) index] = value;
     publish();
+}
+
+float FxChain::getSlotParameter (int slot, int index) const noexcept
+{
+    if (!isValidSlot (slot) || index < 0 || index >= maxEffectParameters)
+        return 0.0f;
+
+    return staging.params[(size_t) slot][(size_t) index];
 }
 
 void FxChain::moveSlot (int from, int to)

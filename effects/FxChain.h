@@ -3,8 +3,10 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
+#include "EffectParamInfo.h"
 #include "FxChainParams.h"
 #include "IEffect.h"
 
@@ -49,6 +51,27 @@ public:
     void setSlotEnabled (int slot, bool enabled);
     void setSlotMix (int slot, float mix);
     void setSlotParameter (int slot, int index, float value);
+
+    /** Message thread: sets a named parameter of a slot that holds its effect type; a slot of
+        another type is left alone. */
+    template <typename Param, typename = std::enable_if_t<std::is_enum_v<Param>>>
+    void setSlotParameter (int slot, Param param, float value)
+    {
+        if (isValidSlot (slot) && staging.types[(size_t) slot] == effectTypeOf (param))
+            setSlotParameter (slot, effectParamIndex (param), value);
+    }
+
+    /** Message thread: a slot's stored parameter at an index (0 for a slot or index out of range),
+        and a named one (0 for a slot of another type). */
+    [[nodiscard]] float getSlotParameter (int slot, int index) const noexcept;
+
+    template <typename Param, typename = std::enable_if_t<std::is_enum_v<Param>>>
+    [[nodiscard]] float getSlotParameter (int slot, Param param) const noexcept
+    {
+        return isValidSlot (slot) && staging.types[(size_t) slot] == effectTypeOf (param)
+                   ? getSlotParameter (slot, effectParamIndex (param))
+                   : 0.0f;
+    }
     void moveSlot (int from, int to);
     void load (const FxChainParams& settings);
     void clear();

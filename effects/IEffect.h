@@ -2,8 +2,9 @@
 
 /** One effect of a chain slot, processing one or two channels in place on the audio thread.
 
-    Parameters arrive by index, in the order of the type's descriptors, and each effect clamps
-    them to its own ranges; an index an effect does not use is ignored.
+    Parameters arrive by the index a slot stores them at: the value of the type's parameter enum
+    (CompressorParam::ratio is 1). Each effect clamps them to the ranges of its rows in
+    EffectParamInfo.h; an index an effect does not use is ignored.
 */
 class IEffect
 {

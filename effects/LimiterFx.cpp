@@ -5,10 +5,7 @@
 
 namespace
 {
-constexpr float minThresholdDb = -24.0f;
-constexpr float maxThresholdDb = 0.0f;
-constexpr float minReleaseMs = 1.0f;
-constexpr float maxReleaseMs = 500.0f;
+constexpr float maxReleaseMs = getEffectParamInfo (LimiterParam::releaseMs).maximumFloat();
 
 // Below the threshold by far more than float rounding of the gain and the product (~1e-7), and
 // by far less than anyone hears (0.1 %).
@@ -113,14 +110,17 @@ void LimiterFx::setParameter (int index, float value)
     if (std::isnan (value))
         return;
 
-    switch (index)
+    using Param = LimiterParam;
+    const auto param = (Param) index;
+
+    switch (param)
     {
-        case 0:
-            thresholdDb = std::clamp (value, minThresholdDb, maxThresholdDb);
+        case Param::thresholdDb:
+            thresholdDb = clampEffectParam (param, value);
             ceiling.setTargetValue (ceilingGain (thresholdDb));
             break;
-        case 1:
-            releaseMs = std::clamp (value, minReleaseMs, maxReleaseMs);
+        case Param::releaseMs:
+            releaseMs = clampEffectParam (param, value);
             updateReleaseAndHold();
             break;
         default: break;

@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "EffectParamInfo.h"
 #include "IEffect.h"
 
 /** A zero-latency brick-wall peak limiter: the threshold is a ceiling that no output sample
@@ -35,7 +36,8 @@ public:
     /** Limits the first one or two channels in place, with one gain for both. */
     void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
-    /** 0 threshold (-24..0 dB), 1 release (1..500 ms). A value that is not a number is ignored. */
+    /** Sets a LimiterParam (threshold in dB, release in ms) clamped to its row's range. A value
+        that is not a number is ignored. */
     void setParameter (int index, float value) override;
 
 private:
@@ -49,12 +51,10 @@ private:
 
     static constexpr double defaultSampleRateHz = 44100.0;
     static constexpr int defaultMaxBlockSize = 512;
-    static constexpr float defaultThresholdDb = -1.0f;
-    static constexpr float defaultReleaseMs = 50.0f;
 
     double sampleRateHz = defaultSampleRateHz;
-    float thresholdDb = defaultThresholdDb;
-    float releaseMs = defaultReleaseMs;
+    float thresholdDb = effectParamDefault (LimiterParam::thresholdDb);
+    float releaseMs = effectParamDefault (LimiterParam::releaseMs);
 
     // Per sample, the gain reduction (1 - gain) is multiplied by this while releasing.
     double releaseCoefficient = 0.0;

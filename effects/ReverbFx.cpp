@@ -5,8 +5,6 @@
 
 namespace
 {
-constexpr float minUnit = 0.0f;
-constexpr float maxUnit = 1.0f;
 constexpr float wetLevel = 1.0f;
 constexpr float dryLevel = 0.0f;
 constexpr float freezeOff = 0.0f;
@@ -52,11 +50,14 @@ void ReverbFx::setParameter (int index, float value)
     if (std::isnan (value))
         return;
 
-    switch (index)
+    using Param = ReverbParam;
+    const auto param = (Param) index;
+
+    switch (param)
     {
-        case 0: roomSize = std::clamp (value, minUnit, maxUnit); break;
-        case 1: damping = std::clamp (value, minUnit, maxUnit); break;
-        case 2: width = std::clamp (value, minUnit, maxUnit); break;
+        case Param::roomSize: roomSize = clampEffectParam (param, value); break;
+        case Param::damping: damping = clampEffectParam (param, value); break;
+        case Param::width: width = clampEffectParam (param, value); break;
         default: break;
     }
 

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "EffectParamInfo.h"
 #include "IEffect.h"
 
 /** A Freeverb-style reverb (juce::dsp::Reverb: eight parallel damped comb filters and four
@@ -22,7 +23,8 @@ public:
     /** Replaces one channel (mono) or two (stereo) with the reverberated signal. */
     void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
-    /** 0 room size, 1 damping, 2 width (each 0..1). A value that is not a number is ignored. */
+    /** Sets a ReverbParam (room size, damping, width) clamped to its row's range. A value that is
+        not a number is ignored. */
     void setParameter (int index, float value) override;
 
 private:
@@ -30,12 +32,9 @@ private:
 
     static constexpr double defaultSampleRateHz = 44100.0;
     static constexpr int defaultMaxBlockSize = 512;
-    static constexpr float defaultRoomSize = 0.5f;
-    static constexpr float defaultDamping = 0.5f;
-    static constexpr float defaultWidth = 1.0f;
 
-    float roomSize = defaultRoomSize;
-    float damping = defaultDamping;
-    float width = defaultWidth;
+    float roomSize = effectParamDefault (ReverbParam::roomSize);
+    float damping = effectParamDefault (ReverbParam::damping);
+    float width = effectParamDefault (ReverbParam::width);
     juce::dsp::Reverb reverb;
 };

@@ -12,8 +12,6 @@ constexpr double fastFallSeconds = 0.015;
 constexpr double slowRiseSeconds = 0.015;
 constexpr double slowFallSeconds = 0.15;
 constexpr double gainSmoothingSeconds = 0.002;
-constexpr float minAmountPercent = -100.0f;
-constexpr float maxAmountPercent = 100.0f;
 constexpr float maxGainDb = 24.0f;
 // Keeps the envelope ratio defined in silence.
 constexpr float envelopeFloor = 0.000001f;
@@ -79,10 +77,13 @@ void TransientShaperFx::setParameter (int index, float value)
     if (std::isnan (value))
         return;
 
-    switch (index)
+    using Param = TransientShaperParam;
+    const auto param = (Param) index;
+
+    switch (param)
     {
-        case 0: attackAmount = std::clamp (value, minAmountPercent, maxAmountPercent) / percentPerUnit; break;
-        case 1: sustainAmount = std::clamp (value, minAmountPercent, maxAmountPercent) / percentPerUnit; break;
+        case Param::attackPercent: attackAmount = clampEffectParam (param, value) / percentPerUnit; break;
+        case Param::sustainPercent: sustainAmount = clampEffectParam (param, value) / percentPerUnit; break;
         default: break;
     }
 }

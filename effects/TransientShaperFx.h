@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EffectParamInfo.h"
 #include "IEffect.h"
 
 /** Boosts or cuts the attack and the sustain of a sound. A fast and a slow one-pole envelope
@@ -21,21 +22,19 @@ public:
     /** Applies one gain to every channel in place, following the channels' mean level. */
     void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
-    /** 0 attack amount, 1 sustain amount (both -100..100 %). A value that is not a number is
-        ignored. */
+    /** Sets a TransientShaperParam (attack or sustain amount in %) clamped to its row's range. A
+        value that is not a number is ignored. */
     void setParameter (int index, float value) override;
 
 private:
     void computeCoefficients() noexcept;
 
     static constexpr double defaultSampleRateHz = 44100.0;
-    static constexpr float defaultAttackPercent = 0.0f;
-    static constexpr float defaultSustainPercent = 0.0f;
     static constexpr float percentPerUnit = 100.0f;
 
     double sampleRate = defaultSampleRateHz;
-    float attackAmount = defaultAttackPercent / percentPerUnit;
-    float sustainAmount = defaultSustainPercent / percentPerUnit;
+    float attackAmount = effectParamDefault (TransientShaperParam::attackPercent) / percentPerUnit;
+    float sustainAmount = effectParamDefault (TransientShaperParam::sustainPercent) / percentPerUnit;
     float fastEnvelope = 0.0f;
     float slowEnvelope = 0.0f;
     float currentGain = 1.0f;

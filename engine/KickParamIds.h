@@ -49,3 +49,15 @@ enum class MasterParamId : int
 };
 
 constexpr int numMasterParams = (int) MasterParamId::stretchSplitMs + 1;
+
+/** The sound settings the session keeps beside the kick's parameters: the Loop on Hold tempo,
+    the fade of an interrupted kick and the sidechain trigger's channel and note. */
+enum class SessionParamId : int
+{
+    loopBpm,
+    interruptFadeMs,
+    sidechainChannel,
+    sidechainNote
+};
+
+constexpr int numSessionParams = (int) SessionParamId::sidechainNote + 1;

@@ -1,58 +1,16 @@
 #pragma once
 
-#include <algorithm>
 #include <iterator>
 #include <type_traits>
 
-#include <juce_core/juce_core.h>
-
+#include "../effects/ParamInfo.h"
 #include "KickParamIds.h"
+#include "LoopOnHold.h"
 #include "pitch/PitchEngineType.h"
 
-/** What one layer or master parameter is: its identifier, the name and unit shown for it, its
-    range, default and step, and how its value is written as text. The knobs, the envelope view,
-    the state reader and the engine take every range and default from here.
-
-    The range is the one the knobs offer; where the state reader or the engine clamps a parameter,
-    it clamps to this range. Numbers are doubles, as the knobs hold them; the engine's float
-    fields take them converted to float. The table is constant, so the audio thread may read it.
-*/
-struct KickParamInfo
-{
-    /** How a value is written as text. */
-    enum class Display
-    {
-        decimal,    ///< the number with decimalPlaces digits after the point, as a knob shows it: "-3.50"
-        onOff,      ///< "On" for a value of one half or more, else "Off"
-        noteName,   ///< a MIDI note with sharps and octave = note / 12 - 2: "C3" for 60
-        pitchEngine ///< the name of a pitch engine type: "SignalSmith"
-    };
-
-    /** The field's name in LayerParams, EnvelopeParams or MasterParams, which the state document
-        also uses as the attribute name. Stable: host parameter ids are built from it. */
-    const char* id;
-    const char* name;
-    double minimum, maximum, defaultValue;
-
-    /** The knob's interval; 0 for a parameter set by dragging, without steps. */
-    double step;
-    const char* unit;
-    Display display;
-    int decimalPlaces;
-
-    /** The lowest and highest value as the engine's floats. */
-    [[nodiscard]] constexpr float minimumFloat() const noexcept { return (float) minimum; }
-    [[nodiscard]] constexpr float maximumFloat() const noexcept { return (float) maximum; }
-
-    /** The value limited to the range, in the float precision the engine stores. */
-    [[nodiscard]] constexpr float clamp (float value) const noexcept
-    {
-        return std::clamp (value, minimumFloat(), maximumFloat());
-    }
-
-    /** The value as text, without the unit: "-3.50", "On", "C3", "Bungee". */
-    [[nodiscard]] juce::String valueToText (double value) const;
-};
+/** The rows of the layer parameters, the master knobs and the session settings are ParamInfo
+    rows (the same type as the effects' rows); the engine and the editor know them by this name. */
+using KickParamInfo = ParamInfo;
 
 /** The rows of the table; read them through getKickParamInfo. */
 namespace KickParamTable
@@ -82,8 +40,8 @@ inline constexpr KickParamInfo layerParams[] = {
     { "fine", "Fine", -100.0, 100.0, 0.0, knobStep, "cents", Display::decimal, knobDecimals },
     { "delayMs", "Delay", 0.0, 200.0, 0.0, knobStep, "ms", Display::decimal, knobDecimals },
     { "rootNote", "Root Note", lowestNote, highestNote, middleC, wholeStep, "", Display::noteName, 0 },
-    { "pitchEngine", "Pitch Engine", 0.0, numPitchEngineTypes - 1.0, defaultPitchEngineType, wholeStep, "", Display::pitchEngine,
-      0 },
+    { "pitchEngine", "Pitch Engine", 0.0, numPitchEngineTypes - 1.0, defaultPitchEngineType, wholeStep, "", Display::choice, 0,
+      &pitchEngineName },
     { "keyTrack", "Key-Track", off, on, off, wholeStep, "", Display::onOff, 0 },
     { "phase", "Phase Invert", off, on, off, wholeStep, "", Display::onOff, 0 },
     { "mute", "Mute", off, on, off, wholeStep, "", Display::onOff, 0 },
@@ -118,7 +76,25 @@ inline constexpr KickParamInfo masterParams[] = {
     { "stretchSplitMs", "Split", 50.0, 800.0, 350.0, knobStep, "ms", Display::decimal, knobDecimals },
 };
 
+constexpr double fastestLoopBpm = 999.0, defaultLoopBpm = 150.0;
+constexpr double longestInterruptFadeMs = 500.0, defaultInterruptFadeMs = 150.0;
+constexpr double firstMidiChannel = 1.0, lastMidiChannel = 16.0;
+
+/** In the order of SessionParamId. */
+inline constexpr KickParamInfo sessionParams[] = {
+    { "loopBpm", "Loop Tempo", LoopOnHold::minTempoBpm, fastestLoopBpm, defaultLoopBpm, wholeStep, "BPM", Display::decimal, 0 },
+    { "interruptFadeMs", "Interrupt Fade", 0.0, longestInterruptFadeMs, defaultInterruptFadeMs, wholeStep, "ms", Display::decimal,
+      0 },
+    { "sidechainChannel", "Sidechain Channel", firstMidiChannel, lastMidiChannel, lastMidiChannel, wholeStep, "",
+      Display::decimal, 0 },
+    { "sidechainNote", "Sidechain Note", lowestNote, highestNote, lowestNote, wholeStep, "", Display::noteName, 0 },
+};
+
+/** The loop tempos the settings panel offers, a usual span inside the tempos a kick may hold. */
+constexpr double slowestOfferedLoopBpm = 60.0, fastestOfferedLoopBpm = 220.0;
+
 static_assert (std::size (layerParams) == numLayerParams, "one row per layer parameter");
+static_assert (std::size (sessionParams) == numSessionParams, "one row per session setting");
 static_assert (std::size (masterParams) == numMasterParams, "one row per master knob");
 } // namespace KickParamTable
 
@@ -132,6 +108,13 @@ static_assert (std::size (masterParams) == numMasterParams, "one row per master 
 [[nodiscard]] constexpr const KickParamInfo& getKickParamInfo (MasterParamId param) noexcept
 {
     return KickParamTable::masterParams[(size_t) param];
+}
+
+/** The descriptor of a sound setting kept with the session: the Loop on Hold tempo, the interrupt
+    fade and the sidechain trigger. */
+[[nodiscard]] constexpr const KickParamInfo& getKickParamInfo (SessionParamId param) noexcept
+{
+    return KickParamTable::sessionParams[(size_t) param];
 }
 
 /** A parameter's default in the type of the field that holds it: float, int or bool. */

@@ -2,6 +2,7 @@
 
 #include "BassDuck.h"
 #include "KickFields.h"
+#include "KickParamInfo.h"
 #include "LoopOnHold.h"
 #include "SidechainTrigger.h"
 
@@ -10,7 +11,7 @@
     that hold them. */
 struct KickPlaySettings
 {
-    static constexpr float defaultInterruptFadeMs = 150.0f;
+    static constexpr float defaultInterruptFadeMs = getKickParamInfo (SessionParamId::interruptFadeMs).defaultFloat();
 
     bool duckEnabled = BassDuck().duckEnabled;
     float duckDepth = BassDuck().duckDepth;

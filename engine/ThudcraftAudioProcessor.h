@@ -48,7 +48,7 @@ public:
     };
 
     static constexpr float previewGain = 0.6f;
-    static constexpr float maxInterruptFadeMs = 500.0f;
+    static constexpr float maxInterruptFadeMs = getKickParamInfo (SessionParamId::interruptFadeMs).maximumFloat();
     static constexpr float defaultInterruptFadeMs = KickPlaySettings::defaultInterruptFadeMs;
     static constexpr int maxChunkSamples = 512;
 

@@ -64,23 +64,22 @@ void writeSession (juce::XmlElement& e, const juce::String& presetPath, const Ki
     XmlValues::setInteger (e, "sidechainNote", play.sidechainNote);
 }
 
-/** The play settings a state holds, each limited to what its control sets; absent ones take
-    their defaults. The bass duck is not stored and stays as it is. */
+/** The play settings a state holds, each limited to its row of the parameter table; absent ones
+    take their defaults. The bass duck is not stored and stays as it is. */
 void readPlaySettings (const juce::XmlElement& e, KickPlaySettings& play)
 {
-    constexpr float maxLoopBpm = 999.0f;
-    constexpr int firstChannel = 1, lastChannel = 16;
-    constexpr int lowestNote = 0, highestNote = 127;
+    const auto& tempo = getKickParamInfo (SessionParamId::loopBpm);
+    const auto& fade = getKickParamInfo (SessionParamId::interruptFadeMs);
+    const auto& channel = getKickParamInfo (SessionParamId::sidechainChannel);
+    const auto& note = getKickParamInfo (SessionParamId::sidechainNote);
     const KickPlaySettings defaults;
 
     play.loopOnHold = XmlValues::flag (e, "loopOnHold", defaults.loopOnHold);
-    play.loopBpm = XmlValues::clamped (e, "loopBpm", defaults.loopBpm, LoopOnHold::minTempoBpm, maxLoopBpm);
-    play.interruptFadeMs =
-        XmlValues::clamped (e, "interruptFadeMs", defaults.interruptFadeMs, 0.0f, ThudcraftAudioProcessor::maxInterruptFadeMs);
+    play.loopBpm = XmlValues::clamped (e, tempo.id, defaults.loopBpm, tempo.minimumFloat(), tempo.maximumFloat());
+    play.interruptFadeMs = XmlValues::clamped (e, fade.id, defaults.interruptFadeMs, fade.minimumFloat(), fade.maximumFloat());
     play.sidechainEnabled = XmlValues::flag (e, "sidechainEnabled", defaults.sidechainEnabled);
-    play.sidechainChannel =
-        juce::jlimit (firstChannel, lastChannel, XmlValues::integer (e, "sidechainChannel", defaults.sidechainChannel));
-    play.sidechainNote = juce::jlimit (lowestNote, highestNote, XmlValues::integer (e, "sidechainNote", defaults.sidechainNote));
+    play.sidechainChannel = channel.clampWhole (XmlValues::integer (e, channel.id, defaults.sidechainChannel));
+    play.sidechainNote = note.clampWhole (XmlValues::integer (e, note.id, defaults.sidechainNote));
 }
 
 void readSession (const juce::XmlElement& e, juce::String& presetPath, Kick& kick)

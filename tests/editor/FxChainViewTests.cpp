@@ -385,8 +385,8 @@ TEST (FxSlotColumn, EveryValueTextAndNameShowsInFullAtMinimumMaximumAndDefault)
                 auto& control = *controls.paramControls[(size_t) i];
                 expectTextFits (*controls.paramLabels[(size_t) i]);
 
-                std::vector<float> values{ info.minimum, info.maximum, info.defaultValue };
-                for (int choice = 0; choice < info.choices.size(); ++choice)
+                std::vector<float> values{ info.minimumFloat(), info.maximumFloat(), info.defaultFloat() };
+                for (int choice = 0; choice < info.choiceNames().size(); ++choice)
                     values.push_back ((float) choice);
 
                 for (const auto value : values)
@@ -494,7 +494,7 @@ TEST (FxSlotColumn, ChoosingATypeBuildsItsControlsWithTheDefaults)
         ASSERT_EQ (slot.type, type);
 
         for (int i = 0; i < maxEffectParameters; ++i)
-            EXPECT_EQ (slot.params[(size_t) i], getEffectParamInfo (type, i).defaultValue);
+            EXPECT_EQ (slot.params[(size_t) i], getEffectParamInfo (type, i).defaultFloat());
 
         expectShows (column, slot);
         controls = controlsOf (column);
@@ -504,19 +504,22 @@ TEST (FxSlotColumn, ChoosingATypeBuildsItsControlsWithTheDefaults)
             const auto info = getEffectParamInfo (type, i);
             auto* box = dynamic_cast<juce::ComboBox*> (controls.paramControls[(size_t) i]);
             auto* slider = dynamic_cast<juce::Slider*> (controls.paramControls[(size_t) i]);
-            ASSERT_EQ (box != nullptr, info.isChoice) << info.name;
-            ASSERT_EQ (slider != nullptr, !info.isChoice) << info.name;
+            ASSERT_EQ (box != nullptr, info.isChoice()) << info.name;
+            ASSERT_EQ (slider != nullptr, !info.isChoice()) << info.name;
 
             if (box != nullptr)
             {
-                ASSERT_EQ (box->getNumItems(), info.choices.size());
-                for (int item = 0; item < info.choices.size(); ++item)
-                    EXPECT_EQ (box->getItemText (item), info.choices[item]);
+                const auto choices = info.choiceNames();
+                ASSERT_EQ (box->getNumItems(), choices.size());
+                for (int item = 0; item < choices.size(); ++item)
+                    EXPECT_EQ (box->getItemText (item), choices[item]);
             }
             else
             {
                 EXPECT_EQ (slider->getMinimum(), info.minimum) << info.name;
                 EXPECT_EQ (slider->getMaximum(), info.maximum) << info.name;
+                EXPECT_EQ (slider->getInterval(), info.step) << info.name;
+                EXPECT_EQ (slider->getNumDecimalPlacesToDisplay(), info.decimalPlaces) << info.name;
             }
 
             EXPECT_FALSE (controls.paramControls[(size_t) i]->getBounds().isEmpty()) << info.name;

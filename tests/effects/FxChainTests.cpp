@@ -133,7 +133,7 @@ TEST (FxChain, ChoosingATypeSetsDefaultsAndSwitchesTheSlotOn)
     EXPECT_TRUE (first.enabled);
     EXPECT_EQ (first.mix, 1.0f); // was 0
     for (int j = 0; j < maxEffectParameters; ++j)
-        EXPECT_EQ (first.params[(size_t) j], j < 5 ? getEffectParamInfo (compressorEffect, j).defaultValue : 0.0f) << j;
+        EXPECT_EQ (first.params[(size_t) j], j < 5 ? getEffectParamInfo (compressorEffect, j).defaultFloat() : 0.0f) << j;
 
     const auto second = chain.getSlot (1);
     EXPECT_EQ (second.mix, 0.4f); // kept

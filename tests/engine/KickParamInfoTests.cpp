@@ -7,6 +7,8 @@
 
 #include "engine/KickParamInfo.h"
 #include "engine/Layer.h"
+#include "engine/SidechainTrigger.h"
+#include "engine/ThudcraftAudioProcessor.h"
 #include "state/MasterKnobs.h"
 #include "support/KickParamFields.h"
 #include "support/TestAudio.h"
@@ -22,6 +24,9 @@ std::vector<const KickParamInfo*> everyDescriptor()
 
     for (int i = 0; i < numMasterParams; ++i)
         all.push_back (&getKickParamInfo ((MasterParamId) i));
+
+    for (int i = 0; i < numSessionParams; ++i)
+        all.push_back (&getKickParamInfo ((SessionParamId) i));
 
     return all;
 }
@@ -148,6 +153,10 @@ TEST (KickParamInfo, RangesDefaultsAndStepsAreThoseOfTheKick)
         { getKickParamInfo (MasterParamId::pogoAmount), -0.2, 0.2, 0.0, 0.001 },
         { getKickParamInfo (MasterParamId::stretchRatio), 0.5, 2.0, 1.0, 0.01 },
         { getKickParamInfo (MasterParamId::stretchSplitMs), 50.0, 800.0, 350.0, 0.01 },
+        { getKickParamInfo (SessionParamId::loopBpm), 20.0, 999.0, 150.0, 1.0 },
+        { getKickParamInfo (SessionParamId::interruptFadeMs), 0.0, 500.0, 150.0, 1.0 },
+        { getKickParamInfo (SessionParamId::sidechainChannel), 1.0, 16.0, 16.0, 1.0 },
+        { getKickParamInfo (SessionParamId::sidechainNote), 0.0, 127.0, 0.0, 1.0 },
     };
 
     for (const auto& c : cases)
@@ -205,6 +214,8 @@ TEST (KickParamInfo, ValuesReadAsTheKnobsNoteBoxesAndEngineBoxShowThem)
         { getKickParamInfo (LayerParamId::pitchEngine), 3.0, "Granular" },
         { getKickParamInfo (LayerParamId::mute), 1.0, "On" },
         { getKickParamInfo (LayerParamId::phase), 0.0, "Off" },
+        { getKickParamInfo (SessionParamId::sidechainNote), 36.0, "C1" },
+        { getKickParamInfo (SessionParamId::loopBpm), 128.0, "128" },
     };
 
     for (const auto& c : cases)
@@ -252,6 +263,19 @@ TEST (KickParamInfo, NewLayersAndMasterStartAtTheDefaults)
         EXPECT_EQ (test::masterParamValue (fromPreset, (MasterParamId) i),
                    (float) getKickParamInfo ((MasterParamId) i).defaultValue);
     EXPECT_EQ (fromPreset.volumeDb, 4.0f) << "presets leave the output volume alone";
+}
+
+TEST (KickParamInfo, TheSessionSettingsStartAtTheirRowsDefaults)
+{
+    const LoopOnHold loop;
+    const SidechainTrigger sidechain;
+    EXPECT_EQ (loop.loopBpm.get(), getKickParamInfo (SessionParamId::loopBpm).defaultFloat());
+    EXPECT_EQ (sidechain.sidechainChannel.get(), (int) getKickParamInfo (SessionParamId::sidechainChannel).defaultValue);
+    EXPECT_EQ (sidechain.sidechainNote.get(), (int) getKickParamInfo (SessionParamId::sidechainNote).defaultValue);
+    EXPECT_EQ (ThudcraftAudioProcessor::defaultInterruptFadeMs,
+               getKickParamInfo (SessionParamId::interruptFadeMs).defaultFloat());
+    EXPECT_EQ (ThudcraftAudioProcessor::maxInterruptFadeMs, getKickParamInfo (SessionParamId::interruptFadeMs).maximumFloat());
+    EXPECT_EQ (LoopOnHold::minTempoBpm, getKickParamInfo (SessionParamId::loopBpm).minimumFloat());
 }
 
 TEST (KickParamInfo, ControllersSweepEachMasterKnobAcrossItsRange)

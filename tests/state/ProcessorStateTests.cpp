@@ -317,4 +317,45 @@ TEST (ProcessorState, RestoringTellsTheHostOfTheChangedParametersOnlyAndTheEdito
     EXPECT_EQ (events.events(), expected);
     EXPECT_NE (target.processor.getKickReplacedCount(), replacedBefore);
 }
+TEST (ProcessorState, SessionSettingsBeyondTheirRangesAreReadAtTheNearestEnd)
+{
+    struct Case
+    {
+        const char* attribute;
+        const char* stored;
+        float loopBpm, interruptFadeMs;
+        int sidechainChannel, sidechainNote;
+    };
+
+    // Each case stores one setting; the others read as designKick left them.
+    const Case cases[] = {
+        { "loopBpm", "5", 20.0f, 80.0f, 5, 36 },
+        { "loopBpm", "5000", 999.0f, 80.0f, 5, 36 },
+        { "loopBpm", "174", 174.0f, 80.0f, 5, 36 },
+        { "interruptFadeMs", "-3", 128.0f, 0.0f, 5, 36 },
+        { "interruptFadeMs", "9000", 128.0f, 500.0f, 5, 36 },
+        { "sidechainChannel", "0", 128.0f, 80.0f, 1, 36 },
+        { "sidechainChannel", "40", 128.0f, 80.0f, 16, 36 },
+        { "sidechainNote", "-4", 128.0f, 80.0f, 5, 0 },
+        { "sidechainNote", "300", 128.0f, 80.0f, 5, 127 },
+    };
+
+    Library library;
+    StatefulProcessor source (library.root());
+    designKick (source, library.root());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.attribute) + "=" + c.stored);
+        const auto state = ProcessorState::createState (source.processor);
+        state->setAttribute (c.attribute, c.stored);
+
+        StatefulProcessor kick (library.root());
+        ASSERT_TRUE (ProcessorState::restoreState (kick.processor, *state));
+        EXPECT_EQ (kick.processor.loop.loopBpm.get(), c.loopBpm);
+        EXPECT_EQ (kick.processor.interruptFadeMs.get(), c.interruptFadeMs);
+        EXPECT_EQ (kick.processor.sidechain.sidechainChannel.get(), c.sidechainChannel);
+        EXPECT_EQ (kick.processor.sidechain.sidechainNote.get(), c.sidechainNote);
+    }
+}
 } // namespace
