@@ -347,15 +347,15 @@ TEST (ProcessorState, SessionSettingsBeyondTheirRangesAreReadAtTheNearestEnd)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::string (c.attribute) + "=" + c.stored);
-        const auto state = ProcessorState::createState (source.processor);
+        const auto state = ProcessorState::createState (source.processor, source.session.statePart());
         state->setAttribute (c.attribute, c.stored);
 
         StatefulProcessor kick (library.root());
-        ASSERT_TRUE (ProcessorState::restoreState (kick.processor, *state));
-        EXPECT_EQ (kick.processor.loop.loopBpm.get(), c.loopBpm);
-        EXPECT_EQ (kick.processor.interruptFadeMs.get(), c.interruptFadeMs);
-        EXPECT_EQ (kick.processor.sidechain.sidechainChannel.get(), c.sidechainChannel);
-        EXPECT_EQ (kick.processor.sidechain.sidechainNote.get(), c.sidechainNote);
+        ASSERT_TRUE (ProcessorState::restoreState (kick.processor, kick.session.statePart(), *state));
+        EXPECT_EQ (kick.processor.loopOnHold().loopBpm.get(), c.loopBpm);
+        EXPECT_EQ (kick.processor.interruptFade().get(), c.interruptFadeMs);
+        EXPECT_EQ (kick.processor.sidechainTrigger().sidechainChannel.get(), c.sidechainChannel);
+        EXPECT_EQ (kick.processor.sidechainTrigger().sidechainNote.get(), c.sidechainNote);
     }
 }
 } // namespace
