@@ -28,6 +28,10 @@ ThudcraftAudioProcessor::ThudcraftAudioProcessor (EditorFactory editorFactory, S
 
 ThudcraftAudioProcessor::~ThudcraftAudioProcessor()
 {
+    // The codec and the editor factory may hold what owns this processor's long jobs (the
+    // plug-in's session): let it go, and its jobs end, while every part of the processor stands.
+    stateBlockCodec = {};
+    makeEditor = nullptr;
     aheadRenderer.stop(); // it reads the layers and the master section
     previewTransport.setSource (nullptr);
 }

@@ -17,6 +17,7 @@ if (THUDCRAFT_SANITIZE_THREAD)
         TestMain.cpp
         support/AllocationCounter.cpp
         support/AudioAssertions.cpp
+        support/KickDocuments.cpp
         support/TestAudio.cpp
         effects/FxChainTests.cpp
         engine/AheadRenderTests.cpp
