@@ -26,9 +26,12 @@ KickDragHandle::KickDragHandle (ThudcraftAudioProcessor& p, KickSession& kickSes
     { juce::DragAndDropContainer::performExternalDragDropOfFiles ({ file.getFullPathName() }, false, this); };
     showProblem = [] (const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Drag the kick out", message); };
+
+    if (session.getJobs().isHeld (KickJobs::Kind::dragOut))
+        startTimer (renderPollMs); // a render from a window that has gone
 }
 
-KickDragHandle::~KickDragHandle() = default; // a running render is joined
+KickDragHandle::~KickDragHandle() = default; // a running render goes on in the session
 
 juce::File KickDragHandle::bounceFile() const
 {
@@ -51,7 +54,13 @@ juce::File KickDragHandle::renderForDrag()
 
 juce::File KickDragHandle::renderedFile() const
 {
-    return renderJob != nullptr && renderJob->isDone() && renderJob->getResult().succeeded ? renderTarget : juce::File();
+    const auto& jobs = session.getJobs();
+    const auto* job = jobs.current (KickJobs::Kind::dragOut);
+
+    if (job == nullptr || !job->isDone())
+        return job == nullptr ? rendered : juce::File();
+
+    return job->getResult().succeeded ? jobs.subjectOf (KickJobs::Kind::dragOut) : juce::File();
 }
 
 void KickDragHandle::startRender()
@@ -60,12 +69,14 @@ void KickDragHandle::startRender()
     if (isRendering())
         return;
 
-    renderTarget = bounceFile();
-    failureShown = false;
-    renderJob = std::make_unique<BackgroundJob> (
-        [this, file = renderTarget, note = processor.getAheadRenderer().lastNotePlayed()] (BackgroundJob& job)
+    rendered = juce::File();
+    const auto target = bounceFile();
+    // The job holds the processor, which outlives the session, and nothing of the window.
+    session.getJobs().start (
+        KickJobs::Kind::dragOut, target, {},
+        [&kick = processor, file = target, note = processor.getAheadRenderer().lastNotePlayed()] (BackgroundJob& job)
         {
-            const auto clone = KickClone::makeForJob (job, processor);
+            const auto clone = KickClone::makeForJob (job, kick);
             if (clone == nullptr)
                 return BackgroundJob::Result::failure ("The drag was cancelled.");
 
@@ -84,18 +95,20 @@ void KickDragHandle::timerCallback()
         return;
 
     stopTimer();
-    reportFailure();
+    takeRender();
     repaint();
 }
 
-void KickDragHandle::reportFailure()
+void KickDragHandle::takeRender()
 {
-    if (renderJob == nullptr || !renderJob->isDone() || renderJob->getResult().succeeded || failureShown)
+    const auto finished = session.getJobs().takeFinished (KickJobs::Kind::dragOut);
+    if (!finished)
         return;
 
-    failureShown = true;
-    if (showProblem)
-        showProblem (renderJob->getResult().message);
+    if (finished->result.succeeded)
+        rendered = finished->subject;
+    else if (showProblem)
+        showProblem (finished->result.message);
 }
 
 void KickDragHandle::mouseDown (const juce::MouseEvent&)

@@ -6,7 +6,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../engine/ThudcraftAudioProcessor.h"
-#include "../library/BackgroundJob.h"
 #include "../library/KickSession.h"
 
 /** The top bar's handle for dragging the kick out of the window: a drag from it renders the kick
@@ -15,9 +14,10 @@
     library is linked), and hands that file to whatever it is dropped on: a DAW's track, a file
     manager. The kick is rendered from a clone, so the playing kick is never interrupted.
 
-    The render runs as a background job started when the mouse goes down; the drag begins with
-    the first movement after the file is ready (the system's drag must start from a mouse event),
-    the handle is lit while it renders, and a render that fails is told to the user. */
+    The render runs as a background job of the session started when the mouse goes down; the
+    drag begins with the first movement after the file is ready (the system's drag must start
+    from a mouse event), the handle is lit while it renders, and a render that fails is told to
+    the user, once, by the handle that is there when it ends. */
 class KickDragHandle final : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
 {
 public:
@@ -34,7 +34,7 @@ public:
     [[nodiscard]] juce::File bounceFile() const;
 
     /** Whether a render started by the mouse is running. */
-    [[nodiscard]] bool isRendering() const noexcept { return renderJob != nullptr && !renderJob->isDone(); }
+    [[nodiscard]] bool isRendering() const noexcept { return session.getJobs().isRunning (KickJobs::Kind::dragOut); }
 
     /** The file the last render wrote, once it succeeded; an empty File before or after a failure. */
     [[nodiscard]] juce::File renderedFile() const;
@@ -57,12 +57,10 @@ private:
 
     void startRender();
     void timerCallback() override;
-    void reportFailure();
+    void takeRender();
 
     ThudcraftAudioProcessor& processor;
     KickSession& session;
-    std::unique_ptr<BackgroundJob> renderJob;
-    juce::File renderTarget;
+    juce::File rendered; // the file of the last render taken, when it succeeded
     bool dragStarted = false;
-    bool failureShown = false;
 };

@@ -97,6 +97,12 @@ PresetBrowserPanel::PresetBrowserPanel (ThudcraftAudioProcessor& owner, KickSess
     };
     showProblem = [] (const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, saveDialogTitle, message); };
+
+    if (session.getJobs().isHeld (KickJobs::Kind::presetPreview))
+    {
+        followPreviewJob(); // one from a panel that has gone
+        startTimer (previewPollMs);
+    }
 }
 
 PresetBrowserPanel::~PresetBrowserPanel()
@@ -252,10 +258,12 @@ void PresetBrowserPanel::renderPreviewLater (const juce::File& preset)
 
 void PresetBrowserPanel::startNextPreview()
 {
-    while (previewJob == nullptr && !previewsToRender.isEmpty())
+    auto& jobs = session.getJobs();
+
+    while (!jobs.isHeld (KickJobs::Kind::presetPreview) && !previewsToRender.isEmpty())
     {
-        previewPreset = previewsToRender.removeAndReturn (0);
-        const auto preview = previewFileFor (previewPreset);
+        const auto preset = previewsToRender.removeAndReturn (0);
+        const auto preview = previewFileFor (preset);
 
         // Without a library there is no preview to write, and nothing to report.
         if (preview == juce::File())
@@ -264,32 +272,39 @@ void PresetBrowserPanel::startNextPreview()
             continue;
         }
 
-        previewStatusLabel.setText ("Rendering the preview of \"" + PresetFiles::displayName (previewPreset.getFullPathName())
-                                        + "\"...",
-                                    juce::dontSendNotification);
-        previewJob = std::make_unique<BackgroundJob> (
-            [this, preview] (BackgroundJob& job)
-            {
-                // Prepared only as the kick is, so that the preview is what the kick itself renders.
-                const auto clone = KickClone::makeForJob (job, processor, KickClone::Preparing::likeTheKick);
-                const auto written = clone != nullptr && preview.getParentDirectory().createDirectory().wasOk()
-                                     && KickRenderer (*clone).renderNoteToFile (preview, PresetFiles::previewNote);
-                return written ? BackgroundJob::Result::success ({}) : BackgroundJob::Result::failure ({});
-            });
+        // The job holds the processor, which outlives the session, and nothing of the panel.
+        jobs.start (KickJobs::Kind::presetPreview, preset,
+                    "Rendering the preview of \"" + PresetFiles::displayName (preset.getFullPathName()) + "\"...",
+                    [&kick = processor, preview] (BackgroundJob& job)
+                    {
+                        // Prepared only as the kick is, so that the preview is what the kick itself renders.
+                        const auto clone = KickClone::makeForJob (job, kick, KickClone::Preparing::likeTheKick);
+                        const auto written = clone != nullptr && preview.getParentDirectory().createDirectory().wasOk()
+                                             && KickRenderer (*clone).renderNoteToFile (preview, PresetFiles::previewNote);
+                        return written ? BackgroundJob::Result::success ({}) : BackgroundJob::Result::failure ({});
+                    });
+        previewStatusLabel.setText (jobs.doingOf (KickJobs::Kind::presetPreview), juce::dontSendNotification);
     }
 }
 
 void PresetBrowserPanel::followPreviewJob()
 {
-    if (previewJob == nullptr || !previewJob->isDone())
+    auto& jobs = session.getJobs();
+
+    if (jobs.isRunning (KickJobs::Kind::presetPreview))
+    {
+        previewStatusLabel.setText (jobs.doingOf (KickJobs::Kind::presetPreview), juce::dontSendNotification);
+        return;
+    }
+
+    const auto finished = jobs.takeFinished (KickJobs::Kind::presetPreview);
+    if (!finished)
         return;
 
-    const auto written = previewJob->getResult().succeeded;
-    previewJob = nullptr;
     previewStatusLabel.setText ({}, juce::dontSendNotification);
 
-    if (!written && presetWriter.onPreviewFailed)
-        presetWriter.onPreviewFailed (previewPreset);
+    if (!finished->result.succeeded && presetWriter.onPreviewFailed)
+        presetWriter.onPreviewFailed (finished->subject);
 
     rebuildCategories();
     startNextPreview();

@@ -6,7 +6,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../engine/ThudcraftAudioProcessor.h"
-#include "../library/BackgroundJob.h"
 #include "../library/KickSession.h"
 #include "../state/PresetFiles.h"
 
@@ -14,8 +13,9 @@
     through its rendered preview, loads one (double-click or Return) or saves the current kick as
     a new preset. Categories are "Basic" (the presets folder) and its direct sub-folders, except
     those whose name begins with "." (the previews live in one). A saved preset's preview renders
-    as a background job, one save after the other, from a clone of the kick; the footer says
-    which preview is being rendered. */
+    as a background job of the session, one save after the other, from a clone of the kick; the
+    footer says which preview is being rendered. A preview still rendering when the panel goes
+    is finished, and followed by the next panel. */
 class PresetBrowserPanel final : public juce::Component, public juce::ListBoxModel, private juce::Timer
 {
 public:
@@ -65,7 +65,10 @@ public:
     void clickPreset (int row);
 
     /** Whether a saved preset's preview is waiting or rendering. */
-    [[nodiscard]] bool isRenderingPreview() const noexcept { return previewJob != nullptr || !previewsToRender.isEmpty(); }
+    [[nodiscard]] bool isRenderingPreview() const noexcept
+    {
+        return session.getJobs().isHeld (KickJobs::Kind::presetPreview) || !previewsToRender.isEmpty();
+    }
 
     [[nodiscard]] const juce::StringArray& getCategoryNames() const noexcept { return categoryNames; }
     [[nodiscard]] int getCurrentCategoryId() const noexcept { return currentCategoryId; }
@@ -117,9 +120,7 @@ private:
     int currentCategoryId = basicId;
     int previewedRow = -1;
     std::unique_ptr<juce::FileChooser> saveChooser;
-    juce::Array<juce::File> previewsToRender;  // saved presets whose preview waits for the job
-    juce::File previewPreset;                  // the preset whose preview the job renders
-    std::unique_ptr<BackgroundJob> previewJob; // last: joined before what it reports to goes
+    juce::Array<juce::File> previewsToRender; // saved presets whose preview waits for the job
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowserPanel)
 };

@@ -3,6 +3,7 @@
 #include "../library/KickExport.h"
 #include "../files/LibraryFolder.h"
 #include "../library/LibraryLink.h"
+#include "../library/StarterKitWriter.h"
 #include "../files/SettingsFiles.h"
 #include "OverlayBox.h"
 #include "Palette.h"
@@ -57,12 +58,17 @@ SettingsPanel::SettingsPanel (ThudcraftAudioProcessor& processorToEdit, KickSess
 {
     setUpControls();
     loadControls();
+
+    if (isJobRunning())
+        startFollowingJobs(); // one started from a panel that has gone
 }
 
-SettingsPanel::~SettingsPanel()
+SettingsPanel::~SettingsPanel() = default; // a running job goes on in the session
+
+bool SettingsPanel::isJobRunning() const noexcept
 {
-    if (exportJob != nullptr)
-        exportJob->cancel(); // the notes being rendered finish; no further note starts
+    const auto& jobs = session.getJobs();
+    return jobs.isHeld (KickJobs::Kind::starterKit) || jobs.isHeld (KickJobs::Kind::kickExport);
 }
 
 void SettingsPanel::setUpLabel (juce::Label& label, const juce::String& id, const juce::String& text, float fontHeight)
@@ -267,47 +273,48 @@ void SettingsPanel::addStarterKit()
         return;
     }
 
-    kitWriter = std::make_unique<StarterKitWriter> (library);
+    session.getJobs().start (KickJobs::Kind::starterKit, library, "Adding the starter kit",
+                             StarterKitWriter::writeInto (library));
+    startFollowingJobs();
+}
+
+void SettingsPanel::startFollowingJobs()
+{
     setJobButtonsEnabled (false);
-    followStarterKit();
+    followJobs();
     startTimer (jobPollMs);
 }
 
 void SettingsPanel::timerCallback()
 {
-    followStarterKit();
-    followExport();
+    followJobs();
 
     if (!isJobRunning())
         stopTimer();
 }
 
-template <typename Job>
-void SettingsPanel::followJob (std::unique_ptr<Job>& job, const juce::String& doing)
+void SettingsPanel::followJobs()
 {
-    if (job == nullptr)
-        return;
+    followJob (KickJobs::Kind::starterKit);
+    followJob (KickJobs::Kind::kickExport);
+}
 
-    if (!job->isDone())
+void SettingsPanel::followJob (KickJobs::Kind kind)
+{
+    auto& jobs = session.getJobs();
+
+    if (jobs.isRunning (kind))
     {
-        showStatus (doing + "... " + juce::String (juce::roundToInt (job->getProgress() * 100.0)) + " %", Palette::textDim);
+        showStatus (jobs.doingOf (kind) + "... " + juce::String (juce::roundToInt (jobs.progressOf (kind) * 100.0)) + " %",
+                    Palette::textDim);
         return;
     }
 
-    const auto result = job->getResult();
-    job = nullptr;
-    showStatus (result.message, result.succeeded ? Palette::textDim : Palette::failure);
-    setJobButtonsEnabled (true);
-}
-
-void SettingsPanel::followStarterKit()
-{
-    followJob (kitWriter, "Adding the starter kit");
-}
-
-void SettingsPanel::followExport()
-{
-    followJob (exportJob, exportingTwoNotes ? "Exporting C3 + C4" : "Exporting A2-A4");
+    if (const auto finished = jobs.takeFinished (kind))
+    {
+        showStatus (finished->result.message, finished->result.succeeded ? Palette::textDim : Palette::failure);
+        setJobButtonsEnabled (true);
+    }
 }
 
 void SettingsPanel::showStatus (const juce::String& text, juce::Colour colour)
@@ -353,11 +360,11 @@ void SettingsPanel::exportToFolder (const juce::File& folder, bool twoNotes)
     if (isJobRunning())
         return;
 
-    exportingTwoNotes = twoNotes;
-    exportJob = KickExport::startExport (processor, folder, twoNotes);
-    setJobButtonsEnabled (false);
-    followExport();
-    startTimer (jobPollMs);
+    // The job holds the processor, which outlives the session, and nothing of the panel.
+    session.getJobs().start (
+        KickJobs::Kind::kickExport, folder, twoNotes ? "Exporting C3 + C4" : "Exporting A2-A4",
+        KickJobs::Launch ([&kick = processor, folder, twoNotes] { return KickExport::startExport (kick, folder, twoNotes); }));
+    startFollowingJobs();
 }
 
 void SettingsPanel::setExportButtonsEnabled (bool enabled)

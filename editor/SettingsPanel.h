@@ -6,9 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../engine/ThudcraftAudioProcessor.h"
-#include "../library/BackgroundJob.h"
 #include "../library/KickSession.h"
-#include "../library/StarterKitWriter.h"
 
 /** The settings overlay: the library link, the entry to the RANDOM folder choice, the loop tempo
     used without a host tempo, the interrupt fade, the two kick exports, the window size and the
@@ -16,8 +14,9 @@
 
     Every control takes effect the moment it changes; "Close" only hides the panel. Created hidden
     over the editor content's whole area, with its box centred. The starter kit and the exports
-    run as background jobs, one at a time: the status label shows their progress, then their
-    result (a failure in orange-red); the panel's destructor waits for a running job.
+    run as background jobs of the session, one at a time: the status label shows their progress,
+    then their result (a failure in orange-red). A job outlives the panel that started it: a panel
+    made while it runs follows it, one made after it ended shows its result once.
 */
 class SettingsPanel final : public juce::Component, private juce::Timer
 {
@@ -46,8 +45,8 @@ public:
         file that exists; the status label follows it and then shows what it did. */
     void addStarterKit();
 
-    /** Whether a starter kit or an export is running. */
-    [[nodiscard]] bool isJobRunning() const noexcept { return kitWriter != nullptr || exportJob != nullptr; }
+    /** Whether a starter kit or an export is running, or its result is still to be shown. */
+    [[nodiscard]] bool isJobRunning() const noexcept;
 
     /** The note name beside the note slider: pitch class with sharps, then the octave
         (note / 12 - 2), so 60 is "C3" and 0 is "C-2". */
@@ -75,10 +74,9 @@ private:
 
     void timerCallback() override;
     /** Shows a running job's progress; once it has ended, its result, and enables the buttons again. */
-    template <typename Job>
-    void followJob (std::unique_ptr<Job>& job, const juce::String& doing);
-    void followStarterKit();
-    void followExport();
+    void followJob (KickJobs::Kind kind);
+    void followJobs();
+    void startFollowingJobs();
     void setJobButtonsEnabled (bool enabled);
     void showStatus (const juce::String& text, juce::Colour colour);
     void setUpLabel (juce::Label& label, const juce::String& id, const juce::String& text, float fontHeight);
@@ -121,9 +119,6 @@ private:
 
     std::unique_ptr<juce::FileChooser> relinkChooser;
     std::unique_ptr<juce::FileChooser> exportChooser;
-    std::unique_ptr<StarterKitWriter> kitWriter;
-    std::unique_ptr<BackgroundJob> exportJob;
-    bool exportingTwoNotes = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPanel)
 };

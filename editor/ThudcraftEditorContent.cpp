@@ -299,7 +299,8 @@ void ThudcraftEditorContent::setUpVolume()
 
 void ThudcraftEditorContent::askForLibraryIfMissing()
 {
-    if (session.linkedLibrary() != juce::File())
+    // A kit still being written into the chosen folder, from a window that has gone, is followed instead.
+    if (session.linkedLibrary() != juce::File() || session.getJobs().isHeld (KickJobs::Kind::firstRunKit))
         return;
 
     // The chooser suggests a "Thudcraft Library" folder in the home, made only when taken.
@@ -324,28 +325,32 @@ void ThudcraftEditorContent::finishFirstRunChoice (const juce::File& chosen)
         return;
     }
 
-    kitWriter = std::make_unique<StarterKitWriter> (chosen);
+    session.getJobs().start (KickJobs::Kind::firstRunKit, chosen, "Writing the starter kit into " + chosen.getFullPathName(),
+                             StarterKitWriter::writeInto (chosen));
     followKitWriter();
 }
 
 void ThudcraftEditorContent::followKitWriter()
 {
-    if (kitWriter == nullptr)
-        return;
+    auto& jobs = session.getJobs();
+    constexpr auto kit = KickJobs::Kind::firstRunKit;
 
-    if (!kitWriter->isDone())
+    if (jobs.isRunning (kit))
     {
-        kitProgressLabel.setText ("Writing the starter kit into " + kitWriter->getLibrary().getFullPathName() + "... "
-                                      + juce::String (juce::roundToInt (kitWriter->getProgress() * 100.0)) + " %",
+        kitProgressLabel.setText (jobs.doingOf (kit) + "... " + juce::String (juce::roundToInt (jobs.progressOf (kit) * 100.0))
+                                      + " %",
                                   juce::dontSendNotification);
         kitProgressLabel.setColour (juce::Label::textColourId, Palette::accent);
         kitProgressLabel.setVisible (true);
         return;
     }
 
-    const auto library = kitWriter->getLibrary();
-    const auto result = kitWriter->getResult();
-    kitWriter = nullptr;
+    const auto finished = jobs.takeFinished (kit);
+    if (!finished)
+        return;
+
+    const auto library = finished->subject;
+    const auto& result = finished->result;
     kitProgressLabel.setVisible (!result.succeeded);
 
     // What could not be written stays on screen until clicked; the rest of the kit is linked.
@@ -360,7 +365,7 @@ void ThudcraftEditorContent::followKitWriter()
 
 void ThudcraftEditorContent::mouseDown (const juce::MouseEvent& event)
 {
-    if (event.eventComponent == &kitProgressLabel && kitWriter == nullptr)
+    if (event.eventComponent == &kitProgressLabel && !session.getJobs().isHeld (KickJobs::Kind::firstRunKit))
         kitProgressLabel.setVisible (false);
 }
 

@@ -17,7 +17,6 @@ class PresetBrowserPanel;
 class RandomFoldersPanel;
 class SampleBrowserPanel;
 class SettingsPanel;
-class StarterKitWriter;
 class KickDragHandle;
 class TunerDisplay;
 class UndoButtons;
@@ -165,7 +164,6 @@ private:
     ThudcraftAudioProcessor& processor;
     KickSession& session;
     PresetFiles presets{ processor, session.statePart() };
-    std::unique_ptr<StarterKitWriter> kitWriter;
     std::unique_ptr<MasterMeterView> meter;
     std::unique_ptr<MasterFxRow> masterRow;
     bool layerFxShown = false;

@@ -5,9 +5,10 @@
 
 #include "../state/KickHistory.h"
 #include "../state/ProcessorState.h"
+#include "KickJobs.h"
 
 /** What a user works on with one processor besides its sound: the preset the kick came from and
-    its name, the layer locks, the linked library and the undo history.
+    its name, the layer locks, the linked library, the undo history and the long jobs.
 
     The plug-in and the standalone make one session per processor (createProcessor), which reads
     the settings file once, when it is made; the processor's state block records the session's
@@ -56,6 +57,10 @@ public:
     /** Undo and redo for the kick, kept while editors open and close. */
     [[nodiscard]] KickHistory& getHistory() noexcept { return history; }
 
+    /** The long jobs (starter kits, the export, preset previews, drag-out renders), which run on
+        while editors open and close; the session's destructor cancels and joins them. */
+    [[nodiscard]] KickJobs& getJobs() noexcept { return jobs; }
+
     /** The preset path, locks and library as the state floor reads and writes them: the state
         block, the preset files. */
     [[nodiscard]] ProcessorState::SessionPart& statePart() noexcept { return part; }
@@ -68,8 +73,7 @@ public:
 private:
     ProcessorState::SessionPart part;
     KickHistory history;
-    // The long jobs (the export, the starter kit, preset previews, drag-out) will belong here too,
-    // on a job runner of the session's.
+    KickJobs jobs; // last: joined before anything else of the session goes
 
     JUCE_DECLARE_NON_COPYABLE (KickSession)
 };

@@ -1,14 +1,15 @@
 #include "StarterKitWriter.h"
 
-StarterKitWriter::StarterKitWriter (const juce::File& libraryToFill) :
-    library (libraryToFill),
-    job (std::make_unique<BackgroundJob> (
-        [this] (BackgroundJob& self)
-        {
-            report =
-                StarterKit::writeKit (library, StarterKit::defaultSeed, [&self] (double share) { self.setProgress (share); });
-            return report.failures() > 0 ? BackgroundJob::Result::failure (report.describe())
-                                         : BackgroundJob::Result::success (report.describe());
-        }))
+namespace StarterKitWriter
 {
+BackgroundJob::Work writeInto (const juce::File& library)
+{
+    return [library] (BackgroundJob& job)
+    {
+        const auto report =
+            StarterKit::writeKit (library, StarterKit::defaultSeed, [&job] (double share) { job.setProgress (share); });
+        return report.failures() > 0 ? BackgroundJob::Result::failure (report.describe())
+                                     : BackgroundJob::Result::success (report.describe());
+    };
 }
+} // namespace StarterKitWriter

@@ -844,6 +844,34 @@ TEST (Editor, AFirstRunKitThatCannotBeWrittenSaysWhatFailedUntilClicked)
     EXPECT_FALSE (content.kitProgressLabel.isVisible());
 }
 
+TEST (Editor, ClosingTheWindowDuringAnExportLeavesItRunningAndTheReopenedWindowShowsItsResult)
+{
+    EditorRig rig;
+    test::TempFolder folder;
+    const auto target = folder.file ("Export");
+    // The export's clones are made on the message thread: without the loop it cannot end yet.
+    rig.content().getSettingsPanel().exportToFolder (target, true);
+
+    rig.processor.editorBeingDeleted (rig.editor.get());
+    rig.editor = nullptr;
+    ASSERT_TRUE (rig.session.getJobs().isRunning (KickJobs::Kind::kickExport));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return !rig.session.getJobs().isRunning (KickJobs::Kind::kickExport); }, 30000)
+                     .finished);
+
+    for (const auto* name : { "Thudcraft_Export_C3.wav", "Thudcraft_Export_C4.wav" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_GT (target.getChildFile (name).getSize(), 0);
+    }
+
+    rig.editor.reset (dynamic_cast<ThudcraftAudioProcessorEditor*> (rig.processor.createEditorIfNeeded()));
+    ASSERT_NE (rig.editor, nullptr);
+    auto& panel = rig.content().getSettingsPanel();
+    EXPECT_EQ (dynamic_cast<juce::Label&> (*panel.findChildWithID ("exportStatusLabel")).getText(),
+               "Export finished (C3 + C4): " + target.getFullPathName());
+    EXPECT_TRUE (panel.findChildWithID ("exportTwoNotesButton")->isEnabled());
+}
+
 TEST (Editor, AProcessorWithoutAnEditorFactoryMakesNoEditor)
 {
     ThudcraftAudioProcessor processor;

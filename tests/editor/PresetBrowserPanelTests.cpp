@@ -316,6 +316,24 @@ TEST_F (PresetBrowserPanelTest, SavingOverAnExistingPresetAsksFirstWhateverCaseO
     EXPECT_TRUE (presets().getChildFile ("Hard/Slam 2.tcpreset").existsAsFile());
 }
 
+TEST_F (PresetBrowserPanelTest, APreviewGoesOnWhenItsPanelGoesAndTheNextPanelFollowsIt)
+{
+    // The preview's clone is made on the message thread: without the loop it cannot end yet.
+    auto saver = std::make_unique<PresetBrowserPanel> (processor, session);
+    saver->saveTo (presets().getChildFile ("New Kick"));
+    saver = nullptr;
+    ASSERT_TRUE (session.getJobs().isRunning (KickJobs::Kind::presetPreview));
+
+    PresetBrowserPanel next{ processor, session };
+    auto& status = dynamic_cast<juce::Label&> (*next.findChildWithID ("previewStatusLabel"));
+    EXPECT_EQ (status.getText(), "Rendering the preview of \"New Kick\"...");
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return !next.isRenderingPreview(); }, previewTimeoutMs).finished);
+
+    EXPECT_GT (presets().getChildFile (".previews/New Kick_preview.wav").getSize(), 0);
+    EXPECT_TRUE (status.getText().isEmpty());
+    EXPECT_FALSE (session.getJobs().isHeld (KickJobs::Kind::presetPreview)) << "the next panel took the result";
+}
+
 TEST_F (PresetBrowserPanelTest, AFullDiskIsReportedAndKeepsTheOldPresetAndPreview)
 {
     const auto slam = writePreset ("Slam.tcpreset");

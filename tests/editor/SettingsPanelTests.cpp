@@ -7,6 +7,7 @@
 #include "editor/Palette.h"
 #include "editor/SettingsPanel.h"
 #include "files/SettingsFiles.h"
+#include "library/KickExport.h"
 #include "library/LibraryTestSupport.h"
 #include "support/MessageGaps.h"
 #include "support/MessageLoop.h"
@@ -419,6 +420,46 @@ TEST_F (SettingsPanelTest, AnUnwritableFolderReportsTheFailedNotesInOrangeRedAnd
     EXPECT_EQ (status.findColour (juce::Label::textColourId), juce::Colour (0xffff4500));
     EXPECT_TRUE (child<juce::TextButton> ("exportTwoNotesButton").isEnabled());
     EXPECT_TRUE (child<juce::TextButton> ("exportFullButton").isEnabled());
+}
+
+TEST_F (SettingsPanelTest, AnExportGoesOnWhenItsPanelGoesAndTheNextPanelShowsItsResultOnce)
+{
+    const auto status = [] (SettingsPanel& shown)
+    { return dynamic_cast<juce::Label&> (*shown.findChildWithID ("exportStatusLabel")).getText(); };
+    const auto exportEnabled = [] (SettingsPanel& shown) { return shown.findChildWithID ("exportFullButton")->isEnabled(); };
+    const auto target = folder.file ("Export");
+
+    // The export's clones are made on the message thread: without the loop it cannot end yet.
+    auto starter = std::make_unique<SettingsPanel> (processor, session);
+    starter->exportToFolder (target, false);
+    starter = nullptr;
+    ASSERT_TRUE (session.getJobs().isRunning (KickJobs::Kind::kickExport));
+
+    {
+        SettingsPanel whileRunning{ processor, session };
+        EXPECT_TRUE (status (whileRunning).startsWith ("Exporting A2-A4... ")) << status (whileRunning);
+        EXPECT_FALSE (exportEnabled (whileRunning));
+        EXPECT_FALSE (whileRunning.findChildWithID ("starterKitButton")->isEnabled());
+    }
+
+    const auto run =
+        test::runMessageLoopUntil ([this] { return !session.getJobs().isRunning (KickJobs::Kind::kickExport); }, jobTimeoutMs);
+    ASSERT_TRUE (run.finished);
+    for (const auto note : KickExport::exportNotes (false))
+    {
+        SCOPED_TRACE (note);
+        EXPECT_GT (target.getChildFile (KickExport::exportFileName (note)).getSize(), 0);
+    }
+    EXPECT_EQ (target.findChildFiles (juce::File::findFiles, false).size(), 25);
+
+    SettingsPanel afterwards{ processor, session };
+    EXPECT_EQ (status (afterwards), "Full export finished (A2-A4): " + target.getFullPathName());
+    EXPECT_TRUE (exportEnabled (afterwards));
+    EXPECT_FALSE (afterwards.isJobRunning());
+
+    SettingsPanel later{ processor, session };
+    EXPECT_EQ (status (later), "") << "a result is shown once";
+    EXPECT_TRUE (exportEnabled (later));
 }
 
 TEST_F (SettingsPanelTest, TheRandomFoldersButtonAsksTheEditorAndCloseHidesThePanel)

@@ -3,6 +3,7 @@ target_sources (thudcraft_engine_tests PRIVATE
     library/BackgroundJobTests.cpp
     library/HostileLibraryTests.cpp
     library/KickExportTests.cpp
+    library/KickJobsTests.cpp
     library/KickSessionTests.cpp
     library/KickTunerTests.cpp
     library/LibraryTestSupport.cpp
