@@ -14,20 +14,28 @@ struct BackgroundJob::MessageRequest
         pending,
         running,
         finished,
+        skipped,
         abandoned
     };
 
-    explicit MessageRequest (const std::function<void()>& work) : piece (&work) {}
+    MessageRequest (const std::function<void()>& work, const std::atomic<bool>& jobCancelled) :
+        piece (&work), cancelled (&jobCancelled)
+    {
+    }
 
-    /** Message thread: runs the piece unless the job gave up on it. */
+    /** Message thread: runs the piece unless the job gave up on it or was cancelled meanwhile. */
     void run()
     {
         auto expected = (int) pending;
         if (!state.compare_exchange_strong (expected, (int) running))
             return;
 
-        (*piece)();
-        state = (int) finished;
+        // Running: the job thread waits for the end, so its cancel flag is still there to read.
+        const auto skip = cancelled->load();
+        if (!skip)
+            (*piece)();
+
+        state = (int) (skip ? skipped : finished);
         finishedEvent.signal();
     }
 
@@ -39,6 +47,7 @@ struct BackgroundJob::MessageRequest
     }
 
     const std::function<void()>* piece; // valid while the job thread waits, read only when pending
+    const std::atomic<bool>* cancelled; // the same
     std::atomic<int> state{ pending };
     juce::WaitableEvent finishedEvent;
 };
@@ -71,7 +80,7 @@ bool BackgroundJob::runOnMessageThread (const std::function<void()>& piece)
     if (isCancelled())
         return false;
 
-    auto request = std::make_shared<MessageRequest> (piece);
+    auto request = std::make_shared<MessageRequest> (piece, cancelled);
     if (!juce::MessageManager::callAsync ([request] { request->run(); }))
         return false;
 
@@ -79,5 +88,5 @@ bool BackgroundJob::runOnMessageThread (const std::function<void()>& piece)
         if (isCancelled() && request->abandon())
             return false;
 
-    return true;
+    return request->state.load() == (int) MessageRequest::finished;
 }

@@ -129,4 +129,27 @@ TEST (BackgroundJob, APieceNotYetRunWhenTheJobGoesNeverRuns)
     EXPECT_TRUE (pieceRefused);
     EXPECT_FALSE (ran);
 }
+
+TEST (BackgroundJob, APiecePostedBeforeACancelDoesNotRunWhenTheLoopComesFirst)
+{
+    // The cancel comes while the piece waits in the message queue, and the loop delivers it before
+    // the job's next look at the flag: the piece must not run (an export would render a note).
+    std::atomic<bool> asked{ false }, ran{ false }, pieceRefused{ false };
+    BackgroundJob job (
+        [&] (BackgroundJob& self)
+        {
+            asked = true;
+            pieceRefused = !self.runOnMessageThread ([&] { ran = true; });
+            return BackgroundJob::Result::success ({});
+        });
+
+    while (!asked)
+        std::this_thread::yield();
+    juce::Thread::sleep (20); // the piece is posted and waits for the message loop
+    job.cancel();
+
+    ASSERT_TRUE (waitFor (job));
+    EXPECT_TRUE (pieceRefused);
+    EXPECT_FALSE (ran);
+}
 } // namespace
