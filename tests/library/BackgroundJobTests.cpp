@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "library/BackgroundJob.h"
@@ -108,48 +109,48 @@ TEST (BackgroundJob, PiecesRunOnTheMessageThreadOneAtATime)
     EXPECT_EQ (onMessageThread, std::vector<bool> (3, true));
 }
 
-TEST (BackgroundJob, APieceNotYetRunWhenTheJobGoesNeverRuns)
+/** A job that posts one piece to the message thread, made once the piece waits in the queue. */
+struct PostedPiece
 {
-    std::atomic<bool> asked{ false }, ran{ false }, pieceRefused{ false };
+    std::atomic<bool> asked{ false }, ran{ false }, refused{ false };
+
+    std::unique_ptr<BackgroundJob> start()
     {
-        BackgroundJob job (
-            [&] (BackgroundJob& self)
+        auto job = std::make_unique<BackgroundJob> (
+            [this] (BackgroundJob& self)
             {
                 asked = true;
-                pieceRefused = !self.runOnMessageThread ([&] { ran = true; });
+                refused = !self.runOnMessageThread ([this] { ran = true; });
                 return BackgroundJob::Result::success ({});
             });
 
         while (!asked)
             std::this_thread::yield();
         juce::Thread::sleep (20); // the piece is posted and waits for the message loop
+        return job;
     }
+};
+
+TEST (BackgroundJob, APieceNotYetRunWhenTheJobGoesNeverRuns)
+{
+    PostedPiece piece;
+    piece.start().reset();
 
     test::runMessageLoopUntil ([] { return false; }, 50); // the posted piece is delivered now
-    EXPECT_TRUE (pieceRefused);
-    EXPECT_FALSE (ran);
+    EXPECT_TRUE (piece.refused);
+    EXPECT_FALSE (piece.ran);
 }
 
 TEST (BackgroundJob, APiecePostedBeforeACancelDoesNotRunWhenTheLoopComesFirst)
 {
     // The cancel comes while the piece waits in the message queue, and the loop delivers it before
     // the job's next look at the flag: the piece must not run (an export would render a note).
-    std::atomic<bool> asked{ false }, ran{ false }, pieceRefused{ false };
-    BackgroundJob job (
-        [&] (BackgroundJob& self)
-        {
-            asked = true;
-            pieceRefused = !self.runOnMessageThread ([&] { ran = true; });
-            return BackgroundJob::Result::success ({});
-        });
+    PostedPiece piece;
+    const auto job = piece.start();
+    job->cancel();
 
-    while (!asked)
-        std::this_thread::yield();
-    juce::Thread::sleep (20); // the piece is posted and waits for the message loop
-    job.cancel();
-
-    ASSERT_TRUE (waitFor (job));
-    EXPECT_TRUE (pieceRefused);
-    EXPECT_FALSE (ran);
+    ASSERT_TRUE (waitFor (*job));
+    EXPECT_TRUE (piece.refused);
+    EXPECT_FALSE (piece.ran);
 }
 } // namespace
