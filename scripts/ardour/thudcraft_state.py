@@ -49,8 +49,8 @@ def xml_from_binary(block):
     return block[8:8 + length].decode("utf-8")
 
 
-def state_string(preset_path):
-    """The StateString of a state that holds the kick of a .tcpreset file."""
+def state_block(preset_path):
+    """The plug-in's state block that holds the kick of a .tcpreset file."""
     preset = ET.parse(preset_path).getroot()
     if preset.tag != "ThudcraftPreset":
         sys.exit("%s is not a Thudcraft preset" % preset_path)
@@ -61,7 +61,12 @@ def state_string(preset_path):
         if element.text is not None and not element.text.strip():
             element.text = None
     text = '<?xml version="1.0" encoding="UTF-8"?> ' + ET.tostring(state, encoding="unicode")
-    return juce_base64_encode(xml_to_binary(text))
+    return xml_to_binary(text)
+
+
+def state_string(preset_path):
+    """The StateString of a state that holds the kick of a .tcpreset file."""
+    return juce_base64_encode(state_block(preset_path))
 
 
 def write_preset_bundle(uri, preset_path, label, bundle):
