@@ -59,7 +59,7 @@ run_ardour() {
     shift
     local status=0
     timeout 120 "$@" > "$log" 2>&1 || status=$?
-    grep -E '^(loading|loaded|saved|placed|reopened|rendered [0-9]+ tracks|FAIL)' "$log" || true
+    grep -E '^(made|loading|loaded|saved|placed|reopened|rendered [0-9]+ tracks|FAIL)' "$log" || true
     if [ $status -ne 0 ]; then
         tail -n 20 "$log"
         [ $status -eq 124 ] && echo "Ardour hung: it did not finish within 120 s" >&2

@@ -64,10 +64,12 @@ if info:isnil () then fail ("Ardour does not find the VST3 plug-in " .. plugin_n
 
 local midi = ARDOUR.DataType ("midi")
 local audio = ARDOUR.DataType ("audio")
+local creating = ARDOUR.LuaAPI.monotonic_time ()
 local made = Session:new_midi_track (ARDOUR.ChanCount (midi, 1), ARDOUR.ChanCount (audio, 2), true, info, nil, nil,
                                      tracks, "Kick", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true,
                                      false)
 if made:size () ~= tracks then fail ("Ardour made " .. made:size () .. " tracks instead of " .. tracks) end
+say (string.format ("made %d tracks with %s in %.0f ms", tracks, plugin_name, elapsed_ms (creating)))
 
 local all = {}
 for track in made:iter () do all[#all + 1] = track end
