@@ -30,20 +30,23 @@ function (thudcraft_use_patched_vst3_wrapper)
     # JUCE's file has Windows line endings and the patch Unix ones: the copy is made with Unix ones.
     file (READ "${original}" text)
     string (REPLACE "\r\n" "\n" text "${text}")
-    file (WRITE "${copy}" "${text}")
+    file (WRITE "${copy}.new" "${text}")
     execute_process (
         COMMAND "${THUDCRAFT_PATCH}" --batch --fuzz=0 --no-backup-if-mismatch --reject-file=- --quiet
-                "${copy}" "${patch_file}"
+                "${copy}.new" "${patch_file}"
         RESULT_VARIABLE patched
         OUTPUT_VARIABLE patch_output
         ERROR_VARIABLE patch_output)
     if (NOT patched EQUAL 0)
         message (FATAL_ERROR "cmake/juce-vst3-wrapper.patch no longer applies to ${original}:\n${patch_output}")
     endif()
+    # Rewritten only when it changed, so that configuring again rebuilds nothing.
+    file (COPY_FILE "${copy}.new" "${copy}" ONLY_IF_DIFFERENT)
     set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" "${patch_file}")
 
     # The wrapper's own source does nothing but include VST3/juce_VST3_Wrapper.cpp.
-    file (WRITE "${copy_dir}/juce_audio_plugin_client_VST3.cpp" "#include \"juce_VST3_Wrapper.cpp\"\n")
+    file (CONFIGURE OUTPUT "${copy_dir}/juce_audio_plugin_client_VST3.cpp"
+          CONTENT "#include \"juce_VST3_Wrapper.cpp\"\n" @ONLY)
     get_target_property (all_sources ${wrapper_target} INTERFACE_SOURCES)
     list (TRANSFORM all_sources REPLACE ".*/juce_audio_plugin_client_VST3\\.cpp$"
           "${copy_dir}/juce_audio_plugin_client_VST3.cpp")
