@@ -136,9 +136,10 @@ struct RampCase
     std::function<void (test::Rig&, int blockStart)> atBlockStart;
 };
 
+/** A controller at from before the note, then moving one step at a time to to over 1 s. */
 std::vector<TimedMessage> controllerRamp (int controller, int from, int to)
 {
-    std::vector<TimedMessage> messages;
+    std::vector<TimedMessage> messages{ { 0, juce::MidiMessage::controllerEvent (1, controller, from) } };
     const auto steps = std::abs (to - from);
 
     for (int k = 1; k <= steps; ++k)
@@ -150,7 +151,7 @@ std::vector<TimedMessage> controllerRamp (int controller, int from, int to)
 
 // A steady 200 Hz tone that a value follows over 1 s puts energy above 1 kHz only where the
 // value's path bends or jumps: with nothing moving the measure reads -137 dB (the float floor),
-// a value that jumps at each controller or block -46 to -65 dB. -90 dB lies between, and
+// a value that jumps at each controller or block -49 to -65 dB. -90 dB lies between, and
 // allows for the bends a ramp must take when the host moves a value once per 2048 samples.
 TEST (SmoothedChanges, MovesOnASteadyToneLeaveNoEnergyAbove1Khz)
 {
@@ -174,7 +175,7 @@ TEST (SmoothedChanges, MovesOnASteadyToneLeaveNoEnergyAbove1Khz)
         SCOPED_TRACE (::testing::Message() << c.name << ", blocks of " << c.blockSize);
         SteadyRig rig (c.blockSize, test::sine (toneHz, 3.0, rate, 0.5f, 2));
         auto messages = c.messages();
-        messages.insert (messages.begin(), { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127) });
+        messages.push_back ({ 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127) }); // after any controller at 0
 
         const auto out = play (rig, windowStart + fftFrames, messages,
                                c.atBlockStart ? [&] (int start) { c.atBlockStart (rig, start); } : std::function<void (int)>{});
