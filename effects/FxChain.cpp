@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ChangeRamp.h"
 #include "EffectFactory.h"
 #include "EffectParamInfo.h"
 
@@ -56,6 +57,11 @@ void FxChain::prepare (double newSampleRate, int newMaxBlockSize, bool onlyTypes
 
     for (auto& buffer : dry)
         buffer.assign ((size_t) maxBlockSize, 0.0f);
+
+    for (auto& ramp : mixRamps)
+        ramp.reset (sampleRate, changeRampSeconds);
+
+    mixesAtRest = true;
 
     // A new rate or block size keeps the user's settings: the fresh instances take them at once.
     snapshots.fill (staging);
@@ -118,9 +124,27 @@ void FxChain::takeLatestSettings() noexcept
     }
 }
 
+void FxChain::followMixes() noexcept
+{
+    for (size_t slot = 0; slot < mixRamps.size(); ++slot)
+    {
+        auto& ramp = mixRamps[slot];
+        const auto mix = active.mix[slot];
+
+        // A slot that does not run has nothing to ramp from when it runs again.
+        if (mixesAtRest || !active.enabled[slot] || instance ((int) slot, active.types[slot]) == nullptr)
+            ramp.setCurrentAndTargetValue (mix);
+        else
+            ramp.setTargetValue (mix);
+    }
+
+    mixesAtRest = false;
+}
+
 void FxChain::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     takeLatestSettings();
+    followMixes();
 
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
@@ -142,6 +166,14 @@ void FxChain::reset() noexcept
     for (int slot = 0; slot < numSlots; ++slot)
         if (auto* effect = instance (slot, active.types[(size_t) slot]))
             effect->reset();
+
+    mixesAtRest = true;
+}
+
+void FxChain::blend (const float* dryChannel, float* wetChannel, float mix, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        wetChannel[i] = (1.0f - mix) * dryChannel[i] + mix * wetChannel[i];
 }
 
 void FxChain::processPiece (float* const* channels, int numChannels, int numSamples) noexcept
@@ -154,19 +186,36 @@ void FxChain::processPiece (float* const* channels, int numChannels, int numSamp
         if (effect == nullptr || !active.enabled[(size_t) slot])
             continue;
 
-        const auto mix = active.mix[(size_t) slot];
-        const auto blend = mix < fullyWetMix;
+        auto& ramp = mixRamps[(size_t) slot];
+        const auto moving = ramp.isSmoothing();
+        const auto mix = ramp.getTargetValue();
 
-        if (blend)
-            for (int c = 0; c < numChannels; ++c)
-                std::copy (channels[c], channels[c] + numSamples, dry[(size_t) c].begin());
+        if (!moving && mix >= fullyWetMix)
+        {
+            effect->process (channels, numChannels, numSamples);
+            continue;
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+            std::copy (channels[c], channels[c] + numSamples, dry[(size_t) c].begin());
 
         effect->process (channels, numChannels, numSamples);
 
-        if (blend)
+        if (!moving)
+        {
             for (int c = 0; c < numChannels; ++c)
-                for (int i = 0; i < numSamples; ++i)
-                    channels[c][i] = (1.0f - mix) * dry[(size_t) c][(size_t) i] + mix * channels[c][i];
+                blend (dry[(size_t) c].data(), channels[c], mix, numSamples);
+
+            continue;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto now = ramp.getNextValue();
+
+            for (int c = 0; c < numChannels; ++c)
+                channels[c][i] = (1.0f - now) * dry[(size_t) c][(size_t) i] + now * channels[c][i];
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include "EffectParamInfo.h"
 #include "FxChainParams.h"
 #include "IEffect.h"
@@ -18,6 +20,9 @@
     for the shared middle one; the audio thread, at the start of a block, exchanges its front
     buffer for the middle one when that holds a newer publish. The only shared value is one
     atomic word with the middle buffer's index, a fresh flag and the publish count.
+
+    A slot's dry/wet mix follows its setting in a straight ramp of changeRampSeconds, sample by
+    sample; after prepare, reset or skipMixRamps the next block takes the mixes as they stand.
 */
 class FxChain
 {
@@ -41,6 +46,10 @@ public:
     /** Audio thread: clears the audio state of the effect each slot uses (filter memories,
         envelopes, delay lines), so that a sound starts as it would on a fresh chain. */
     void reset() noexcept;
+
+    /** Audio thread: the next block takes every slot's mix as it stands, without a ramp: for a
+        sound that starts from rest. */
+    void skipMixRamps() noexcept { mixesAtRest = true; }
 
     /** Message thread: the settings being edited, as last published. */
     [[nodiscard]] const FxChainParams& getStaging() const noexcept { return staging; }
@@ -89,6 +98,8 @@ private:
     void takeLatestSettings() noexcept;
     void applySettingsToInstances (const FxChainParams& settings) noexcept;
     void processPiece (float* const* channels, int numChannels, int numSamples) noexcept;
+    void followMixes() noexcept;
+    static void blend (const float* dryChannel, float* wetChannel, float mix, int numSamples) noexcept;
     [[nodiscard]] IEffect* instance (int slot, int type) const noexcept;
     [[nodiscard]] static bool isValidSlot (int slot) noexcept { return slot >= 0 && slot < numSlots; }
 
@@ -96,6 +107,8 @@ private:
     int maxBlockSize = 512;
     std::array<std::array<std::unique_ptr<IEffect>, numEffectTypes>, numSlots> instances;
     std::array<std::vector<float>, 2> dry;
+    std::array<juce::SmoothedValue<float>, numSlots> mixRamps;
+    bool mixesAtRest = true;
 
     std::array<FxChainParams, 3> snapshots{};
     std::atomic<uint64_t> latest{ 0 };

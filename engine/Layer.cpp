@@ -41,6 +41,9 @@ void Layer::prepare (double sampleRate, int blockSize, bool offlineOnly)
     voiceB.engines.prepare (playbackRate(), 2, offlineOnly);
 
     prepareScratch (std::max (1, blockSize));
+    gainDbRamp.reset (sampleRate, changeRampSeconds);
+    panRamp.reset (sampleRate, changeRampSeconds);
+    jumpGainAndPanToKnobs();
     chain.prepare (sampleRate, std::max (1, blockSize), offlineOnly);
     driver.prepare (playbackRate());
 }
@@ -49,6 +52,7 @@ void Layer::prepareScratch (int numFrames)
 {
     work.setSize (2, numFrames, false, false, true);
     retrieved.setSize (2, numFrames, false, false, true);
+    channelGains.setSize (2, numFrames, false, false, true);
 }
 
 bool Layer::loadSample (const juce::File& file, juce::AudioFormatManager& formatManager)
@@ -186,7 +190,10 @@ void Layer::trigger (int note, bool anySolo) noexcept
     // The chain stops with the layer's last voice and keeps what it held then: a new sound
     // after that silence starts on a clear chain, as the first did.
     if (!voiceA.active && !voiceB.active)
+    {
         chain.reset();
+        jumpGainAndPanToKnobs();
+    }
 
     if (voiceA.active && !envelope.isIdle())
     {
@@ -234,6 +241,50 @@ void Layer::resetVoices() noexcept
     }
 
     envelope.reset();
+    jumpGainAndPanToKnobs();
+}
+
+float Layer::gainDbKnob() const noexcept
+{
+    return std::max (silenceDb, params.gainDb.get());
+}
+
+float Layer::gainOf (float gainDb) noexcept
+{
+    return gainDb > silenceDb ? juce::Decibels::decibelsToGain (gainDb, silenceDb) : 0.0f;
+}
+
+void Layer::jumpGainAndPanToKnobs() noexcept
+{
+    gainDbRamp.setCurrentAndTargetValue (gainDbKnob());
+    panRamp.setCurrentAndTargetValue (params.pan);
+}
+
+void Layer::followGainAndPan (int n) noexcept
+{
+    gainDbRamp.setTargetValue (gainDbKnob());
+    panRamp.setTargetValue (params.pan);
+
+    const auto sign = params.phase ? -1.0f : 1.0f;
+    auto* left = channelGains.getWritePointer (0);
+    auto* right = channelGains.getWritePointer (1);
+    const auto moving = gainDbRamp.isSmoothing() || panRamp.isSmoothing();
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto gain = gainOf (gainDbRamp.getNextValue());
+        const auto pan = panRamp.getNextValue();
+        left[i] = gain * (pan > 0.0f ? 1.0f - pan : 1.0f) * sign;
+        right[i] = gain * (pan < 0.0f ? 1.0f + pan : 1.0f) * sign;
+
+        // Values at rest fill the rest of the span at once.
+        if (!moving)
+        {
+            std::fill (left + 1, left + n, left[0]);
+            std::fill (right + 1, right + n, right[0]);
+            break;
+        }
+    }
 }
 
 void Layer::followChanges (LayerVoice& voice) noexcept
@@ -322,13 +373,8 @@ void Layer::renderVoice (LayerVoice& voice, bool fading, int n, const float* duc
 {
     followChanges (voice);
 
-    const float gainDb = params.gainDb;
-    const float pan = params.pan;
-    const auto gain = gainDb > silenceDb ? juce::Decibels::decibelsToGain (gainDb, silenceDb) : 0.0f;
-    const auto sign = params.phase ? -1.0f : 1.0f;
-    const auto gainL = gain * (pan > 0.0f ? 1.0f - pan : 1.0f) * sign;
-    const auto gainR = gain * (pan < 0.0f ? 1.0f + pan : 1.0f) * sign;
-
+    const auto* gainL = channelGains.getReadPointer (0);
+    const auto* gainR = channelGains.getReadPointer (1);
     auto* const* engineOut = retrieved.getArrayOfWritePointers();
     int got = 0;
     auto* outL = work.getWritePointer (0);
@@ -375,8 +421,8 @@ void Layer::renderVoice (LayerVoice& voice, bool fading, int n, const float* duc
         if (duckGains != nullptr)
             level *= duckGains[i];
 
-        outL[i] += level * l * gainL;
-        outR[i] += level * r * gainR;
+        outL[i] += level * l * gainL[i];
+        outR[i] += level * r * gainR[i];
     }
 }
 
@@ -389,6 +435,7 @@ void Layer::render (juce::AudioBuffer<float>& output, int start, int n, const fl
         prepareScratch (n);
 
     work.clear (0, n);
+    followGainAndPan (n);
 
     if (voiceA.active)
         renderVoice (voiceA, false, n, duckGains);

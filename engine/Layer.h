@@ -5,6 +5,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "../effects/ChangeRamp.h"
 #include "../effects/FxChain.h"
 #include "AheadRenderKey.h"
 #include "AheadRenderStore.h"
@@ -21,7 +22,9 @@
     sound to the fading voice (voice B), which fades out linearly on its own engines while the new
     note starts. Each voice reads the sample through the source reader (linear interpolation to
     the host rate, with the master "Pogo" warp), feeds its pitch engine and takes the engine's
-    output through the envelope, gain, pan and phase into the layer's work buffer.
+    output through the envelope, gain, pan and phase into the layer's work buffer. Gain (in dB)
+    and pan follow their knobs in straight ramps of changeRampSeconds, sample by sample; a note
+    that starts the layer from rest takes them as they stand.
 
     When the background renderer has rendered the engine output for a note ahead (aheadStore),
     the voice plays that instead of running its engine. If the pitch, the Pogo warp, the end
@@ -148,12 +151,18 @@ private:
     void fadeOutOfAhead (LayerVoice& voice, float* const* output, int numFrames) noexcept;
     void renderVoice (LayerVoice& voice, bool fading, int n, const float* duckGains) noexcept;
     void prepareScratch (int numFrames);
+    void followGainAndPan (int n) noexcept;
+    void jumpGainAndPanToKnobs() noexcept;
+    [[nodiscard]] float gainDbKnob() const noexcept;
+    [[nodiscard]] static float gainOf (float gainDb) noexcept;
 
     RelaxedAtomic<double> hostRate{ 44100.0 };
     SampleHandover samples;
     EngineDriver driver;
     juce::AudioBuffer<float> work{ 2, 1 };
     juce::AudioBuffer<float> retrieved{ 2, 1 };
+    juce::AudioBuffer<float> channelGains{ 2, 1 }; // gain x pan x phase of each channel, per sample
+    juce::SmoothedValue<float> gainDbRamp{ 0.0f }, panRamp{ 0.0f };
     std::uint64_t notesPlayed = 0;
 
     mutable std::mutex aheadSampleLock; // message thread and background renderer only

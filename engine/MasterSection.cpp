@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "../effects/ChangeRamp.h"
 #include "../effects/FxChain.h"
 #include "KickParamInfo.h"
 
@@ -38,6 +39,20 @@ const ControllerMapping controllerMappings[] = {
 MasterSection::MasterSection (MasterParams& knobsToUse, FxChain& masterChain) : knobs (knobsToUse), chain (masterChain) {}
 
 MasterSection::~MasterSection() = default;
+
+void MasterSection::prepare (double sampleRate) noexcept
+{
+    panRamp.reset (sampleRate, changeRampSeconds);
+    volumeDbRamp.reset (sampleRate, changeRampSeconds);
+    startFromRest();
+}
+
+void MasterSection::startFromRest() noexcept
+{
+    panRamp.setCurrentAndTargetValue (knobs.pan);
+    volumeDbRamp.setCurrentAndTargetValue (volumeDbKnob());
+    chain.skipMixRamps();
+}
 
 void MasterSection::handleController (const juce::MidiMessage& message) noexcept
 {
@@ -83,22 +98,68 @@ void MasterSection::processMaster (juce::AudioBuffer<float>& buffer, int start, 
         float* pair[] = { left, right };
         chain.process (pair, channels, numSamples);
 
-        const float pan = knobs.pan;
+        applyPan (left, numChannels > 1 ? right : nullptr, numSamples);
+    }
+}
+
+void MasterSection::applyPan (float* left, float* right, int numSamples) noexcept
+{
+    const float pan = knobs.pan;
+    panRamp.setTargetValue (pan);
+
+    if (!panRamp.isSmoothing())
+    {
         if (std::abs (pan) > panOffTolerance)
         {
             juce::FloatVectorOperations::multiply (left, pan > 0.0f ? 1.0f - pan : 1.0f, numSamples);
 
-            if (numChannels > 1)
+            if (right != nullptr)
                 juce::FloatVectorOperations::multiply (right, pan < 0.0f ? 1.0f + pan : 1.0f, numSamples);
         }
+
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto now = panRamp.getNextValue();
+        left[i] *= now > 0.0f ? 1.0f - now : 1.0f;
+
+        if (right != nullptr)
+            right[i] *= now < 0.0f ? 1.0f + now : 1.0f;
     }
 }
 
-void MasterSection::applyOutputGain (juce::AudioBuffer<float>& buffer, int start, int numSamples) const noexcept
+float MasterSection::volumeDbKnob() const noexcept
 {
-    const float volumeDb = knobs.volumeDb;
-    const auto gain = volumeDb > silenceDb ? std::pow (10.0f, volumeDb / 20.0f) : 0.0f;
-    buffer.applyGain (start, numSamples, gain * velocityGain);
+    return std::max (silenceDb, knobs.volumeDb.get());
+}
+
+float MasterSection::gainOf (float volumeDb) noexcept
+{
+    return volumeDb > silenceDb ? std::pow (10.0f, volumeDb / 20.0f) : 0.0f;
+}
+
+void MasterSection::applyOutputGain (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept
+{
+    volumeDbRamp.setTargetValue (volumeDbKnob());
+
+    if (!volumeDbRamp.isSmoothing())
+    {
+        buffer.applyGain (start, numSamples, gainOf (volumeDbRamp.getTargetValue()) * velocityGain);
+        return;
+    }
+
+    const auto numChannels = buffer.getNumChannels();
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    for (int i = start; i < start + numSamples; ++i)
+    {
+        const auto gain = gainOf (volumeDbRamp.getNextValue()) * velocityGain;
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][i] *= gain;
+    }
 }
 
 void MasterSection::updateMeter (const juce::AudioBuffer<float>& buffer) noexcept

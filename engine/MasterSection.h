@@ -12,7 +12,11 @@ class FxChain;
 
 /** The master section on the summed kick: MIDI controllers for the master knobs, the velocity of
     the last note-on, the master effect chain, pan, output gain and the peak meter. The stretch
-    after the split point is MasterStretch's. */
+    after the split point is MasterStretch's.
+
+    Pan and output volume (in dB) follow their knobs in straight ramps of changeRampSeconds,
+    sample by sample, whether a knob, the host or a controller moves them; a note that starts
+    while no layer sounds takes them, and the master chain's mixes, at once. */
 class MasterSection
 {
 public:
@@ -30,6 +34,13 @@ public:
 
     MasterSection (MasterParams& knobs, FxChain& masterChain);
     ~MasterSection();
+
+    /** Before playing: the rate the pan and output volume ramp at; both stand at their knobs. */
+    void prepare (double sampleRate) noexcept;
+
+    /** Audio thread, at a note-on while no layer sounds: pan, output volume and the master
+        chain's mixes jump to their knobs, so that the note hears them as they are now. */
+    void startFromRest() noexcept;
 
     /** Audio thread: controllers 7, 10 and 20 to 24 on any channel set the master knobs. */
     void handleController (const juce::MidiMessage& message) noexcept;
@@ -49,7 +60,7 @@ public:
     void processMaster (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
 
     /** Audio thread: output volume times the note's velocity over a span of the buffer. */
-    void applyOutputGain (juce::AudioBuffer<float>& buffer, int start, int numSamples) const noexcept;
+    void applyOutputGain (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
 
     /** Sample peaks of the two output channels, as linear gains (a mono output's right is its left). */
     struct MeterPeaks
@@ -81,10 +92,15 @@ public:
     float velocityGain = 1.0f;
 
 private:
+    [[nodiscard]] float volumeDbKnob() const noexcept;
+    [[nodiscard]] static float gainOf (float volumeDb) noexcept;
+    void applyPan (float* left, float* right, int numSamples) noexcept;
+
     MasterParams& knobs;
     FxChain& chain;
     std::atomic<std::uint32_t> controllerMoves{ 0 };
     RunningPeak meterPeakLeft, meterPeakRight;
     RelaxedAtomic<float> lastBlockPeakLeft{ 0.0f }, lastBlockPeakRight{ 0.0f };
     RelaxedAtomic<bool> clipped{ false };
+    juce::SmoothedValue<float> panRamp{ 0.0f }, volumeDbRamp{ 0.0f };
 };

@@ -100,6 +100,7 @@ void ThudcraftAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
         layer->prepare (sampleRate, maxChunkSamples, offlineOnly);
 
     masterChain.prepare (sampleRate, maxChunkSamples, offlineOnly);
+    masterSection.prepare (sampleRate);
     masterStretch.prepare (sampleRate, !offlineOnly);
     hostPace.prepare (sampleRate);
     sourceBuffer.setSize (2, std::max (maxChunkSamples, MasterStretch::sourceChunkFrames));
@@ -178,6 +179,10 @@ void ThudcraftAudioProcessor::handleEvent (const juce::MidiMessage& message, int
     {
         noteOns = { true, position };
         masterSection.startNote (message.getVelocity());
+
+        if (isSilent())
+            masterSection.startFromRest();
+
         masterStretch.restart (renderingAhead && isPlayingLive());
         distributeToLayers(); // a controller just before the note counts for it
 

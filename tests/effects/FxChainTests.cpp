@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
+#include "effects/ChangeRamp.h"
 #include "effects/EffectParamInfo.h"
 #include "effects/FxChain.h"
 #include "support/AllocationCounter.h"
@@ -70,6 +72,74 @@ TEST (FxChain, OneChannelBlocksBlendOnlyThatChannel)
     Block block (1, 64, 0.7f);
     block.run (chain);
     EXPECT_NEAR (block.at (0, 0), 0.85f, 1.0e-6f);
+}
+
+// A running slot's mix glides to a new setting over changeRampSeconds, in equal steps, and is
+// there on the ramp's last sample; a slot that did not run, or a chain reset for a new sound,
+// has nothing to glide from and takes the mix at once.
+TEST (FxChain, AMixGlidesOnlyWhileTheSlotRuns)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (FxChain&)> change;
+        bool glides;
+    };
+
+    const Case cases[] = {
+        { "changed while the slot runs", [] (FxChain& chain) { chain.setSlotMix (0, 0.2f); }, true },
+        { "changed while the slot is off",
+          [] (FxChain& chain)
+          {
+              chain.setSlotEnabled (0, false);
+              chain.setSlotMix (0, 0.2f);
+              Block (2, 64, 0.3f).run (chain);
+              chain.setSlotEnabled (0, true);
+          },
+          false },
+        { "changed before a reset",
+          [] (FxChain& chain)
+          {
+              chain.setSlotMix (0, 0.2f);
+              chain.reset();
+          },
+          false },
+    };
+
+    const auto rampFrames = (int) (changeRampSeconds * rate);
+    const auto arrived = (1.0f - 0.2f) * 0.3f + 0.2f * 0.0f; // the blend at mix 0.2, as the chain computes it
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FxChain chain;
+        makeOneBit (chain);
+        Block before (2, 64, 0.3f);
+        before.run (chain);
+        ASSERT_EQ (before.at (0, 63), 0.0f);
+
+        c.change (chain);
+        Block after (2, 2 * rampFrames, 0.3f);
+        after.run (chain);
+
+        for (int channel : { 0, 1 })
+        {
+            if (c.glides)
+            {
+                const auto step = 0.8f * 0.3f / (float) rampFrames;
+                EXPECT_NEAR (after.at (channel, 0), step, 1.0e-6f);
+                EXPECT_NEAR (after.at (channel, rampFrames / 2 - 1), 0.5f * 0.8f * 0.3f, 1.0e-4f);
+                EXPECT_LT (after.at (channel, rampFrames - 2), arrived);
+            }
+            else
+            {
+                EXPECT_FLOAT_EQ (after.at (channel, 0), arrived);
+            }
+
+            EXPECT_FLOAT_EQ (after.at (channel, rampFrames - 1), arrived);
+            EXPECT_FLOAT_EQ (after.at (channel, 2 * rampFrames - 1), arrived);
+        }
+    }
 }
 
 TEST (FxChain, DisabledSlotPassesAudioAndKeepsLaterParameters)

@@ -215,8 +215,9 @@ TEST (Layer, MonoPlaysOnBothSidesAndExtraChannelsAreNotHeard)
     rig.layer (0).params.mute = true;
     rig.layer (1).params.gainDb = 0.0f;
     out = rig.renderSeconds (0.2);
-    EXPECT_NEAR (out.getSample (0, 100), 0.1f, 1.0e-6f);
-    EXPECT_NEAR (out.getSample (1, 100), 0.2f, 1.0e-6f);
+    // Read once the gain has ramped up.
+    EXPECT_NEAR (steadyLevel (out, 0), 0.1f, 1.0e-6f);
+    EXPECT_NEAR (steadyLevel (out, 1), 0.2f, 1.0e-6f);
 }
 
 TEST (Layer, SoloAndMuteDecideWhatSounds)
