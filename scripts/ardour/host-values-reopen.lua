@@ -1,12 +1,13 @@
 -- Opens a session that host-values-create.lua saved, in a fresh process, prints the host's view
 -- of every plug-in parameter again (as "value <label>|<value>|<default>|<minimum>|<maximum>"),
--- then renders the track through its instrument over samples [0, END), with its automation,
--- and prints the files it wrote, one mono file a channel.
+-- saves the session again when SAVE is "save" (Ardour asks the plug-in for its state), then
+-- renders the track through its instrument over samples [0, END), with its automation, and
+-- prints the files it wrote, one mono file a channel.
 --
---   ardour7-lua host-values-reopen.lua FOLDER NAME END
+--   ardour7-lua host-values-reopen.lua FOLDER NAME END SAVE
 
-local folder, name, last = arg[1], arg[2], tonumber (arg[3])
-assert (last ~= nil, "usage: host-values-reopen.lua FOLDER NAME END")
+local folder, name, last, save = arg[1], arg[2], tonumber (arg[3]), arg[4]
+assert (save ~= nil, "usage: host-values-reopen.lua FOLDER NAME END SAVE")
 
 local function fail (message)
     print ("FAIL " .. message)
@@ -24,6 +25,11 @@ ARDOUR.LuaAPI.usleep (300000)
 local here = debug.getinfo (1, "S").source:match ("^@(.*/)") or "./"
 local controls = dofile (here .. "host_controls.lua")
 for _, c in ipairs (controls.all (instrument:to_insert ())) do controls.print (c) end
+
+if save == "save" then
+    Session:save_state ("", false, false, false, false, false)
+    print ("saved " .. name .. " again")
+end
 
 -- Bouncing through the instrument renders offline with the track's automation, as the editor's
 -- "Bounce (with processing)" does (Ardour 7.3's exporter at times crashes, see reopen-session.lua).
