@@ -4,7 +4,8 @@
 #   1. an LV2 host's values, from what the plug-in tells it (lv2_patch_values.py, a minimal
 #      host on the plug-in's library): after "Techno Rumble" is restored as the plug-in's state
 #      (a host's preset), and after that state is saved and restored into a fresh instance (a
-#      session saved and reopened), every value a host holds must be the kick's;
+#      session saved and reopened), and after a MIDI controller moved Master Pitch, every value
+#      a host holds must be the kick's;
 #   2. ardour7-lua makes a session whose MIDI track plays the LV2 Thudcraft, loads "Techno
 #      Rumble" as an LV2 preset, reads the 42 parameters Ardour shows (label, value, default,
 #      range), puts three notes on the track and a lane of steps on Master Pitch (0, +5, -7
@@ -92,7 +93,7 @@ run_ardour() {
 failed=0
 compare() { python3 "$helpers/host_values_compare.py" "$bundle/dsp.ttl" "$preset_file" "$@"; }
 
-echo "== 1. an LV2 host's values after \"$preset_name\" is restored, and after a save and a reopen"
+echo "== 1. an LV2 host's values after \"$preset_name\" is restored, after a save and a reopen, after a MIDI controller"
 timeout 60 python3 "$helpers/lv2_patch_values.py" "$bundle" "$uri" "$preset_file" || failed=1
 
 echo "== 2. Ardour loads \"$preset_name\" into the LV2, puts notes and a Master Pitch lane on the track, saves"

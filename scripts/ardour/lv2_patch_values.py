@@ -12,7 +12,9 @@ patch:Set it reads.
         1. a fresh instance restores the preset's kick as its state (a host's preset), runs,
            and the values it told are compared with the kick's;
         2. the host saves that instance's state, a second fresh instance restores it (a session
-           saved and reopened), runs, and its values are compared again.
+           saved and reopened), runs, and its values are compared again;
+        3. a MIDI controller (CC 20, Master Pitch) moves on that instance: the host's values are
+           compared with the kick the instance then saves as its state.
 
 The kick's values come from the preset file through the parameter table as the plug-in
 declares it (dsp.ttl: one lv2:Parameter per host parameter, its identifier being the table's
@@ -22,6 +24,7 @@ Prints one line per step and every value that differs; exits with status 1 when 
 import ctypes as C
 import os
 import re
+import struct
 import sys
 import time
 import xml.etree.ElementTree as ET
@@ -31,6 +34,8 @@ import thudcraft_state  # noqa: E402
 
 ATOM = "http://lv2plug.in/ns/ext/atom#"
 PATCH = "http://lv2plug.in/ns/ext/patch#"
+MIDI_EVENT = "http://lv2plug.in/ns/ext/midi#MidiEvent"
+MASTER_PITCH_CONTROLLER = 20
 BUF_SIZE = "http://lv2plug.in/ns/ext/buf-size#"
 STATE_INTERFACE = "http://lv2plug.in/ns/ext/state#interface"
 RATE = 44100.0
@@ -112,19 +117,20 @@ def read_parameters(dsp_ttl):
 
 
 def read_ports(dsp_ttl):
-    """[(index, kinds)] of every port of the plug-in."""
+    """[(index, kinds, symbol)] of every port of the plug-in."""
     text = open(dsp_ttl).read()
     ports = []
     for block in re.findall(r"\[\n(\t\ta lv2:[^\]]*?)\]", text):
         index = re.search(r"lv2:index (\d+)", block)
-        if index is not None and "lv2:symbol" in block:
-            ports.append((int(index.group(1)), re.search(r"a ([^;]*);", block).group(1)))
+        symbol = re.search(r'lv2:symbol "([^"]*)"', block)
+        if index is not None and symbol is not None:
+            ports.append((int(index.group(1)), re.search(r"a ([^;]*);", block).group(1), symbol.group(1)))
     return ports
 
 
-def kick_values(preset_path, parameters):
-    """{host id: value} the kick of a preset gives each host parameter."""
-    root = ET.parse(preset_path).getroot()
+def kick_values(preset_path, parameters, root=None):
+    """{host id: value} the kick of a preset (or of a preset element) gives each host parameter."""
+    root = root if root is not None else ET.parse(preset_path).getroot()
     layers = {int(layer.get("index")): layer for layer in root.findall("Layer")}
     master = root.find("MasterKnobs")
     values = {}
@@ -166,7 +172,7 @@ class Instance:
         if not self.handle:
             sys.exit("the plug-in did not instantiate")
         self.buffers = []
-        for index, kinds in ports:
+        for index, kinds, symbol in ports:
             if "AudioPort" in kinds:
                 buffer = (C.c_float * BLOCK)()
             elif "AtomPort" in kinds:
@@ -176,18 +182,24 @@ class Instance:
                 else:
                     self.output = buffer
             else:
-                buffer = (C.c_float * 1)(1.0 if "enabled" in kinds else 0.0)
+                buffer = (C.c_float * 1)(1.0 if symbol == "enabled" else 0.0)  # not bypassed
             self.buffers.append(buffer)
             self.descriptor.connect_port(self.handle, index, C.cast(buffer, C.c_void_p))
         self.descriptor.activate(self.handle)
         self.state = C.cast(self.descriptor.extension_data(STATE_INTERFACE.encode()),
                             C.POINTER(StateInterface)).contents
 
-    def run(self, blocks, told):
-        """Runs blocks, putting every patch:Set the plug-in writes into told {URI: value}."""
+    def run(self, blocks, told, midi=b""):
+        """Runs blocks, putting every patch:Set the plug-in writes into told {URI: value}; a MIDI
+        message given goes to the first block's first frame."""
         sequence, chunk = self.urids.map(ATOM + "Sequence"), self.urids.map(ATOM + "Chunk")
-        for _ in range(blocks):
-            C.memmove(self.input, (C.c_uint32 * 4)(8, sequence, 0, 0), 16)
+        for block in range(blocks):
+            events = b""
+            if midi and block == 0:
+                events = (struct.pack("<qII", 0, len(midi), self.urids.map(MIDI_EVENT)) + midi).ljust(
+                    16 + ((len(midi) + 7) & ~7), b"\0")
+            header = struct.pack("<IIII", 8 + len(events), sequence, 0, 0)
+            C.memmove(self.input, header + events, len(header) + len(events))
             C.memmove(self.output, (C.c_uint32 * 2)(OUT_CAPACITY - 8, chunk), 8)
             self.descriptor.run(self.handle, BLOCK)
             self.read_patch_sets(bytes(self.output), told)
@@ -261,6 +273,12 @@ def compare(step, told_values, expected, parameters, uri):
     return not stale
 
 
+def state_kick(saved, state_key):
+    """The ThudcraftPreset element of a state the plug-in saved."""
+    block = thudcraft_state.juce_base64_decode(saved[state_key][1].rstrip(b"\0").decode())
+    return ET.fromstring(thudcraft_state.xml_from_binary(block)).find("ThudcraftPreset")
+
+
 def main(bundle, uri, preset_path):
     dsp_ttl = os.path.join(bundle, "dsp.ttl")
     library = os.path.join(bundle, re.search(r"lv2:binary <([^>]+)>", open(os.path.join(bundle, "manifest.ttl")).read()).group(1))
@@ -285,6 +303,17 @@ def main(bundle, uri, preset_path):
     second.restore(saved)
     second.run(8, reopened)
     ok = compare("saved and reopened", reopened, expected, parameters, uri) and ok
+
+    controller = bytes([0xB0, MASTER_PITCH_CONTROLLER, 100])
+    second.run(10, reopened, midi=controller)  # the plug-in tells its host every 50 ms
+    moved = state_kick(second.save(), state_key)
+    ok = compare("a MIDI controller moved Master Pitch", reopened, kick_values(None, parameters, moved), parameters,
+                 uri) and ok
+    pitch = reopened.get(uri + ":master_pitchSemi", parameters["master_pitchSemi"][1])
+    print("  Master Pitch: %+.3f semitones in the host, %+.3f in the kick" % (pitch, float(moved.find("MasterKnobs").get("pitchSemi"))))
+    if pitch == expected["master_pitchSemi"]:
+        print("  the controller did not move Master Pitch")
+        ok = False
     sys.stdout.flush()
     os._exit(0 if ok else 1)  # the plug-in's message thread is JUCE's: no teardown from here
 
