@@ -285,7 +285,8 @@ TEST (HostParameters, TheHostIsToldEveryValueAWholeKickChangeMoves)
 
 // A host shows and resets to the declared default (LV2 writes it into the plug-in's Turtle as
 // convertFrom0to1 (getDefaultValue()), VST3 hands the normalised value over): it must be the
-// parameter table's default in its own unit, exactly, and written as the number it is.
+// parameter table's default in its own unit, exactly, the value a new kick holds, and written as
+// the number it is.
 TEST (HostParameters, TheDeclaredDefaultIsTheKicksDefaultInItsOwnUnit)
 {
     ThudcraftAudioProcessor processor;
@@ -298,6 +299,7 @@ TEST (HostParameters, TheDeclaredDefaultIsTheKicksDefaultInItsOwnUnit)
         SCOPED_TRACE (parameter->paramID.toStdString());
         const auto declared = parameter->convertFrom0to1 (parameter->getDefaultValue());
         EXPECT_EQ (declared, (float) expected);
+        EXPECT_EQ (declared, parameter->plainValue()) << "a new kick holds another value";
         EXPECT_EQ (juce::String (declared).getFloatValue(), (float) expected) << "written as " << juce::String (declared);
         ++checked;
     };
@@ -310,13 +312,5 @@ TEST (HostParameters, TheDeclaredDefaultIsTheKicksDefaultInItsOwnUnit)
             expectDefault (hostParameters.find (param, layer), getKickParamInfo (param).defaultValue);
 
     EXPECT_EQ (checked, processor.getParameters().size());
-
-    // The two defaults away from 0 that hosts read wrong.
-    EXPECT_EQ (hostParameters.find (MasterParamId::stretchRatio)
-                   ->convertFrom0to1 (hostParameters.find (MasterParamId::stretchRatio)->getDefaultValue()),
-               1.0f);
-    EXPECT_EQ (hostParameters.find (MasterParamId::stretchSplitMs)
-                   ->convertFrom0to1 (hostParameters.find (MasterParamId::stretchSplitMs)->getDefaultValue()),
-               350.0f);
 }
 } // namespace
