@@ -80,6 +80,9 @@ LayerFlags rollRandomSamples (ThudcraftAudioProcessor& processor, const juce::Fi
     if (library == juce::File())
         return rolled;
 
+    // The reset gains, pans, pitches and delays are host parameters: the host is told of them.
+    const auto parametersBefore = processor.getHostParameters().snapshot();
+
     for (int i = 0; i < Layer::numLayers; ++i)
     {
         if (locked[(size_t) i])
@@ -99,6 +102,7 @@ LayerFlags rollRandomSamples (ThudcraftAudioProcessor& processor, const juce::Fi
         }
     }
 
+    processor.getHostParameters().reportChangesSince (parametersBefore);
     return rolled;
 }
 

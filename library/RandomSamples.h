@@ -27,7 +27,8 @@ using LayerFlags = std::array<bool, Layer::numLayers>;
 /** Rolls every unlocked layer in order 0..4 with one random source: a layer with candidates
     in the library draws nextInt (count) and loads that candidate; a successful load resets the
     layer. Locked layers and layers without candidates draw nothing. Nothing happens when no
-    library is linked (library is the empty path). Returns which layers received a new sample. */
+    library is linked (library is the empty path). The host is told of every host parameter the
+    resets changed (message thread). Returns which layers received a new sample. */
 LayerFlags rollRandomSamples (ThudcraftAudioProcessor& processor, const juce::File& library, const LayerFlags& locked,
                               juce::Random& random);
 

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/HostParameters.h"
+#include "files/LibraryFolder.h"
+#include "library/KickSession.h"
+#include "library/LibraryTestSupport.h"
+#include "library/RandomSamples.h"
+#include "state/PresetFiles.h"
+#include "support/HostSideValues.h"
 #include "support/ParameterEvents.h"
 #include "support/TestAudio.h"
 
@@ -149,5 +155,162 @@ TEST (HostParameters, EditsAreToldToTheHostAsGesturesButItsOwnAutomationIsNotEch
     parameterWithId (processor, "master_fineCents").setValue (0.2f);
     processor.getHostParameters().reportControllerMoves();
     EXPECT_TRUE (events.events().empty());
+}
+
+/** Sets every host parameter as host automation does (nothing is told), to a value of its own
+    off its default: the others spread over their ranges from `start`, switches on for a
+    `start` below 0.45 and off above. */
+void moveEveryHostParameter (ThudcraftAudioProcessor& processor, float start)
+{
+    const auto& parameters = processor.getParameters();
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* parameter = parameters[i];
+        const auto isSwitch = parameter->isBoolean();
+        const auto value = isSwitch ? (start < 0.45f ? 1.0f : 0.0f) : std::fmod (start + 0.037f * (float) i, 0.9f) + 0.05f;
+        const auto onDefault = !isSwitch && std::abs (value - parameter->getDefaultValue()) < 0.01f;
+        parameter->setValue (onDefault ? value + 0.02f : value);
+    }
+}
+
+std::vector<float> hostParameterValues (ThudcraftAudioProcessor& processor)
+{
+    std::vector<float> values;
+
+    for (const auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+
+    return values;
+}
+
+/** A plug-in instance as a host holds it: the processor with its session (the state block, the
+    undo history), presets and a linked library with a sample in every layer folder. */
+struct KickInHost
+{
+    KickInHost()
+    {
+        LibraryFolder::createLibraryFolders (library);
+        session.setLibraryPath (library.getFullPathName());
+
+        for (int layer = 0; layer < Layer::numLayers; ++layer)
+            test::writeSample (LibraryFolder::getLayerFolder (library, layer).getChildFile ("one.wav"));
+    }
+
+    test::ScopedHome home;
+    test::TempFolder folder;
+    juce::File library = folder.file ("Library");
+    ThudcraftAudioProcessor processor{ {}, KickSession::codecFor (session) };
+    KickSession session{ processor };
+    PresetFiles presets{ processor, session.statePart() };
+};
+
+// JUCE's LV2 wrapper sends the host only the parameters whose listeners were told of a change:
+// after a change of the whole kick every value that changed must have been told, with the
+// value the kick holds afterwards.
+TEST (HostParameters, TheHostIsToldEveryValueAWholeKickChangeMoves)
+{
+    struct Case
+    {
+        const char* change;
+        std::function<void (KickInHost&)> prepare; // the kick before, and what to come back to
+        std::function<void (KickInHost&)> apply;
+        int changedAtLeast;
+    };
+
+    const Case cases[] = {
+        { "a state restore (a project reopened, a host preset)",
+          [] (KickInHost& k)
+          {
+              moveEveryHostParameter (k.processor, 0.1f);
+              juce::MemoryBlock block;
+              k.processor.getStateInformation (block);
+              k.folder.file ("state.bin").replaceWithData (block.getData(), block.getSize());
+              moveEveryHostParameter (k.processor, 0.5f);
+          },
+          [] (KickInHost& k)
+          {
+              juce::MemoryBlock block;
+              k.folder.file ("state.bin").loadFileAsData (block);
+              k.processor.setStateInformation (block.getData(), (int) block.getSize());
+          },
+          HostParameters::masterParams.size() + Layer::numLayers * HostParameters::layerParams.size() },
+        { "a preset load",
+          [] (KickInHost& k)
+          {
+              moveEveryHostParameter (k.processor, 0.2f);
+              ASSERT_TRUE (k.presets.savePresetAs (k.folder.file ("Moved.tcpreset")));
+              moveEveryHostParameter (k.processor, 0.6f);
+          },
+          [] (KickInHost& k) { ASSERT_TRUE (k.presets.loadPreset (k.folder.file ("Moved.tcpreset"))); },
+          40 }, // a preset keeps the output volume out, the rest it holds
+        { "undo",
+          [] (KickInHost& k)
+          {
+              moveEveryHostParameter (k.processor, 0.3f);
+              ASSERT_TRUE (k.session.getHistory().record());
+          },
+          [] (KickInHost& k) { ASSERT_TRUE (k.session.getHistory().undo()); },
+          HostParameters::masterParams.size() + Layer::numLayers * HostParameters::layerParams.size() },
+        { "RANDOM", [] (KickInHost& k) { moveEveryHostParameter (k.processor, 0.4f); },
+          [] (KickInHost& k)
+          {
+              const auto rolled = RandomSamples::rollRandomSamples (k.processor, k.library, {});
+              ASSERT_EQ (std::count (rolled.begin(), rolled.end(), true), Layer::numLayers);
+          },
+          Layer::numLayers * 5 }, // gain, pan, pitch, fine and delay go back to their defaults
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        KickInHost kick;
+        c.prepare (kick);
+        const auto before = hostParameterValues (kick.processor);
+        test::HostSideValues host (kick.processor);
+
+        c.apply (kick);
+
+        const auto after = hostParameterValues (kick.processor);
+        int changed = 0;
+        for (size_t i = 0; i < before.size(); ++i)
+            changed += before[i] != after[i] ? 1 : 0;
+
+        EXPECT_GE (changed, c.changedAtLeast);
+        EXPECT_GE (host.toldCount(), changed);
+        const auto stale = host.staleValues();
+        EXPECT_TRUE (stale.empty()) << juce::StringArray (stale.data(), (int) stale.size()).joinIntoString ("\n");
+    }
+}
+
+// A host shows and resets to the declared default (LV2 writes it into the plug-in's Turtle as
+// convertFrom0to1 (getDefaultValue()), VST3 hands the normalised value over): it must be the
+// parameter table's default in its own unit, exactly, the value a new kick holds, and written as
+// the number it is.
+TEST (HostParameters, TheDeclaredDefaultIsTheKicksDefaultInItsOwnUnit)
+{
+    ThudcraftAudioProcessor processor;
+    const auto& hostParameters = processor.getHostParameters();
+    int checked = 0;
+
+    const auto expectDefault = [&] (const KickHostParameter* parameter, double expected)
+    {
+        ASSERT_NE (parameter, nullptr);
+        SCOPED_TRACE (parameter->paramID.toStdString());
+        const auto declared = parameter->convertFrom0to1 (parameter->getDefaultValue());
+        EXPECT_EQ (declared, (float) expected);
+        EXPECT_EQ (declared, parameter->plainValue()) << "a new kick holds another value";
+        EXPECT_EQ (juce::String (declared).getFloatValue(), (float) expected) << "written as " << juce::String (declared);
+        ++checked;
+    };
+
+    for (const auto param : HostParameters::masterParams)
+        expectDefault (hostParameters.find (param), getKickParamInfo (param).defaultValue);
+
+    for (int layer = 0; layer < Layer::numLayers; ++layer)
+        for (const auto param : HostParameters::layerParams)
+            expectDefault (hostParameters.find (param, layer), getKickParamInfo (param).defaultValue);
+
+    EXPECT_EQ (checked, processor.getParameters().size());
 }
 } // namespace
