@@ -30,6 +30,24 @@ AheadRenderKey AheadRenderer::keyNow (const Layer& layer, int note, const LayerS
     return layer.keyForNote (note, sample, shift.pitch, shift.pogo);
 }
 
+void AheadRenderer::notePlayed (int note) noexcept
+{
+    recent.played (note);
+
+    if (std::none_of (layers.begin(), layers.end(), [] (const auto& layer) { return layer->missedAhead; }))
+        return;
+
+    // Signalling takes no lock (the waiting side holds it); a wake that comes just before the
+    // thread waits is caught by its next poll.
+    renderRequested.store (true);
+    wake.notify_one();
+}
+
+bool AheadRenderer::isWorthKeeping (const AheadRenderKey& key, const AheadRenderKey& now) noexcept
+{
+    return key == now || (key.differsOnlyInPitch (now) && AheadSoundReader::canReach (key.semitones, now.semitones));
+}
+
 AheadRenderer::~AheadRenderer()
 {
     stop();
@@ -81,11 +99,13 @@ void AheadRenderer::run()
 
     while (!shouldExit())
     {
+        renderRequested.store (false);
+
         if (!renderMostWanted())
         {
             ++idlePasses;
             std::unique_lock<std::mutex> lock (wakeLock);
-            wake.wait_for (lock, std::chrono::milliseconds (pollMs), [this] { return shouldExit(); });
+            wake.wait_for (lock, std::chrono::milliseconds (pollMs), [this] { return shouldExit() || renderRequested.load(); });
         }
     }
 }
@@ -195,13 +215,13 @@ bool AheadRenderer::render (Layer& layer, const LayerSample& sample, const Ahead
         const auto got = driver.fetch (voice, source, output, std::min (fetchFrames, capacity - written));
         written += got;
 
-        const auto stale = fetches % stalenessCheckFetches == 0 && keyNow (layer, note, sample) != key;
+        const auto stale = fetches % stalenessCheckFetches == 0 && !isWorthKeeping (key, keyNow (layer, note, sample));
 
         if (got == 0 || written == capacity || stale || shouldExit())
             break;
     }
 
-    if (written == capacity || written == 0 || keyNow (layer, note, sample) != key || shouldExit())
+    if (written == capacity || written == 0 || !isWorthKeeping (key, keyNow (layer, note, sample)) || shouldExit())
     {
         AheadRenderStore::abandon (*slot);
 

@@ -18,10 +18,11 @@
     memory instead of starting a pitch engine in the audio thread.
 
     A layer's engine output for a note depends only on its key (AheadRenderKey), so the renderer
-    looks every pollMs at what each layer would play for C3 and the notes played last, with the
-    parameters of the moment, and renders each sound it does not hold yet, C3 first, then the
-    most recent notes. Each layer keeps what it renders in its AheadRenderStore, bounded in
-    memory; a sound whose key no longer matches is never played and is the first to go. */
+    looks every pollMs (and at once when a note found no sound for its key) at what each layer
+    would play for C3 and the notes played last, with the parameters of the moment, and renders
+    each sound it does not hold yet, C3 first, then the most recent notes. A sound whose pitch
+    moved on while it was rendered is kept all the same: a note can play it varispeed. Each layer keeps what it renders in its
+   AheadRenderStore, bounded in memory; a sound whose key no longer matches is never played and is the first to go. */
 class AheadRenderer
 {
 public:
@@ -46,8 +47,9 @@ public:
     void start();
     void stop();
 
-    /** Audio thread: a note was played, so it is wanted ready next time. */
-    void notePlayed (int note) noexcept { recent.played (note); }
+    /** Audio thread, after the layers took the note: it is wanted ready next time, and when a
+        layer found no sound for its key the thread wakes at once to render it. */
+    void notePlayed (int note) noexcept;
 
     /** Any thread: the note played last, C3 before any. */
     [[nodiscard]] int lastNotePlayed() const
@@ -68,6 +70,7 @@ private:
     bool render (Layer& layer, const LayerSample& sample, const AheadRenderKey& key, int note);
     [[nodiscard]] AheadRenderKey keyNow (const Layer& layer, int note, const LayerSample& sample) const;
     [[nodiscard]] int framesToHold (const LayerSample& sample, const AheadRenderKey& key) const;
+    [[nodiscard]] static bool isWorthKeeping (const AheadRenderKey& key, const AheadRenderKey& now) noexcept;
     [[nodiscard]] bool isRefused (const AheadRenderKey& key) const;
     void refuse (const AheadRenderKey& key);
     void prepareFor (double rate);
@@ -84,6 +87,7 @@ private:
     // A standard thread, joined on stop, so that nothing of it runs once stop has returned.
     std::thread worker;
     std::atomic<bool> exitRequested{ false };
+    std::atomic<bool> renderRequested{ false };
     std::mutex wakeLock;
     std::condition_variable wake;
 };

@@ -24,9 +24,11 @@
     output through the envelope, gain, pan and phase into the layer's work buffer.
 
     When the background renderer has rendered the engine output for a note ahead (aheadStore),
-    the voice plays that instead of running its engine. If the pitch, the Pogo warp, the end
-    marker or the sample changes while it sounds, the voice starts its engine where the sound
-    stands and cross-fades to it within handoverFrames.
+    the voice plays that instead of running its engine; without the sound for its pitch, it plays
+    the nearest pitch held varispeed (AheadSoundReader), and follows pitch changes so while it
+    sounds. If the Pogo warp, the end marker or the sample changes, or the pitch goes out of
+    varispeed reach, the voice starts its engine where the sound stands and cross-fades to it
+    within handoverFrames.
 
     Samples are loaded on the message thread and reach the audio thread whole, between blocks.
 */
@@ -124,6 +126,7 @@ public:
     float pogo = 0.0f;        // warp amount, -0.2..+0.2, set every block
     bool playAhead = false;   // whether notes take sounds rendered ahead, set every block
     bool playingLive = true;  // whether blocks are played in real time (no allocation), set every block
+    bool missedAhead = false; // whether the last note found no sound rendered ahead for its key
     std::atomic<bool> triggerFlag{ false };
 
     LayerVoice voiceA, voiceB;
@@ -154,6 +157,7 @@ private:
     EngineDriver driver;
     juce::AudioBuffer<float> work{ 2, 1 };
     juce::AudioBuffer<float> retrieved{ 2, 1 };
+    juce::AudioBuffer<float> fadingAhead{ 2, 1 }; // the sound rendered ahead during a hand-over
     std::uint64_t notesPlayed = 0;
 
     mutable std::mutex aheadSampleLock; // message thread and background renderer only

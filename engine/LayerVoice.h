@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AheadRenderStore.h"
+#include "AheadSoundReader.h"
 #include "pitch/PeakGuard.h"
 #include "pitch/PitchEngineSet.h"
 #include "RelaxedAtomic.h"
@@ -27,7 +28,7 @@ struct LayerVoice
     int fadePosition = 0;
 
     const AheadRenderStore::Slot* ahead = nullptr; // the sound rendered ahead it plays, if any
-    int aheadFrame = 0;                            // the next frame of that sound
+    AheadSoundReader aheadReader;                  // where the voice stands in that sound
     int handoverRemaining = 0;                     // frames left of the cross-fade to the engine
 
     /** Stops playing the sound rendered ahead, if it did. */
@@ -48,7 +49,6 @@ struct LayerVoice
         sourceEnded = false;
         progress = 0.0;
         flushRemaining = flushFrames;
-        aheadFrame = 0;
     }
 
     /** Stops the voice and rewinds it, leaving its engines as they are. */

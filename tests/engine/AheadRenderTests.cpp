@@ -185,20 +185,24 @@ TEST (AheadRender, AHostBouncingFasterThanRealTimeWithoutSayingSoPlaysTheLiveEng
 }
 
 /** What a change does to the first note after it: never the sound rendered for the old
-    settings, always the sound fresh engines give with the new ones. */
+    settings, always the sound fresh engines give with the new ones; except that a pitch moved
+    within varispeed reach plays the old sound varispeed at once, and the sound fresh engines give
+    once the thread has rendered it. */
 struct Change
 {
     const char* name;
     std::function<void (test::Rig&)> apply;
+    bool withinVarispeedReach = false;
 };
 
 TEST (AheadRender, AChangeThatShapesTheSoundIsHeardAtTheNextNote)
 {
     const Change changes[] = {
-        { "layer pitch", [] (test::Rig& r) { r.layer (0).params.pitch = 8.0f; } },
-        { "fine tune", [] (test::Rig& r) { r.layer (0).params.fine = 30.0f; } },
-        { "master pitch", [] (test::Rig& r) { r.processor.masterParams().pitchSemi = 2.0f; } },
-        { "master fine", [] (test::Rig& r) { r.processor.masterParams().fineCents = -20.0f; } },
+        { "layer pitch", [] (test::Rig& r) { r.layer (0).params.pitch = 8.0f; }, true },
+        { "layer pitch out of varispeed reach", [] (test::Rig& r) { r.layer (0).params.pitch = 10.0f; } },
+        { "fine tune", [] (test::Rig& r) { r.layer (0).params.fine = 30.0f; }, true },
+        { "master pitch", [] (test::Rig& r) { r.processor.masterParams().pitchSemi = 2.0f; }, true },
+        { "master fine", [] (test::Rig& r) { r.processor.masterParams().fineCents = -20.0f; }, true },
         { "Pogo", [] (test::Rig& r) { r.processor.masterParams().pogoAmount = 0.1f; } },
         { "start marker", [] (test::Rig& r) { r.layer (0).params.sampleStartMs = 20.0f; } },
         { "end marker", [] (test::Rig& r) { r.layer (0).params.sampleEndMs = 300.0f; } },
@@ -217,8 +221,17 @@ TEST (AheadRender, AChangeThatShapesTheSoundIsHeardAtTheNextNote)
         SCOPED_TRACE (change.name);
         AheadRig rig (spectralEngine, 1);
         change.apply (rig);
-        const auto played = playNote (rig, 60, 1);
-        EXPECT_EQ (samplesDiffering (played.audio, freshEngineRender (spectralEngine, 1, 60, change.apply)), 0);
+        const auto fresh = freshEngineRender (spectralEngine, 1, 60, change.apply);
+        auto played = playNote (rig, 60, 1);
+
+        if (change.withinVarispeedReach)
+        {
+            EXPECT_TRUE (played.fromMemory);
+            ASSERT_TRUE (rig.processor.waitUntilRenderedAhead (readyTimeoutMs));
+            played = playNote (rig, 60, 1);
+        }
+
+        EXPECT_EQ (samplesDiffering (played.audio, fresh), 0);
     }
 }
 

@@ -243,14 +243,14 @@ TEST_F (RealtimeGuard, NotesFromMemoryHandOversAndTheStretchThreadNeitherAllocat
         AudioThreadAudit audit;
         int blocksFromMemory = 0; // over all layers
 
-        // Loop on Hold retriggers the held note from memory; halfway the pitch moves and every
-        // voice hands over to its engine.
+        // Loop on Hold retriggers the held note from memory; halfway the pitch moves beyond
+        // varispeed reach and every voice hands over to its engine.
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
 
         for (int b = 0; b < 60; ++b)
         {
             if (b == 30)
-                processor().masterParams().pitchSemi = 0.5f;
+                processor().masterParams().pitchSemi = 3.0f;
 
             block.setSize (2, b % 5 == 0 ? preparedBlock : 64 + b, false, false, true);
             audit.process (processor(), block, midi);
