@@ -13,10 +13,11 @@ double AheadSoundReader::ratioFor (float semitones) noexcept
     return std::pow (2.0, (double) semitones / 12.0);
 }
 
-void AheadSoundReader::start (const juce::AudioBuffer<float>& sound, float soundSemitones, float wantedSemitones) noexcept
+void AheadSoundReader::start (const juce::AudioBuffer<float>& sound, float soundSemitones, float wantedSemitones,
+                              int firstFrame) noexcept
 {
     renderedSemitones = soundSemitones;
-    nextFrame = 0;
+    nextFrame = firstFrame;
     varispeed = false;
     follow (sound, wantedSemitones);
 }
@@ -78,9 +79,4 @@ int AheadSoundReader::read (const juce::AudioBuffer<float>& sound, int soundFram
 
     nextFrame += used;
     return count;
-}
-
-double AheadSoundReader::framesRead() const noexcept
-{
-    return (double) nextFrame;
 }

@@ -21,8 +21,9 @@ public:
     /** Whether a sound rendered at soundSemitones can play at wantedSemitones. */
     [[nodiscard]] static bool canReach (float soundSemitones, float wantedSemitones) noexcept;
 
-    /** Starts reading a sound rendered at soundSemitones from its first frame, at wantedSemitones. */
-    void start (const juce::AudioBuffer<float>& sound, float soundSemitones, float wantedSemitones) noexcept;
+    /** Starts reading a sound rendered at soundSemitones from a frame (its first by default), at
+        wantedSemitones. */
+    void start (const juce::AudioBuffer<float>& sound, float soundSemitones, float wantedSemitones, int firstFrame = 0) noexcept;
 
     /** Follows a pitch change while the sound plays; from then on the sound is read varispeed. */
     void follow (const juce::AudioBuffer<float>& sound, float wantedSemitones) noexcept;
@@ -32,7 +33,7 @@ public:
     int read (const juce::AudioBuffer<float>& sound, int soundFrames, float* const* output, int maxFrames) noexcept;
 
     /** How far into the sound the reader stands, in the sound's frames. */
-    [[nodiscard]] double framesRead() const noexcept;
+    [[nodiscard]] int framesRead() const noexcept { return nextFrame; }
 
     /** Whether the sound is read varispeed rather than copied. */
     [[nodiscard]] bool isVarispeed() const noexcept { return varispeed; }

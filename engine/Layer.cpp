@@ -251,15 +251,17 @@ void Layer::resetVoices() noexcept
 
 void Layer::followChanges (LayerVoice& voice) noexcept
 {
-    if (voice.ahead != nullptr && voice.handoverRemaining == 0)
+    if (voice.ahead != nullptr && voice.handoverRemaining == 0 && voice.leaving == nullptr)
     {
         const auto& sound = voice.ahead->key;
         const auto now = keyFor (samples.current(), voice.keyTrackSemitones, masterPitch, pogo);
 
-        if (sound.differsWhileSoundingBeyondPitch (now) || !AheadSoundReader::canReach (sound.semitones, now.semitones))
+        if (sound.differsWhileSoundingBeyondPitch (now))
             handOverToEngine (voice);
-        else
+        else if (AheadSoundReader::canReach (sound.semitones, now.semitones))
             voice.aheadReader.follow (voice.ahead->audio, now.semitones);
+        else if (!moveToNearerSound (voice, now))
+            handOverToEngine (voice);
     }
 
     if (voice.ahead == nullptr || voice.handoverRemaining > 0)
@@ -287,10 +289,58 @@ void Layer::handOverToEngine (LayerVoice& voice) noexcept
     voice.handoverRemaining = handoverFrames;
 }
 
+bool Layer::moveToNearerSound (LayerVoice& voice, const AheadRenderKey& now) noexcept
+{
+    // Both sounds keep time with the sample: the nearer one is read from the same frame on.
+    const auto* nearer =
+        playAhead ? aheadStore.acquireNearestInPitch (now, AheadSoundReader::maxVarispeedSemitones, ++notesPlayed) : nullptr;
+
+    if (nearer == nullptr)
+        return false;
+
+    const auto frame = voice.aheadReader.framesRead();
+    voice.leaving = voice.ahead;
+    std::swap (voice.leavingReader, voice.aheadReader);
+    voice.ahead = nearer;
+    voice.aheadReader.start (nearer->audio, nearer->key.semitones, now.semitones, frame);
+    voice.switchRemaining = handoverFrames;
+    return true;
+}
+
+void Layer::fadeFromLeavingSound (LayerVoice& voice, float* const* output, int numFrames) noexcept
+{
+    const auto& sound = *voice.leaving;
+    const auto frames = std::min (numFrames, voice.switchRemaining);
+    auto* const* leaving = fadingAhead.getArrayOfWritePointers();
+    const auto got = voice.leavingReader.read (sound.audio, sound.frames, leaving, frames);
+
+    for (int c = 0; c < 2; ++c)
+        std::fill (leaving[c] + got, leaving[c] + frames, 0.0f);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto newGain = 1.0f - (float) voice.switchRemaining / (float) handoverFrames;
+
+        for (int c = 0; c < 2; ++c)
+            output[c][i] = output[c][i] * newGain + leaving[c][i] * (1.0f - newGain);
+
+        --voice.switchRemaining;
+    }
+
+    if (voice.switchRemaining == 0)
+    {
+        AheadRenderStore::release (sound);
+        voice.leaving = nullptr;
+    }
+}
+
 int Layer::fetchAhead (LayerVoice& voice, float* const* output, int maxFrames) noexcept
 {
     const auto& sound = *voice.ahead;
     const auto count = voice.aheadReader.read (sound.audio, sound.frames, output, maxFrames);
+
+    if (voice.leaving != nullptr)
+        fadeFromLeavingSound (voice, output, count);
 
     // The play head follows the sound.
     const auto source = liveSource();

@@ -26,8 +26,9 @@
     When the background renderer has rendered the engine output for a note ahead (aheadStore),
     the voice plays that instead of running its engine; without the sound for its pitch, it plays
     the nearest pitch held varispeed (AheadSoundReader), and follows pitch changes so while it
-    sounds. If the Pogo warp, the end marker or the sample changes, or the pitch goes out of
-    varispeed reach, the voice starts its engine where the sound stands and cross-fades to it
+    sounds; a pitch out of varispeed reach takes a sound held nearer, cross-faded to within
+    handoverFrames. If the Pogo warp, the end marker or the sample changes, or no sound is held
+    near the pitch, the voice starts its engine where the sound stands and cross-fades to it
     within handoverFrames.
 
     Samples are loaded on the message thread and reach the audio thread whole, between blocks.
@@ -146,6 +147,8 @@ private:
     void stopVoices() noexcept;
     void followChanges (LayerVoice& voice) noexcept;
     void handOverToEngine (LayerVoice& voice) noexcept;
+    bool moveToNearerSound (LayerVoice& voice, const AheadRenderKey& now) noexcept;
+    void fadeFromLeavingSound (LayerVoice& voice, float* const* output, int numFrames) noexcept;
     int fetch (LayerVoice& voice, float* const* output, int maxFrames) noexcept;
     int fetchAhead (LayerVoice& voice, float* const* output, int maxFrames) noexcept;
     void fadeOutOfAhead (LayerVoice& voice, float* const* output, int numFrames) noexcept;
