@@ -58,6 +58,9 @@ int AheadSoundReader::read (const juce::AudioBuffer<float>& sound, int soundFram
     {
         const auto count = std::max (0, std::min (maxFrames, soundFrames - nextFrame));
 
+        if (count == 0)
+            return 0;
+
         for (int c = 0; c < 2; ++c)
             std::copy_n (sound.getReadPointer (c, nextFrame), count, output[c]);
 

@@ -23,7 +23,7 @@ SWEEP_SEMITONES = 2.0
 SWEEP_PERIOD_S = 3.7  # not a multiple of the kick period: kicks meet every pitch of the sweep
 SECTION_PITCHES = [0.0, 1.0, -1.0, 2.0, -2.0, 0.5, -1.5]
 NOTE = 60
-MOVE_PITCH = os.environ.get("MOVE_PITCH", "1") == "1"  # 0: the same session with Master Pitch still
+MOVE_PITCH = os.environ.get("MOVE_PITCH", "1") == "1"  # 0: the same controller stream, Master Pitch still
 PITCH_CONTROLLER = 20
 PITCH_RANGE_SEMITONES = 24.0
 
@@ -94,7 +94,7 @@ def main():
     moves = 0
     while (now := time.time() - start) < SESSION_S:
         if not MOVE_PITCH:
-            pass
+            set_pitch(0.0)
         elif now < SESSION_S / 2:
             set_pitch(SWEEP_SEMITONES * math.sin(2 * math.pi * now / SWEEP_PERIOD_S))
         else:

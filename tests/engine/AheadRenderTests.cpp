@@ -252,9 +252,23 @@ TEST (AheadRender, APitchChangeWhileANoteSoundsIsFollowedAtOnceWithoutAClick)
     const auto changeAt = (int) (0.3 * rate) / block * block;
     const auto after = (int) (0.4 * rate);
 
-    for (int engine = 0; engine < numPitchEngineTypes; ++engine)
+    // Rendered at 7 semitones, the pitch grid around it holds 2, 6 and 10: 11.5 lies within
+    // varispeed reach of 10, whose sound the note cross-fades to; 17 lies out of every sound's
+    // reach, and the engine takes over.
+    struct Row
     {
-        SCOPED_TRACE (pitchEngineName (engine).toStdString());
+        int engine;
+        float newPitch;
+        bool byEngine;
+    };
+    std::vector<Row> rows{ { rubberBandEngine, 11.5f, false }, { granularEngine, 11.5f, false } };
+
+    for (int engine = 0; engine < numPitchEngineTypes; ++engine)
+        rows.push_back ({ engine, 17.0f, true });
+
+    for (const auto& [engine, newPitch, byEngine] : rows)
+    {
+        SCOPED_TRACE (pitchEngineName (engine) + " to " + juce::String (newPitch));
         test::Rig rig (rate, block);
         rig.load (0, test::sine (toneHz, 1.0, rate, 0.5f, 2), rate);
         rig.layer (0).params.pitchEngine = engine;
@@ -266,11 +280,18 @@ TEST (AheadRender, APitchChangeWhileANoteSoundsIsFollowedAtOnceWithoutAClick)
         auto before = rig.render (changeAt);
         ASSERT_NE (rig.layer (0).voiceA.ahead, nullptr);
 
-        rig.layer (0).params.pitch = 12.0f;
+        const auto* renderedAt7 = rig.layer (0).voiceA.ahead;
+        rig.layer (0).params.pitch = newPitch;
         const auto next = rig.render (block);
-        EXPECT_GT (rig.layer (0).voiceA.handoverRemaining, 0) << "the engine takes over within the block";
+
+        if (byEngine)
+            EXPECT_GT (rig.layer (0).voiceA.handoverRemaining, 0) << "the engine takes over within the block";
+        else
+            EXPECT_GT (rig.layer (0).voiceA.switchRemaining, 0) << "the nearer sound takes over within the block";
+
         const auto rest = rig.render (after - block);
-        EXPECT_EQ (rig.layer (0).voiceA.ahead, nullptr);
+        EXPECT_EQ (rig.layer (0).voiceA.ahead == nullptr, byEngine);
+        EXPECT_NE (rig.layer (0).voiceA.ahead, renderedAt7);
 
         juce::AudioBuffer<float> audio (2, changeAt + after);
         audio.copyFrom (0, 0, before, 0, 0, changeAt);
@@ -282,7 +303,7 @@ TEST (AheadRender, APitchChangeWhileANoteSoundsIsFollowedAtOnceWithoutAClick)
         test::Rig live (rate, block);
         live.load (0, test::sine (toneHz, 1.0, rate, 0.5f, 2), rate);
         live.layer (0).params.pitchEngine = engine;
-        live.layer (0).params.pitch = 12.0f;
+        live.layer (0).params.pitch = newPitch;
         live.noteOn (60);
         const auto reference = live.render ((int) (0.5 * rate));
 
@@ -303,7 +324,7 @@ TEST (AheadRender, MemoryStaysBoundedAndTheLeastRecentlyPlayedNotesGoFirst)
 {
     AheadRig rig (soundTouchEngine, 1);
     auto& store = rig.layer (0).aheadStore;
-    const auto oneSound = store.bytesInUse();
+    const auto oneSound = store.bytesInUse() / (1 + AheadRenderer::numGridPitches); // C3 and its pitch grid, alike in size
     ASSERT_GT (oneSound, 0u);
     store.setMemoryLimit (oneSound * 5 + oneSound / 2); // C3 and four more
 
