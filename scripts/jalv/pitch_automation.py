@@ -6,6 +6,7 @@ start of the next block: jalv 1.6's console sets control ports only, and JUCE's 
 are patch properties. The value reaches the layers as host automation does, before the block.
 Usage: pitch_automation.py PLUGIN_URI STATE_FOLDER
 """
+import gc
 import math
 import os
 import random
@@ -26,6 +27,8 @@ NOTE = 60
 MOVE_PITCH = os.environ.get("MOVE_PITCH", "1") == "1"  # 0: the same controller stream, Master Pitch still
 PITCH_CONTROLLER = 20
 PITCH_RANGE_SEMITONES = 24.0
+NOTE_ON = bytes((0x90, NOTE, 120))
+CONTROLLER_EVENTS = [bytes((0xB0, PITCH_CONTROLLER, value)) for value in range(128)]
 
 
 def start_jalv(uri, state):
@@ -38,6 +41,10 @@ def start_jalv(uri, state):
 
 def main():
     uri, state = sys.argv[1:3]
+    # The process callback runs in JACK's real-time thread under Python's lock: no garbage
+    # collection pause and no long hold of that lock by the other threads may delay it.
+    gc.disable()
+    sys.setswitchinterval(0.0002)
     jalv, jalv_lines = start_jalv(uri, state)
     client = jack.Client("pitch-automation", no_start_server=True)
     midi_out = client.midi_outports.register("kicks")
@@ -60,14 +67,16 @@ def main():
         midi_out.clear_buffer()
         for port in audio_in:
             block = port.get_array()
-            peak[0] = max(peak[0], float(abs(block).max()))
+            loudest = float(block.max())
+            if loudest > peak[0]:
+                peak[0] = loudest
         if not playing.is_set():
             return
         if pending_pitch:
-            midi_out.write_midi_event(0, (0xB0, PITCH_CONTROLLER, pending_pitch.pop()))
+            midi_out.write_midi_event(0, CONTROLLER_EVENTS[pending_pitch.pop()])
         if frames_to_kick[0] < frames:
             offset = frames_to_kick[0]
-            midi_out.write_midi_event(offset, (0x90, NOTE, 120))
+            midi_out.write_midi_event(offset, NOTE_ON)
             frames_to_kick[0] += period
         frames_to_kick[0] -= frames
 
