@@ -147,9 +147,11 @@ void automateMasterPitch (ThudcraftAudioProcessor& processor, double seconds)
     const auto stepStart = step * stepSeconds;
 
     if (std::fmod (seconds, turnSeconds) < turnSeconds / 2)
-        processor.masterParams().pitchSemi = 2.0f * (float) std::sin (juce::MathConstants<double>::twoPi * stepStart / sweepSeconds);
+        processor.masterParams().pitchSemi =
+            2.0f * (float) std::sin (juce::MathConstants<double>::twoPi * stepStart / sweepSeconds);
     else
-        processor.masterParams().pitchSemi = sectionPitches[juce::Random ((juce::int64) step).nextInt ((int) std::size (sectionPitches))];
+        processor.masterParams().pitchSemi =
+            sectionPitches[juce::Random ((juce::int64) step).nextInt ((int) std::size (sectionPitches))];
 }
 
 std::vector<Case> cases()
