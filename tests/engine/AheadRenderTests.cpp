@@ -186,8 +186,9 @@ TEST (AheadRender, AHostBouncingFasterThanRealTimeWithoutSayingSoPlaysTheLiveEng
 
 /** What a change does to the first note after it: never the sound rendered for the old
     settings, always the sound fresh engines give with the new ones; except that a pitch moved
-    within varispeed reach plays the old sound varispeed at once, and the sound fresh engines give
-    once the thread has rendered it. */
+    within varispeed reach of a sound held (rendered at 7 semitones, with the pitch grid 2, 6 and
+    10 around it) plays that sound varispeed at once, and the sound fresh engines give once the
+    thread has rendered it. */
 struct Change
 {
     const char* name;
@@ -199,7 +200,7 @@ TEST (AheadRender, AChangeThatShapesTheSoundIsHeardAtTheNextNote)
 {
     const Change changes[] = {
         { "layer pitch", [] (test::Rig& r) { r.layer (0).params.pitch = 8.0f; }, true },
-        { "layer pitch out of varispeed reach", [] (test::Rig& r) { r.layer (0).params.pitch = 10.0f; } },
+        { "layer pitch out of varispeed reach", [] (test::Rig& r) { r.layer (0).params.pitch = 13.5f; } },
         { "fine tune", [] (test::Rig& r) { r.layer (0).params.fine = 30.0f; }, true },
         { "master pitch", [] (test::Rig& r) { r.processor.masterParams().pitchSemi = 2.0f; }, true },
         { "master fine", [] (test::Rig& r) { r.processor.masterParams().fineCents = -20.0f; }, true },
@@ -212,7 +213,8 @@ TEST (AheadRender, AChangeThatShapesTheSoundIsHeardAtTheNextNote)
           {
               r.layer (0).params.keyTrack = true;
               r.layer (0).params.rootNote = 55;
-          } },
+          },
+          true },
         { "sample", [] (test::Rig& r) { r.load (0, kickSample (3), rate); } },
     };
 
@@ -221,7 +223,6 @@ TEST (AheadRender, AChangeThatShapesTheSoundIsHeardAtTheNextNote)
         SCOPED_TRACE (change.name);
         AheadRig rig (spectralEngine, 1);
         change.apply (rig);
-        const auto fresh = freshEngineRender (spectralEngine, 1, 60, change.apply);
         auto played = playNote (rig, 60, 1);
 
         if (change.withinVarispeedReach)
@@ -231,7 +232,7 @@ TEST (AheadRender, AChangeThatShapesTheSoundIsHeardAtTheNextNote)
             played = playNote (rig, 60, 1);
         }
 
-        EXPECT_EQ (samplesDiffering (played.audio, fresh), 0);
+        EXPECT_EQ (samplesDiffering (played.audio, freshEngineRender (spectralEngine, 1, 60, change.apply)), 0);
     }
 }
 
