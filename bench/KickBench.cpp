@@ -154,6 +154,16 @@ void automateMasterPitch (ThudcraftAudioProcessor& processor, double seconds)
             sectionPitches[juce::Random ((juce::int64) step).nextInt ((int) std::size (sectionPitches))];
 }
 
+/** Pogo as a host automates it, a new value every 100 ms within its range. */
+void automatePogo (ThudcraftAudioProcessor& processor, double seconds)
+{
+    constexpr double stepSeconds = 0.1;
+    constexpr double sweepSeconds = 3.7;
+    const auto stepStart = (int) (seconds / stepSeconds) * stepSeconds;
+    processor.masterParams().pogoAmount =
+        0.15f * (float) std::sin (juce::MathConstants<double>::twoPi * stepStart / sweepSeconds);
+}
+
 std::vector<Case> cases()
 {
     std::vector<Case> list{ { "1 layer, passthrough", 1, [] (auto&) {} } };
@@ -185,6 +195,7 @@ std::vector<Case> cases()
     list.push_back ({ "heavy kick", Layer::numLayers, heavyKick });
     list.push_back ({ "heavy kick, pitch knob moving", Layer::numLayers, heavyKick, movePitchKnobs });
     list.push_back ({ "heavy kick, master pitch automated", Layer::numLayers, heavyKick, automateMasterPitch });
+    list.push_back ({ "heavy kick, Pogo automated", Layer::numLayers, heavyKick, automatePogo });
     return list;
 }
 
