@@ -135,6 +135,35 @@ void movePitchKnobs (ThudcraftAudioProcessor& processor, double seconds)
         processor.layer (index).params.pitch = 3.0f + sweepSemitones * std::sin (juce::MathConstants<float>::twoPi * phase);
 }
 
+/** Master Pitch as a host automates it, a new value every 100 ms: for 4 s a sweep two semitones
+    either way, then section values, the next chosen at random, in turn. */
+void automateMasterPitch (ThudcraftAudioProcessor& processor, double seconds)
+{
+    constexpr double stepSeconds = 0.1;
+    constexpr double sweepSeconds = 3.7;
+    constexpr double turnSeconds = 8.0;
+    constexpr float sectionPitches[] = { 0.0f, 1.0f, -1.0f, 2.0f, -2.0f, 0.5f, -1.5f, 5.0f, -4.0f };
+    const auto step = (int) (seconds / stepSeconds);
+    const auto stepStart = step * stepSeconds;
+
+    if (std::fmod (seconds, turnSeconds) < turnSeconds / 2)
+        processor.masterParams().pitchSemi =
+            2.0f * (float) std::sin (juce::MathConstants<double>::twoPi * stepStart / sweepSeconds);
+    else
+        processor.masterParams().pitchSemi =
+            sectionPitches[juce::Random ((juce::int64) step).nextInt ((int) std::size (sectionPitches))];
+}
+
+/** Pogo as a host automates it, a new value every 100 ms within its range. */
+void automatePogo (ThudcraftAudioProcessor& processor, double seconds)
+{
+    constexpr double stepSeconds = 0.1;
+    constexpr double sweepSeconds = 3.7;
+    const auto stepStart = (int) (seconds / stepSeconds) * stepSeconds;
+    processor.masterParams().pogoAmount =
+        0.15f * (float) std::sin (juce::MathConstants<double>::twoPi * stepStart / sweepSeconds);
+}
+
 std::vector<Case> cases()
 {
     std::vector<Case> list{ { "1 layer, passthrough", 1, [] (auto&) {} } };
@@ -165,6 +194,8 @@ std::vector<Case> cases()
     list.push_back ({ "1 layer, master stretch 1.5", 1, [] (auto& p) { p.masterParams().stretchRatio = 1.5f; } });
     list.push_back ({ "heavy kick", Layer::numLayers, heavyKick });
     list.push_back ({ "heavy kick, pitch knob moving", Layer::numLayers, heavyKick, movePitchKnobs });
+    list.push_back ({ "heavy kick, master pitch automated", Layer::numLayers, heavyKick, automateMasterPitch });
+    list.push_back ({ "heavy kick, Pogo automated", Layer::numLayers, heavyKick, automatePogo });
     return list;
 }
 

@@ -25,9 +25,22 @@ struct AheadRenderKey
                || rate != other.rate;
     }
 
+    /** Whether a sounding note rendered for this key must change course for the other in more
+        than its pitch, which a voice follows by reading the sound varispeed. */
+    [[nodiscard]] bool differsWhileSoundingBeyondPitch (const AheadRenderKey& other) const noexcept
+    {
+        return sampleId != other.sampleId || endMs != other.endMs || pogo != other.pogo || rate != other.rate;
+    }
+
+    /** Whether the two keys give the same sound but for its pitch. */
+    [[nodiscard]] bool differsOnlyInPitch (const AheadRenderKey& other) const noexcept
+    {
+        return !differsWhileSoundingBeyondPitch (other) && startMs == other.startMs && engineType == other.engineType;
+    }
+
     [[nodiscard]] bool operator== (const AheadRenderKey& other) const noexcept
     {
-        return !differsWhileSounding (other) && startMs == other.startMs && engineType == other.engineType;
+        return differsOnlyInPitch (other) && semitones == other.semitones;
     }
 
     [[nodiscard]] bool operator!= (const AheadRenderKey& other) const noexcept { return !(*this == other); }

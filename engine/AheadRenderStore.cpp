@@ -1,5 +1,7 @@
 #include "AheadRenderStore.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int owned = -1;
@@ -37,6 +39,42 @@ const AheadRenderStore::Slot* AheadRenderStore::acquire (const AheadRenderKey& k
     }
 
     return nullptr;
+}
+
+const AheadRenderStore::Slot* AheadRenderStore::acquireNearestInPitch (const AheadRenderKey& key, float maxSemitones,
+                                                                       std::uint64_t now) noexcept
+{
+    Slot* nearest = nullptr;
+    auto nearestDistance = maxSemitones;
+
+    for (auto& slot : slots)
+    {
+        auto count = slot.readers.load (std::memory_order_acquire);
+
+        // A slot's key may only be read once counted in: the renderer may be writing it.
+        if (count == owned || !slot.readers.compare_exchange_strong (count, count + 1, std::memory_order_acq_rel))
+            continue;
+
+        const auto distance = std::abs (slot.key.semitones - key.semitones);
+
+        if (slot.key.differsOnlyInPitch (key) && distance <= nearestDistance)
+        {
+            if (nearest != nullptr)
+                release (*nearest);
+
+            nearest = &slot;
+            nearestDistance = distance;
+        }
+        else
+        {
+            release (slot);
+        }
+    }
+
+    if (nearest != nullptr)
+        nearest->lastPlayed.store (now, std::memory_order_relaxed);
+
+    return nearest;
 }
 
 void AheadRenderStore::release (const Slot& slot) noexcept

@@ -38,6 +38,11 @@ public:
         until release; nullptr when there is none. */
     [[nodiscard]] const Slot* acquire (const AheadRenderKey& key, std::uint64_t now) noexcept;
 
+    /** Audio thread: of the ready sounds whose keys differ from key only in pitch, by at most
+        maxSemitones, the one nearest in pitch, counted as played and held until release; nullptr
+        when there is none. */
+    [[nodiscard]] const Slot* acquireNearestInPitch (const AheadRenderKey& key, float maxSemitones, std::uint64_t now) noexcept;
+
     /** Audio thread: lets go of a sound taken with acquire. */
     static void release (const Slot& slot) noexcept;
 

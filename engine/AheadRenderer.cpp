@@ -30,6 +30,26 @@ AheadRenderKey AheadRenderer::keyNow (const Layer& layer, int note, const LayerS
     return layer.keyForNote (note, sample, shift.pitch, shift.pogo);
 }
 
+void AheadRenderer::notePlayed (int note) noexcept
+{
+    recent.played (note);
+
+    if (std::none_of (layers.begin(), layers.end(), [] (const auto& layer) { return layer->missedAhead; }))
+        return;
+
+    // Signalling takes no lock (the waiting side holds it); a wake that comes just before the
+    // thread waits is caught by its next poll.
+    renderRequested.store (true);
+    wake.notify_one();
+}
+
+bool AheadRenderer::isWorthKeeping (const AheadRenderKey& key, const AheadRenderKey& now) noexcept
+{
+    // A sound at another pitch stays of use: a note near that pitch plays it varispeed, and an
+    // automation comes back to the pitches it visited.
+    return key.differsOnlyInPitch (now);
+}
+
 AheadRenderer::~AheadRenderer()
 {
     stop();
@@ -81,11 +101,13 @@ void AheadRenderer::run()
 
     while (!shouldExit())
     {
+        renderRequested.store (false);
+
         if (!renderMostWanted())
         {
             ++idlePasses;
             std::unique_lock<std::mutex> lock (wakeLock);
-            wake.wait_for (lock, std::chrono::milliseconds (pollMs), [this] { return shouldExit(); });
+            wake.wait_for (lock, std::chrono::milliseconds (pollMs), [this] { return shouldExit() || renderRequested.load(); });
         }
     }
 }
@@ -119,7 +141,58 @@ bool AheadRenderer::renderMostWanted()
                 return true;
         }
 
+    return renderPitchGrid (lastNotePlayed());
+}
+
+std::array<AheadRenderKey, AheadRenderer::numGridPitches> AheadRenderer::gridKeysAround (const AheadRenderKey& now) noexcept
+{
+    const auto half = pitchGridSemitones / 2.0f;
+    const auto nearest = std::floor (now.semitones / pitchGridSemitones) * pitchGridSemitones + half;
+    std::array<AheadRenderKey, numGridPitches> keys;
+
+    for (int i = 0; i < numGridPitches; ++i)
+    {
+        const auto step = (i + 1) / 2 * (i % 2 == 0 ? 1 : -1); // 0, -1, +1, ...
+        keys[(size_t) i] = now;
+        keys[(size_t) i].semitones =
+            juce::jlimit (-IPitchEngine::maxShiftSemitones + half, IPitchEngine::maxShiftSemitones - half,
+                          nearest + (float) step * pitchGridSemitones);
+    }
+
+    return keys;
+}
+
+bool AheadRenderer::renderPitchGrid (int note)
+{
+    for (auto& layer : layers)
+    {
+        const auto sample = layer->sampleToRenderAhead();
+
+        if (sample == nullptr || sample->isEmpty())
+            continue;
+
+        for (const auto& key : gridKeysAround (keyNow (*layer, note, *sample)))
+            if (!layer->aheadStore.holds (key) && !isRefused (key) && render (*layer, *sample, key, note))
+                return true;
+    }
+
     return false;
+}
+
+int AheadRenderer::rankOf (const AheadRenderKey& key, Layer& layer, const LayerSample& sample,
+                           const std::vector<int>& notes) const
+{
+    for (size_t rank = 0; rank < notes.size(); ++rank)
+        if (keyNow (layer, notes[rank], sample) == key)
+            return (int) rank;
+
+    const auto grid = gridKeysAround (keyNow (layer, lastNotePlayed(), sample));
+
+    for (size_t i = 0; i < grid.size(); ++i)
+        if (grid[i] == key)
+            return (int) (notes.size() + i);
+
+    return AheadRenderStore::unwantedRank;
 }
 
 bool AheadRenderer::isRefused (const AheadRenderKey& key) const
@@ -157,14 +230,7 @@ bool AheadRenderer::render (Layer& layer, const LayerSample& sample, const Ahead
 {
     const auto capacity = framesToHold (sample, key);
     const auto notes = wantedNotes();
-    const auto rankOf = [&] (const AheadRenderKey& other)
-    {
-        for (size_t rank = 0; rank < notes.size(); ++rank)
-            if (keyNow (layer, notes[rank], sample) == other)
-                return (int) rank;
-
-        return AheadRenderStore::unwantedRank;
-    };
+    const auto rank = [&] (const AheadRenderKey& other) { return rankOf (other, layer, sample, notes); };
 
     if ((size_t) capacity * 2 * sizeof (float) > layer.aheadStore.getMemoryLimit() / 2)
     {
@@ -172,7 +238,7 @@ bool AheadRenderer::render (Layer& layer, const LayerSample& sample, const Ahead
         return false;
     }
 
-    auto* slot = layer.aheadStore.claim (capacity, rankOf (key), rankOf);
+    auto* slot = layer.aheadStore.claim (capacity, rank (key), rank);
 
     if (slot == nullptr)
         return false;
@@ -195,13 +261,13 @@ bool AheadRenderer::render (Layer& layer, const LayerSample& sample, const Ahead
         const auto got = driver.fetch (voice, source, output, std::min (fetchFrames, capacity - written));
         written += got;
 
-        const auto stale = fetches % stalenessCheckFetches == 0 && keyNow (layer, note, sample) != key;
+        const auto stale = fetches % stalenessCheckFetches == 0 && !isWorthKeeping (key, keyNow (layer, note, sample));
 
         if (got == 0 || written == capacity || stale || shouldExit())
             break;
     }
 
-    if (written == capacity || written == 0 || keyNow (layer, note, sample) != key || shouldExit())
+    if (written == capacity || written == 0 || !isWorthKeeping (key, keyNow (layer, note, sample)) || shouldExit())
     {
         AheadRenderStore::abandon (*slot);
 

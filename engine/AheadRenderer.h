@@ -18,10 +18,13 @@
     memory instead of starting a pitch engine in the audio thread.
 
     A layer's engine output for a note depends only on its key (AheadRenderKey), so the renderer
-    looks every pollMs at what each layer would play for C3 and the notes played last, with the
-    parameters of the moment, and renders each sound it does not hold yet, C3 first, then the
-    most recent notes. Each layer keeps what it renders in its AheadRenderStore, bounded in
-    memory; a sound whose key no longer matches is never played and is the first to go. */
+    looks every pollMs (and at once when a note found no sound for its key) at what each layer
+    would play for C3 and the notes played last, with the parameters of the moment, and renders
+    each sound it does not hold yet, C3 first, then the most recent notes, then the note played
+    last at the pitches of a grid around its pitch, for an automation that jumps. A sound whose pitch
+    moved on while it was rendered is kept all the same: a note near its pitch plays it
+    varispeed. Each layer keeps what it renders in its
+   AheadRenderStore, bounded in memory; a sound whose key no longer matches is never played and is the first to go. */
 class AheadRenderer
 {
 public:
@@ -39,6 +42,12 @@ public:
     static constexpr int firstNote = 60; // C3
     static constexpr int maxNotes = 8;   // C3 and the notes played last
 
+    /** The pitches rendered around the note played last: odd multiples of half the spacing, so
+        that every pitch lies within varispeed reach of one (and none is 0, where no engine runs),
+        the nearest and one either side, so that a jump of up to 6 semitones finds a sound. */
+    static constexpr float pitchGridSemitones = 2.0f * AheadSoundReader::maxVarispeedSemitones;
+    static constexpr int numGridPitches = 3;
+
     AheadRenderer (Layers& layers, std::function<MasterShift()> masterShiftNow);
     ~AheadRenderer();
 
@@ -46,8 +55,9 @@ public:
     void start();
     void stop();
 
-    /** Audio thread: a note was played, so it is wanted ready next time. */
-    void notePlayed (int note) noexcept { recent.played (note); }
+    /** Audio thread, after the layers took the note: it is wanted ready next time, and when a
+        layer found no sound for its key the thread wakes at once to render it. */
+    void notePlayed (int note) noexcept;
 
     /** Any thread: the note played last, C3 before any. */
     [[nodiscard]] int lastNotePlayed() const
@@ -68,6 +78,11 @@ private:
     bool render (Layer& layer, const LayerSample& sample, const AheadRenderKey& key, int note);
     [[nodiscard]] AheadRenderKey keyNow (const Layer& layer, int note, const LayerSample& sample) const;
     [[nodiscard]] int framesToHold (const LayerSample& sample, const AheadRenderKey& key) const;
+    [[nodiscard]] static std::array<AheadRenderKey, numGridPitches> gridKeysAround (const AheadRenderKey& now) noexcept;
+    [[nodiscard]] int rankOf (const AheadRenderKey& key, Layer& layer, const LayerSample& sample,
+                              const std::vector<int>& notes) const;
+    bool renderPitchGrid (int note);
+    [[nodiscard]] static bool isWorthKeeping (const AheadRenderKey& key, const AheadRenderKey& now) noexcept;
     [[nodiscard]] bool isRefused (const AheadRenderKey& key) const;
     void refuse (const AheadRenderKey& key);
     void prepareFor (double rate);
@@ -84,6 +99,7 @@ private:
     // A standard thread, joined on stop, so that nothing of it runs once stop has returned.
     std::thread worker;
     std::atomic<bool> exitRequested{ false };
+    std::atomic<bool> renderRequested{ false };
     std::mutex wakeLock;
     std::condition_variable wake;
 };

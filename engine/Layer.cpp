@@ -53,6 +53,7 @@ void Layer::prepareScratch (int numFrames)
     work.setSize (2, numFrames, false, false, true);
     retrieved.setSize (2, numFrames, false, false, true);
     channelGains.setSize (2, numFrames, false, false, true);
+    fadingAhead.setSize (2, numFrames, false, false, true);
 }
 
 bool Layer::loadSample (const juce::File& file, juce::AudioFormatManager& formatManager)
@@ -212,10 +213,22 @@ void Layer::trigger (int note, bool anySolo) noexcept
     voiceA.rewind (startPosition (sample, key.startMs), EngineDriver::flushFrames (playbackRate()));
     voiceA.delayRemaining = (int) std::lround (params.delayMs / 1000.0 * playbackRate());
 
-    if (playAhead)
-        voiceA.ahead = aheadStore.acquire (key, ++notesPlayed);
+    missedAhead = false;
 
-    if (voiceA.ahead == nullptr)
+    if (playAhead)
+    {
+        voiceA.ahead = aheadStore.acquire (key, ++notesPlayed);
+        missedAhead = voiceA.ahead == nullptr && std::abs (key.semitones) >= PitchEngineSet::bypassSemitones;
+
+        // Without the sound for its pitch, a note takes the nearest pitch held rather than start
+        // an engine, whose pre-roll would make this block late; the exact sound comes for later notes.
+        if (missedAhead)
+            voiceA.ahead = aheadStore.acquireNearestInPitch (key, AheadSoundReader::maxVarispeedSemitones, notesPlayed);
+    }
+
+    if (voiceA.ahead != nullptr)
+        voiceA.aheadReader.start (voiceA.ahead->audio, voiceA.ahead->key.semitones, key.semitones);
+    else
     {
         voiceA.engines.startNote (key.engineType, key.semitones, !playingLive);
         voiceA.prerollPending = true;
@@ -289,9 +302,18 @@ void Layer::followGainAndPan (int n) noexcept
 
 void Layer::followChanges (LayerVoice& voice) noexcept
 {
-    if (voice.ahead != nullptr && voice.handoverRemaining == 0
-        && voice.ahead->key.differsWhileSounding (keyFor (samples.current(), voice.keyTrackSemitones, masterPitch, pogo)))
-        handOverToEngine (voice);
+    if (voice.ahead != nullptr && voice.handoverRemaining == 0 && voice.leaving == nullptr)
+    {
+        const auto& sound = voice.ahead->key;
+        const auto now = keyFor (samples.current(), voice.keyTrackSemitones, masterPitch, pogo);
+
+        if (sound.differsWhileSoundingBeyondPitch (now))
+            handOverToEngine (voice);
+        else if (AheadSoundReader::canReach (sound.semitones, now.semitones))
+            voice.aheadReader.follow (voice.ahead->audio, now.semitones);
+        else if (!moveToNearerSound (voice, now))
+            handOverToEngine (voice);
+    }
 
     if (voice.ahead == nullptr || voice.handoverRemaining > 0)
         if (auto* engine = voice.engines.active())
@@ -303,7 +325,7 @@ void Layer::handOverToEngine (LayerVoice& voice) noexcept
     // The engine starts on the sample where the sound rendered ahead stands and lines its output
     // up with it; past the sample's end there is nothing left for it to follow.
     const auto source = liveSource();
-    const auto progress = voice.aheadFrame * source.step();
+    const auto progress = voice.aheadReader.framesRead() * source.step();
     const auto position = source.positionAt (voice.startPosition, progress);
 
     if (source.isPastEnd (position))
@@ -318,36 +340,81 @@ void Layer::handOverToEngine (LayerVoice& voice) noexcept
     voice.handoverRemaining = handoverFrames;
 }
 
+bool Layer::moveToNearerSound (LayerVoice& voice, const AheadRenderKey& now) noexcept
+{
+    // Both sounds keep time with the sample: the nearer one is read from the same frame on.
+    const auto* nearer =
+        playAhead ? aheadStore.acquireNearestInPitch (now, AheadSoundReader::maxVarispeedSemitones, ++notesPlayed) : nullptr;
+
+    if (nearer == nullptr)
+        return false;
+
+    const auto frame = voice.aheadReader.framesRead();
+    voice.leaving = voice.ahead;
+    std::swap (voice.leavingReader, voice.aheadReader);
+    voice.ahead = nearer;
+    voice.aheadReader.start (nearer->audio, nearer->key.semitones, now.semitones, frame);
+    voice.switchRemaining = handoverFrames;
+    return true;
+}
+
+void Layer::fadeFromLeavingSound (LayerVoice& voice, float* const* output, int numFrames) noexcept
+{
+    const auto& sound = *voice.leaving;
+    const auto frames = std::min (numFrames, voice.switchRemaining);
+    auto* const* leaving = fadingAhead.getArrayOfWritePointers();
+    const auto got = voice.leavingReader.read (sound.audio, sound.frames, leaving, frames);
+
+    for (int c = 0; c < 2; ++c)
+        std::fill (leaving[c] + got, leaving[c] + frames, 0.0f);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto newGain = 1.0f - (float) voice.switchRemaining / (float) handoverFrames;
+
+        for (int c = 0; c < 2; ++c)
+            output[c][i] = output[c][i] * newGain + leaving[c][i] * (1.0f - newGain);
+
+        --voice.switchRemaining;
+    }
+
+    if (voice.switchRemaining == 0)
+    {
+        AheadRenderStore::release (sound);
+        voice.leaving = nullptr;
+    }
+}
+
 int Layer::fetchAhead (LayerVoice& voice, float* const* output, int maxFrames) noexcept
 {
     const auto& sound = *voice.ahead;
-    const auto count = std::min (maxFrames, sound.frames - voice.aheadFrame);
+    const auto count = voice.aheadReader.read (sound.audio, sound.frames, output, maxFrames);
 
-    for (int c = 0; c < 2; ++c)
-        std::copy_n (sound.audio.getReadPointer (c, voice.aheadFrame), count, output[c]);
-
-    voice.aheadFrame += count;
+    if (voice.leaving != nullptr)
+        fadeFromLeavingSound (voice, output, count);
 
     // The play head follows the sound.
     const auto source = liveSource();
-    voice.position = source.positionAt (voice.startPosition, voice.aheadFrame * source.step());
+    voice.position = source.positionAt (voice.startPosition, voice.aheadReader.framesRead() * source.step());
     return count;
 }
 
 void Layer::fadeOutOfAhead (LayerVoice& voice, float* const* output, int numFrames) noexcept
 {
     const auto& sound = *voice.ahead;
+    const auto frames = std::min (numFrames, voice.handoverRemaining);
+    auto* const* ahead = fadingAhead.getArrayOfWritePointers();
+    const auto got = voice.aheadReader.read (sound.audio, sound.frames, ahead, frames);
 
-    for (int i = 0; i < numFrames && voice.handoverRemaining > 0; ++i)
+    for (int c = 0; c < 2; ++c)
+        std::fill (ahead[c] + got, ahead[c] + frames, 0.0f);
+
+    for (int i = 0; i < frames; ++i)
     {
         const auto engineGain = 1.0f - (float) voice.handoverRemaining / (float) handoverFrames;
-        const auto frame = voice.aheadFrame++;
 
         for (int c = 0; c < 2; ++c)
-        {
-            const auto ahead = frame < sound.frames ? sound.audio.getSample (c, frame) : 0.0f;
-            output[c][i] = output[c][i] * engineGain + ahead * (1.0f - engineGain);
-        }
+            output[c][i] = output[c][i] * engineGain + ahead[c][i] * (1.0f - engineGain);
 
         --voice.handoverRemaining;
     }

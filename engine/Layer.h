@@ -27,9 +27,12 @@
     that starts the layer from rest takes them as they stand.
 
     When the background renderer has rendered the engine output for a note ahead (aheadStore),
-    the voice plays that instead of running its engine. If the pitch, the Pogo warp, the end
-    marker or the sample changes while it sounds, the voice starts its engine where the sound
-    stands and cross-fades to it within handoverFrames.
+    the voice plays that instead of running its engine; without the sound for its pitch, it plays
+    the nearest pitch held varispeed (AheadSoundReader), and follows pitch changes so while it
+    sounds; a pitch out of varispeed reach takes a sound held nearer, cross-faded to within
+    handoverFrames. If the Pogo warp, the end marker or the sample changes, or no sound is held
+    near the pitch, the voice starts its engine where the sound stands and cross-fades to it
+    within handoverFrames.
 
     Samples are loaded on the message thread and reach the audio thread whole, between blocks.
 */
@@ -127,6 +130,7 @@ public:
     float pogo = 0.0f;        // warp amount, -0.2..+0.2, set every block
     bool playAhead = false;   // whether notes take sounds rendered ahead, set every block
     bool playingLive = true;  // whether blocks are played in real time (no allocation), set every block
+    bool missedAhead = false; // whether the last note found no sound rendered ahead for its key
     std::atomic<bool> triggerFlag{ false };
 
     LayerVoice voiceA, voiceB;
@@ -146,6 +150,8 @@ private:
     void stopVoices() noexcept;
     void followChanges (LayerVoice& voice) noexcept;
     void handOverToEngine (LayerVoice& voice) noexcept;
+    bool moveToNearerSound (LayerVoice& voice, const AheadRenderKey& now) noexcept;
+    void fadeFromLeavingSound (LayerVoice& voice, float* const* output, int numFrames) noexcept;
     int fetch (LayerVoice& voice, float* const* output, int maxFrames) noexcept;
     int fetchAhead (LayerVoice& voice, float* const* output, int maxFrames) noexcept;
     void fadeOutOfAhead (LayerVoice& voice, float* const* output, int numFrames) noexcept;
@@ -163,6 +169,7 @@ private:
     juce::AudioBuffer<float> retrieved{ 2, 1 };
     juce::AudioBuffer<float> channelGains{ 2, 1 }; // gain x pan x phase of each channel, per sample
     juce::SmoothedValue<float> gainDbRamp{ 0.0f }, panRamp{ 0.0f };
+    juce::AudioBuffer<float> fadingAhead{ 2, 1 }; // the sound rendered ahead during a hand-over
     std::uint64_t notesPlayed = 0;
 
     mutable std::mutex aheadSampleLock; // message thread and background renderer only

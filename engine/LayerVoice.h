@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AheadRenderStore.h"
+#include "AheadSoundReader.h"
 #include "pitch/PeakGuard.h"
 #include "pitch/PitchEngineSet.h"
 #include "RelaxedAtomic.h"
@@ -26,18 +27,24 @@ struct LayerVoice
     int fadeLength = 1;
     int fadePosition = 0;
 
-    const AheadRenderStore::Slot* ahead = nullptr; // the sound rendered ahead it plays, if any
-    int aheadFrame = 0;                            // the next frame of that sound
-    int handoverRemaining = 0;                     // frames left of the cross-fade to the engine
+    const AheadRenderStore::Slot* ahead = nullptr;   // the sound rendered ahead it plays, if any
+    AheadSoundReader aheadReader;                    // where the voice stands in that sound
+    int handoverRemaining = 0;                       // frames left of the cross-fade to the engine
+    const AheadRenderStore::Slot* leaving = nullptr; // the sound it cross-fades from to a nearer pitch's
+    AheadSoundReader leavingReader;
+    int switchRemaining = 0; // frames left of that cross-fade
 
     /** Stops playing the sound rendered ahead, if it did. */
     void leaveAhead() noexcept
     {
-        if (ahead != nullptr)
-            AheadRenderStore::release (*ahead);
+        for (auto* sound : { ahead, leaving })
+            if (sound != nullptr)
+                AheadRenderStore::release (*sound);
 
         ahead = nullptr;
+        leaving = nullptr;
         handoverRemaining = 0;
+        switchRemaining = 0;
     }
 
     /** Sets the voice to read from start for a new sound, with a flush of flushFrames after it. */
@@ -48,7 +55,6 @@ struct LayerVoice
         sourceEnded = false;
         progress = 0.0;
         flushRemaining = flushFrames;
-        aheadFrame = 0;
     }
 
     /** Stops the voice and rewinds it, leaving its engines as they are. */

@@ -185,20 +185,25 @@ TEST (AheadRender, AHostBouncingFasterThanRealTimeWithoutSayingSoPlaysTheLiveEng
 }
 
 /** What a change does to the first note after it: never the sound rendered for the old
-    settings, always the sound fresh engines give with the new ones. */
+    settings, always the sound fresh engines give with the new ones; except that a pitch moved
+    within varispeed reach of a sound held (rendered at 7 semitones, with the pitch grid 2, 6 and
+    10 around it) plays that sound varispeed at once, and the sound fresh engines give once the
+    thread has rendered it. */
 struct Change
 {
     const char* name;
     std::function<void (test::Rig&)> apply;
+    bool withinVarispeedReach = false;
 };
 
 TEST (AheadRender, AChangeThatShapesTheSoundIsHeardAtTheNextNote)
 {
     const Change changes[] = {
-        { "layer pitch", [] (test::Rig& r) { r.layer (0).params.pitch = 8.0f; } },
-        { "fine tune", [] (test::Rig& r) { r.layer (0).params.fine = 30.0f; } },
-        { "master pitch", [] (test::Rig& r) { r.processor.masterParams().pitchSemi = 2.0f; } },
-        { "master fine", [] (test::Rig& r) { r.processor.masterParams().fineCents = -20.0f; } },
+        { "layer pitch", [] (test::Rig& r) { r.layer (0).params.pitch = 8.0f; }, true },
+        { "layer pitch out of varispeed reach", [] (test::Rig& r) { r.layer (0).params.pitch = 13.5f; } },
+        { "fine tune", [] (test::Rig& r) { r.layer (0).params.fine = 30.0f; }, true },
+        { "master pitch", [] (test::Rig& r) { r.processor.masterParams().pitchSemi = 2.0f; }, true },
+        { "master fine", [] (test::Rig& r) { r.processor.masterParams().fineCents = -20.0f; }, true },
         { "Pogo", [] (test::Rig& r) { r.processor.masterParams().pogoAmount = 0.1f; } },
         { "start marker", [] (test::Rig& r) { r.layer (0).params.sampleStartMs = 20.0f; } },
         { "end marker", [] (test::Rig& r) { r.layer (0).params.sampleEndMs = 300.0f; } },
@@ -208,7 +213,8 @@ TEST (AheadRender, AChangeThatShapesTheSoundIsHeardAtTheNextNote)
           {
               r.layer (0).params.keyTrack = true;
               r.layer (0).params.rootNote = 55;
-          } },
+          },
+          true },
         { "sample", [] (test::Rig& r) { r.load (0, kickSample (3), rate); } },
     };
 
@@ -217,7 +223,15 @@ TEST (AheadRender, AChangeThatShapesTheSoundIsHeardAtTheNextNote)
         SCOPED_TRACE (change.name);
         AheadRig rig (spectralEngine, 1);
         change.apply (rig);
-        const auto played = playNote (rig, 60, 1);
+        auto played = playNote (rig, 60, 1);
+
+        if (change.withinVarispeedReach)
+        {
+            EXPECT_TRUE (played.fromMemory);
+            ASSERT_TRUE (rig.processor.waitUntilRenderedAhead (readyTimeoutMs));
+            played = playNote (rig, 60, 1);
+        }
+
         EXPECT_EQ (samplesDiffering (played.audio, freshEngineRender (spectralEngine, 1, 60, change.apply)), 0);
     }
 }
@@ -239,9 +253,23 @@ TEST (AheadRender, APitchChangeWhileANoteSoundsIsFollowedAtOnceWithoutAClick)
     const auto changeAt = (int) (0.3 * rate) / block * block;
     const auto after = (int) (0.4 * rate);
 
-    for (int engine = 0; engine < numPitchEngineTypes; ++engine)
+    // Rendered at 7 semitones, the pitch grid around it holds 2, 6 and 10: 11.5 lies within
+    // varispeed reach of 10, whose sound the note cross-fades to; 17 lies out of every sound's
+    // reach, and the engine takes over.
+    struct Row
     {
-        SCOPED_TRACE (pitchEngineName (engine).toStdString());
+        int engine;
+        float newPitch;
+        bool byEngine;
+    };
+    std::vector<Row> rows{ { rubberBandEngine, 11.5f, false }, { granularEngine, 11.5f, false } };
+
+    for (int engine = 0; engine < numPitchEngineTypes; ++engine)
+        rows.push_back ({ engine, 17.0f, true });
+
+    for (const auto& [engine, newPitch, byEngine] : rows)
+    {
+        SCOPED_TRACE (pitchEngineName (engine) + " to " + juce::String (newPitch));
         test::Rig rig (rate, block);
         rig.load (0, test::sine (toneHz, 1.0, rate, 0.5f, 2), rate);
         rig.layer (0).params.pitchEngine = engine;
@@ -253,11 +281,18 @@ TEST (AheadRender, APitchChangeWhileANoteSoundsIsFollowedAtOnceWithoutAClick)
         auto before = rig.render (changeAt);
         ASSERT_NE (rig.layer (0).voiceA.ahead, nullptr);
 
-        rig.layer (0).params.pitch = 12.0f;
+        const auto* renderedAt7 = rig.layer (0).voiceA.ahead;
+        rig.layer (0).params.pitch = newPitch;
         const auto next = rig.render (block);
-        EXPECT_GT (rig.layer (0).voiceA.handoverRemaining, 0) << "the engine takes over within the block";
+
+        if (byEngine)
+            EXPECT_GT (rig.layer (0).voiceA.handoverRemaining, 0) << "the engine takes over within the block";
+        else
+            EXPECT_GT (rig.layer (0).voiceA.switchRemaining, 0) << "the nearer sound takes over within the block";
+
         const auto rest = rig.render (after - block);
-        EXPECT_EQ (rig.layer (0).voiceA.ahead, nullptr);
+        EXPECT_EQ (rig.layer (0).voiceA.ahead == nullptr, byEngine);
+        EXPECT_NE (rig.layer (0).voiceA.ahead, renderedAt7);
 
         juce::AudioBuffer<float> audio (2, changeAt + after);
         audio.copyFrom (0, 0, before, 0, 0, changeAt);
@@ -269,7 +304,7 @@ TEST (AheadRender, APitchChangeWhileANoteSoundsIsFollowedAtOnceWithoutAClick)
         test::Rig live (rate, block);
         live.load (0, test::sine (toneHz, 1.0, rate, 0.5f, 2), rate);
         live.layer (0).params.pitchEngine = engine;
-        live.layer (0).params.pitch = 12.0f;
+        live.layer (0).params.pitch = newPitch;
         live.noteOn (60);
         const auto reference = live.render ((int) (0.5 * rate));
 
@@ -290,7 +325,7 @@ TEST (AheadRender, MemoryStaysBoundedAndTheLeastRecentlyPlayedNotesGoFirst)
 {
     AheadRig rig (soundTouchEngine, 1);
     auto& store = rig.layer (0).aheadStore;
-    const auto oneSound = store.bytesInUse();
+    const auto oneSound = store.bytesInUse() / (1 + AheadRenderer::numGridPitches); // C3 and its pitch grid, alike in size
     ASSERT_GT (oneSound, 0u);
     store.setMemoryLimit (oneSound * 5 + oneSound / 2); // C3 and four more
 

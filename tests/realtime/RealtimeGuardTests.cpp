@@ -243,14 +243,14 @@ TEST_F (RealtimeGuard, NotesFromMemoryHandOversAndTheStretchThreadNeitherAllocat
         AudioThreadAudit audit;
         int blocksFromMemory = 0; // over all layers
 
-        // Loop on Hold retriggers the held note from memory; halfway the pitch moves and every
-        // voice hands over to its engine.
+        // Loop on Hold retriggers the held note from memory; halfway the pitch moves beyond
+        // varispeed reach and every voice hands over to its engine.
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
 
         for (int b = 0; b < 60; ++b)
         {
             if (b == 30)
-                processor().masterParams().pitchSemi = 0.5f;
+                processor().masterParams().pitchSemi = 3.0f;
 
             block.setSize (2, b % 5 == 0 ? preparedBlock : 64 + b, false, false, true);
             audit.process (processor(), block, midi);
@@ -261,6 +261,64 @@ TEST_F (RealtimeGuard, NotesFromMemoryHandOversAndTheStretchThreadNeitherAllocat
         }
 
         EXPECT_GT (blocksFromMemory, 20) << "the audit must see notes played from memory";
+        EXPECT_EQ (audit.allocations, 0);
+        EXPECT_EQ (audit.frees, 0);
+        EXPECT_EQ (audit.locks, 0);
+        EXPECT_TRUE (audit.allFinite);
+        EXPECT_GT (audit.loudest, 0.01f);
+    }
+}
+TEST_F (RealtimeGuard, NotesUnderAMovingPitchNeitherAllocateNorLock)
+{
+    ASSERT_TRUE (ScopedLockProbe::isActive());
+    constexpr float sweepSemitones = 1.5f; // within varispeed reach of the sounds rendered at 0
+    constexpr int noteEveryBlocks = 10;
+    processor().loopOnHold().loopOnHold = false;
+
+    AudioThreadAudit warmUp;
+
+    for (int type = 0; type < numPitchEngineTypes; ++type)
+    {
+        setEngine (type);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+        run (30, warmUp);
+    }
+
+    processor().setRenderingAhead (true);
+    juce::AudioBuffer<float> block (2, 128);
+
+    for (int type = 0; type < numPitchEngineTypes; ++type)
+    {
+        SCOPED_TRACE (pitchEngineName (type).toStdString());
+        setEngine (type);
+
+        for (int i = 0; i < Layer::numLayers; ++i)
+            rig.layer (i).params.pitch = 1.0f + (float) i;
+
+        processor().masterParams().pitchSemi = 0.0f;
+        ASSERT_TRUE (processor().waitUntilRenderedAhead (120000));
+
+        AudioThreadAudit audit;
+        int varispeedStarts = 0; // over all layers
+
+        // The host moves Master Pitch before every block; a kick lands inside every tenth.
+        for (int b = 0; b < 12 * noteEveryBlocks; ++b)
+        {
+            processor().masterParams().pitchSemi = sweepSemitones * std::sin (0.37f * (float) b);
+            const auto noteBlock = b % noteEveryBlocks == 0;
+
+            if (noteBlock)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 17);
+
+            audit.process (processor(), block, midi);
+            midi.clear();
+
+            for (int i = 0; noteBlock && i < Layer::numLayers; ++i)
+                varispeedStarts +=
+                    rig.layer (i).voiceA.ahead != nullptr && rig.layer (i).voiceA.aheadReader.isVarispeed() ? 1 : 0;
+        }
+
+        EXPECT_GT (varispeedStarts, 10) << "the audit must see notes started varispeed";
         EXPECT_EQ (audit.allocations, 0);
         EXPECT_EQ (audit.frees, 0);
         EXPECT_EQ (audit.locks, 0);
