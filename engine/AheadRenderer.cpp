@@ -54,14 +54,25 @@ void AheadRenderer::stop()
         exitRequested = true;
     }
 
-    wake.notify_all();
+    wakeUp.notify_all();
     worker.join();
+}
+
+void AheadRenderer::wake() const
+{
+    {
+        const std::lock_guard<std::mutex> lock (wakeLock);
+        wakeRequested = true;
+    }
+
+    wakeUp.notify_all();
 }
 
 bool AheadRenderer::waitUntilReady (int timeoutMs) const
 {
     // Two idle passes after the call: the second began after anything the caller changed.
     const auto target = idlePasses.load() + 2;
+    wake();
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
     while (worker.joinable() && idlePasses.load() < target)
@@ -77,17 +88,33 @@ bool AheadRenderer::waitUntilReady (int timeoutMs) const
 
 void AheadRenderer::run()
 {
-    juce::Thread::setCurrentThreadName ("Thudcraft render-ahead");
+    juce::Thread::setCurrentThreadName ("Render ahead"); // Linux takes at most 15 characters
 
     while (!shouldExit())
     {
+        for (auto& layer : layers)
+            layer->provideEngines();
+
+        keysLooked.clear();
+
         if (!renderMostWanted())
         {
             ++idlePasses;
+            const auto waitMs = nextPollMs();
             std::unique_lock<std::mutex> lock (wakeLock);
-            wake.wait_for (lock, std::chrono::milliseconds (pollMs), [this] { return shouldExit(); });
+            wakeUp.wait_for (lock, std::chrono::milliseconds (waitMs), [this] { return shouldExit() || wakeRequested; });
+            wakeRequested = false;
         }
     }
+}
+
+int AheadRenderer::nextPollMs()
+{
+    // Every key a look computes is in keysLooked; while they stay the same, nothing changed that
+    // the renderer could act on.
+    stillMs = keysLooked == keysBefore && !wakeRequested ? stillMs + (stillMs >= restAfterMs ? restPollMs : pollMs) : 0;
+    std::swap (keysBefore, keysLooked);
+    return stillMs >= restAfterMs ? restPollMs : pollMs;
 }
 
 std::vector<int> AheadRenderer::wantedNotes() const
@@ -114,6 +141,7 @@ bool AheadRenderer::renderMostWanted()
                 continue;
 
             const auto key = keyNow (*layer, note, *sample);
+            keysLooked.push_back (key);
 
             if (!isBypassed (key) && !layer->aheadStore.holds (key) && !isRefused (key) && render (*layer, *sample, key, note))
                 return true;
@@ -181,7 +209,7 @@ bool AheadRenderer::render (Layer& layer, const LayerSample& sample, const Ahead
 
     // Rubber Band keeps traces of earlier sounds through a reset: a freshly prepared engine gives
     // every sound as a voice's engine gives its first. Only the engine the sound takes is prepared.
-    voice.engines.prepare (key.rate, 2, true);
+    voice.engines.prepare (key.rate, 2, PitchEngineSet::Preparing::onDemand);
     voice.rewind (Layer::startPosition (sample, key.startMs), EngineDriver::flushFrames (key.rate));
     voice.engines.startNote (key.engineType, key.semitones);
     voice.prerollPending = true;
@@ -200,6 +228,9 @@ bool AheadRenderer::render (Layer& layer, const LayerSample& sample, const Ahead
         if (got == 0 || written == capacity || stale || shouldExit())
             break;
     }
+
+    // The engine's memory goes until the next sound: each sound starts on a fresh one anyway.
+    voice.engines.prepare (key.rate, 2, PitchEngineSet::Preparing::onDemand);
 
     if (written == capacity || written == 0 || keyNow (layer, note, sample) != key || shouldExit())
     {

@@ -21,7 +21,10 @@
     looks every pollMs at what each layer would play for C3 and the notes played last, with the
     parameters of the moment, and renders each sound it does not hold yet, C3 first, then the
     most recent notes. Each layer keeps what it renders in its AheadRenderStore, bounded in
-    memory; a sound whose key no longer matches is never played and is the first to go. */
+    memory; a sound whose key no longer matches is never played and is the first to go. Once
+    those keys have stood still for restAfterMs, it looks only every restPollMs until they move,
+    or until woken (wake). On each look it also has the layers make the pitch engines their
+    voices lack (Layer::provideEngines). */
 class AheadRenderer
 {
 public:
@@ -36,6 +39,8 @@ public:
     };
 
     static constexpr int pollMs = 20;
+    static constexpr int restPollMs = 250;
+    static constexpr int restAfterMs = 1000;
     static constexpr int firstNote = 60; // C3
     static constexpr int maxNotes = 8;   // C3 and the notes played last
 
@@ -45,6 +50,9 @@ public:
     /** Message thread: starts or stops rendering ahead. */
     void start();
     void stop();
+
+    /** Message thread: looks again at once, for a change of the whole kick. */
+    void wake() const;
 
     /** Audio thread: a note was played, so it is wanted ready next time. */
     void notePlayed (int note) noexcept { recent.played (note); }
@@ -64,6 +72,7 @@ private:
     void run();
     [[nodiscard]] bool shouldExit() const noexcept { return exitRequested.load(); }
     [[nodiscard]] std::vector<int> wantedNotes() const;
+    [[nodiscard]] int nextPollMs();
     bool renderMostWanted();
     bool render (Layer& layer, const LayerSample& sample, const AheadRenderKey& key, int note);
     [[nodiscard]] AheadRenderKey keyNow (const Layer& layer, int note, const LayerSample& sample) const;
@@ -80,10 +89,14 @@ private:
     double preparedRate = 0.0;
     std::vector<AheadRenderKey> refused; // sounds too long to hold, not tried again
     std::atomic<std::uint64_t> idlePasses{ 0 };
+    std::vector<AheadRenderKey> keysLooked; // the keys of the last look, to see them stand still
+    std::vector<AheadRenderKey> keysBefore;
+    int stillMs = 0;
+    mutable std::atomic<bool> wakeRequested{ false };
 
     // A standard thread, joined on stop, so that nothing of it runs once stop has returned.
     std::thread worker;
     std::atomic<bool> exitRequested{ false };
-    std::mutex wakeLock;
-    std::condition_variable wake;
+    mutable std::mutex wakeLock;
+    mutable std::condition_variable wakeUp;
 };

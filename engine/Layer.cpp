@@ -6,6 +6,7 @@
 #include "SampleFileReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -32,17 +33,82 @@ double Layer::playbackRate() const noexcept
     return rate > 0.0 ? rate : fallbackRate;
 }
 
-void Layer::prepare (double sampleRate, int blockSize, bool offlineOnly)
+void Layer::prepare (double sampleRate, int blockSize, bool offlineOnly, bool onFirstNeed)
 {
     hostRate = sampleRate;
     envelope.prepare (sampleRate);
 
-    voiceA.engines.prepare (playbackRate(), 2, offlineOnly);
-    voiceB.engines.prepare (playbackRate(), 2, offlineOnly);
+    {
+        const std::lock_guard<std::mutex> lock (engineMakerLock);
+        using Preparing = PitchEngineSet::Preparing;
+        const auto preparing = offlineOnly ? Preparing::onDemand : onFirstNeed ? Preparing::firstNeed : Preparing::everyType;
+        enginesOnFirstNeed = preparing == Preparing::firstNeed;
+        engineHandover.clear();
+        voiceA.engines.prepare (playbackRate(), 2, preparing);
+        voiceB.engines.prepare (playbackRate(), 2, preparing);
+    }
 
+    provideEngines();
     prepareScratch (std::max (1, blockSize));
     chain.prepare (sampleRate, std::max (1, blockSize), offlineOnly);
     driver.prepare (playbackRate());
+}
+
+void Layer::provideEngines()
+{
+    const std::lock_guard<std::mutex> lock (engineMakerLock);
+
+    if (!enginesOnFirstNeed)
+        return;
+
+    engineHandover.freeReturned();
+
+    // Both voices can sound once the layer holds a sample: a note that interrupts another fades
+    // the old one out on its own engine.
+    const auto sample = sampleToRenderAhead();
+    const auto wanted = sample != nullptr && !sample->isEmpty() ? EngineHandover::voicesPerLayer : 0;
+    const auto type = juce::jlimit (0, numPitchEngineTypes - 1, params.pitchEngine.get());
+    const auto missing = std::max (0, wanted - engineHandover.voicesHolding (type));
+    engineHandover.withdrawOffersBeyond (type, missing);
+
+    for (auto offered = engineHandover.offered (type); offered < missing; ++offered)
+    {
+        auto engine = PitchEngineSet::makeEngine (type);
+        engine->prepare (playbackRate(), 2);
+        engineHandover.offer (type, std::move (engine));
+    }
+}
+
+void Layer::exchangeEngines() noexcept
+{
+    if (!enginesOnFirstNeed)
+        return;
+
+    const auto wanted = !samples.current().isEmpty();
+    const auto type = juce::jlimit (0, numPitchEngineTypes - 1, params.pitchEngine.get());
+    std::array<int, numPitchEngineTypes> holding{};
+
+    for (auto* voice : { &voiceA, &voiceB })
+    {
+        auto& set = voice->engines;
+
+        if (wanted && set.engines[(size_t) type] == nullptr)
+            set.engines[(size_t) type] = engineHandover.take (type);
+
+        for (int other = 0; other < numPitchEngineTypes; ++other)
+        {
+            auto& engine = set.engines[(size_t) other];
+            const auto inUse = voice->active && set.currentType == other;
+
+            if (engine != nullptr && (other != type || !wanted) && !inUse)
+                engineHandover.giveBack (engine);
+
+            holding[(size_t) other] += engine != nullptr ? 1 : 0;
+        }
+    }
+
+    for (int other = 0; other < numPitchEngineTypes; ++other)
+        engineHandover.setVoicesHolding (other, holding[(size_t) other]);
 }
 
 void Layer::prepareScratch (int numFrames)
@@ -78,8 +144,13 @@ bool Layer::loadSample (const juce::File& file, juce::AudioFormatManager& format
 void Layer::publishSample (SampleHandover::SharedSample sample)
 {
     samples.publish (sample);
-    const std::lock_guard<std::mutex> lock (aheadSampleLock);
-    aheadSample = std::move (sample);
+
+    {
+        const std::lock_guard<std::mutex> lock (aheadSampleLock);
+        aheadSample = std::move (sample);
+    }
+
+    provideEngines();
 }
 
 SampleHandover::SharedSample Layer::sampleToRenderAhead() const
@@ -102,6 +173,8 @@ void Layer::beginBlock() noexcept
 {
     if (samples.acceptPending() && samples.current().isEmpty())
         stopVoices();
+
+    exchangeEngines();
 }
 
 bool Layer::isSounding() const noexcept
