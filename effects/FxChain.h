@@ -34,6 +34,12 @@ public:
         settings that no longer change (a slot switched to another type afterwards is silent). */
     void prepare (double sampleRate, int maxBlockSize, bool onlyTypesInUse = false);
 
+    /** Message thread, before prepare: with onlyTypesInUse, every publish first makes and
+        prepares the instances its settings use and the chain lacks, so that a chain holds the
+        effects it has held since prepare and no others, and the audio thread still only selects
+        and resets. */
+    void makeInstancesOnFirstNeed (bool shouldMake) noexcept { makingOnPublish = shouldMake; }
+
     /** Audio thread: runs the enabled slots in order over the channels, in place. Blocks longer
         than the prepared size are processed in pieces. */
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
@@ -87,6 +93,7 @@ public:
 
 private:
     void takeLatestSettings() noexcept;
+    void makeInstancesInUse();
     void applySettingsToInstances (const FxChainParams& settings) noexcept;
     void processPiece (float* const* channels, int numChannels, int numSamples) noexcept;
     [[nodiscard]] IEffect* instance (int slot, int type) const noexcept;
@@ -96,6 +103,8 @@ private:
     int maxBlockSize = 512;
     std::array<std::array<std::unique_ptr<IEffect>, numEffectTypes>, numSlots> instances;
     std::array<std::vector<float>, 2> dry;
+    bool makingOnPublish = false; // message thread
+    bool prepared = false;        // message thread
 
     std::array<FxChainParams, 3> snapshots{};
     std::atomic<uint64_t> latest{ 0 };

@@ -50,7 +50,8 @@ void Layer::prepare (double sampleRate, int blockSize, bool offlineOnly, bool on
 
     provideEngines();
     prepareScratch (std::max (1, blockSize));
-    chain.prepare (sampleRate, std::max (1, blockSize), offlineOnly);
+    chain.makeInstancesOnFirstNeed (onFirstNeed && !offlineOnly);
+    chain.prepare (sampleRate, std::max (1, blockSize), offlineOnly || onFirstNeed);
     driver.prepare (playbackRate());
 }
 
@@ -95,12 +96,16 @@ void Layer::exchangeEngines() noexcept
         if (wanted && set.engines[(size_t) type] == nullptr)
             set.engines[(size_t) type] = engineHandover.take (type);
 
+        // An engine of another type goes once the wanted one is there (until then a note plays
+        // through it), and not while the voice sounds through it.
+        const auto replaced = !wanted || set.engines[(size_t) type] != nullptr;
+
         for (int other = 0; other < numPitchEngineTypes; ++other)
         {
             auto& engine = set.engines[(size_t) other];
             const auto inUse = voice->active && set.currentType == other;
 
-            if (engine != nullptr && (other != type || !wanted) && !inUse)
+            if (engine != nullptr && other != (wanted ? type : -1) && replaced && !inUse)
                 engineHandover.giveBack (engine);
 
             holding[(size_t) other] += engine != nullptr ? 1 : 0;

@@ -46,9 +46,10 @@ public:
 
     /** For layers that only ever render offline (offlineOnly), a voice prepares each pitch
         engine only when a note first takes it, allocating then, and the chain only the effects
-        it holds now. With enginesOnFirstNeed, the voices hold no engine until provideEngines
-        makes them: the layer's chosen type only, and only while it holds a sample. */
-    void prepare (double sampleRate, int blockSize, bool offlineOnly = false, bool enginesOnFirstNeed = false);
+        it holds now. With onFirstNeed, the voices hold no engine until provideEngines makes
+        them (the layer's chosen type only, and only while it holds a sample) and the chain makes
+        each effect when its settings first use it (FxChain::makeInstancesOnFirstNeed). */
+    void prepare (double sampleRate, int blockSize, bool offlineOnly = false, bool onFirstNeed = false);
 
     /** Message thread or render-ahead thread, when the layer prepares its engines on first need:
         makes the engines its voices lack for its sample and chosen engine type, off the audio

@@ -97,9 +97,10 @@ void ThudcraftAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     juce::ignoreUnused (maximumExpectedSamplesPerBlock); // blocks are rendered in chunks of at most maxChunkSamples
 
     for (auto& layer : layers)
-        layer->prepare (sampleRate, maxChunkSamples, offlineOnly, enginesOnFirstNeed);
+        layer->prepare (sampleRate, maxChunkSamples, offlineOnly, preparingOnFirstNeed);
 
-    masterChain.prepare (sampleRate, maxChunkSamples, offlineOnly);
+    masterChain.makeInstancesOnFirstNeed (preparingOnFirstNeed && !offlineOnly);
+    masterChain.prepare (sampleRate, maxChunkSamples, offlineOnly || preparingOnFirstNeed);
     masterStretch.prepare (sampleRate, !offlineOnly);
     hostPace.prepare (sampleRate);
     sourceBuffer.setSize (2, std::max (maxChunkSamples, MasterStretch::sourceChunkFrames));
