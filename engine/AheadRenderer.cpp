@@ -99,6 +99,7 @@ void AheadRenderer::run()
 
         if (!renderMostWanted())
         {
+            releaseUnwantedSounds();
             ++idlePasses;
             const auto waitMs = nextPollMs();
             std::unique_lock<std::mutex> lock (wakeLock);
@@ -150,6 +151,33 @@ bool AheadRenderer::renderMostWanted()
     return false;
 }
 
+AheadRenderStore::Rank AheadRenderer::rankFor (const Layer& layer, const LayerSample& sample, const std::vector<int>& notes) const
+{
+    return [this, &layer, &sample, notes] (const AheadRenderKey& other)
+    {
+        for (size_t rank = 0; rank < notes.size(); ++rank)
+            if (keyNow (layer, notes[rank], sample) == other)
+                return (int) rank;
+
+        return AheadRenderStore::unwantedRank;
+    };
+}
+
+void AheadRenderer::releaseUnwantedSounds()
+{
+    const auto notes = wantedNotes();
+
+    for (auto& layer : layers)
+    {
+        const auto sample = layer->sampleToRenderAhead();
+
+        if (sample == nullptr || sample->isEmpty())
+            layer->aheadStore.releaseUnwanted ([] (const AheadRenderKey&) { return AheadRenderStore::unwantedRank; });
+        else
+            layer->aheadStore.releaseUnwanted (rankFor (*layer, *sample, notes));
+    }
+}
+
 bool AheadRenderer::isRefused (const AheadRenderKey& key) const
 {
     return std::find (refused.begin(), refused.end(), key) != refused.end();
@@ -184,15 +212,7 @@ void AheadRenderer::prepareFor (double rate)
 bool AheadRenderer::render (Layer& layer, const LayerSample& sample, const AheadRenderKey& key, int note)
 {
     const auto capacity = framesToHold (sample, key);
-    const auto notes = wantedNotes();
-    const auto rankOf = [&] (const AheadRenderKey& other)
-    {
-        for (size_t rank = 0; rank < notes.size(); ++rank)
-            if (keyNow (layer, notes[rank], sample) == other)
-                return (int) rank;
-
-        return AheadRenderStore::unwantedRank;
-    };
+    const auto rankOf = rankFor (layer, sample, wantedNotes());
 
     if ((size_t) capacity * 2 * sizeof (float) > layer.aheadStore.getMemoryLimit() / 2)
     {

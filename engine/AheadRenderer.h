@@ -74,6 +74,9 @@ private:
     [[nodiscard]] std::vector<int> wantedNotes() const;
     [[nodiscard]] int nextPollMs();
     bool renderMostWanted();
+    void releaseUnwantedSounds();
+    [[nodiscard]] AheadRenderStore::Rank rankFor (const Layer& layer, const LayerSample& sample,
+                                                  const std::vector<int>& notes) const;
     bool render (Layer& layer, const LayerSample& sample, const AheadRenderKey& key, int note);
     [[nodiscard]] AheadRenderKey keyNow (const Layer& layer, int note, const LayerSample& sample) const;
     [[nodiscard]] int framesToHold (const LayerSample& sample, const AheadRenderKey& key) const;
