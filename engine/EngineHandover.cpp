@@ -1,8 +1,59 @@
 #include "EngineHandover.h"
 
+#include <algorithm>
+
+#include "pitch/PitchEngineSet.h"
+
 EngineHandover::~EngineHandover()
 {
     clear();
+}
+
+void EngineHandover::provide (bool canSound, int engineType, double sampleRate)
+{
+    freeReturned();
+
+    const auto type = juce::jlimit (0, numPitchEngineTypes - 1, engineType);
+    const auto missing = std::max (0, (canSound ? voicesPerLayer : 0) - voicesHolding (type));
+    withdrawOffersBeyond (type, missing);
+
+    for (auto waiting = offered (type); waiting < missing; ++waiting)
+    {
+        auto engine = PitchEngineSet::makeEngine (type);
+        engine->prepare (sampleRate, 2);
+        offer (type, std::move (engine));
+    }
+}
+
+void EngineHandover::exchange (std::array<LayerVoice*, voicesPerLayer> voices, bool canSound, int engineType) noexcept
+{
+    const auto type = juce::jlimit (0, numPitchEngineTypes - 1, engineType);
+    std::array<int, numPitchEngineTypes> counts{};
+
+    for (auto* voice : voices)
+    {
+        auto& set = voice->engines;
+
+        if (canSound && set.engines[(size_t) type] == nullptr)
+            set.engines[(size_t) type] = take (type);
+
+        // Until the wanted engine is there, a note plays through the one the voice holds.
+        const auto replaced = !canSound || set.engines[(size_t) type] != nullptr;
+
+        for (int other = 0; other < numPitchEngineTypes; ++other)
+        {
+            auto& engine = set.engines[(size_t) other];
+            const auto soundsThrough = voice->active && set.currentType == other;
+
+            if (engine != nullptr && other != (canSound ? type : -1) && replaced && !soundsThrough)
+                giveBack (engine);
+
+            counts[(size_t) other] += engine != nullptr ? 1 : 0;
+        }
+    }
+
+    for (int other = 0; other < numPitchEngineTypes; ++other)
+        setVoicesHolding (other, counts[(size_t) other]);
 }
 
 void EngineHandover::freeSlot (Slot& slot)

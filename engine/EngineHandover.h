@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 
+#include "LayerVoice.h"
 #include "pitch/IPitchEngine.h"
 #include "pitch/PitchEngineType.h"
 
@@ -24,6 +25,17 @@ public:
 
     EngineHandover() = default;
     ~EngineHandover();
+
+    /** Maker: frees what the voices gave back, then offers as many prepared engines of a type as
+        the layer's voices lack: one per voice while the layer can sound (it holds a sample), none
+        otherwise. Both voices can sound: a note that interrupts another fades the old one out on
+        its own engine. */
+    void provide (bool canSound, int engineType, double sampleRate);
+
+    /** Audio thread, at the start of a block: each voice takes an offered engine of the type when
+        it lacks one and gives back its engines of other types once it holds one of that type (or
+        the layer cannot sound) and does not sound through them; then counts what they hold. */
+    void exchange (std::array<LayerVoice*, voicesPerLayer> voices, bool canSound, int engineType) noexcept;
 
     /** Maker: offers a prepared engine of a type; false (and the engine freed) when the type's
         slots are full. */

@@ -6,7 +6,6 @@
 #include "SampleFileReader.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace
@@ -62,58 +61,14 @@ void Layer::provideEngines()
     if (!enginesOnFirstNeed)
         return;
 
-    engineHandover.freeReturned();
-
-    // Both voices can sound once the layer holds a sample: a note that interrupts another fades
-    // the old one out on its own engine.
     const auto sample = sampleToRenderAhead();
-    const auto wanted = sample != nullptr && !sample->isEmpty() ? EngineHandover::voicesPerLayer : 0;
-    const auto type = juce::jlimit (0, numPitchEngineTypes - 1, params.pitchEngine.get());
-    const auto missing = std::max (0, wanted - engineHandover.voicesHolding (type));
-    engineHandover.withdrawOffersBeyond (type, missing);
-
-    for (auto offered = engineHandover.offered (type); offered < missing; ++offered)
-    {
-        auto engine = PitchEngineSet::makeEngine (type);
-        engine->prepare (playbackRate(), 2);
-        engineHandover.offer (type, std::move (engine));
-    }
+    engineHandover.provide (sample != nullptr && !sample->isEmpty(), params.pitchEngine, playbackRate());
 }
 
 void Layer::exchangeEngines() noexcept
 {
-    if (!enginesOnFirstNeed)
-        return;
-
-    const auto wanted = !samples.current().isEmpty();
-    const auto type = juce::jlimit (0, numPitchEngineTypes - 1, params.pitchEngine.get());
-    std::array<int, numPitchEngineTypes> holding{};
-
-    for (auto* voice : { &voiceA, &voiceB })
-    {
-        auto& set = voice->engines;
-
-        if (wanted && set.engines[(size_t) type] == nullptr)
-            set.engines[(size_t) type] = engineHandover.take (type);
-
-        // An engine of another type goes once the wanted one is there (until then a note plays
-        // through it), and not while the voice sounds through it.
-        const auto replaced = !wanted || set.engines[(size_t) type] != nullptr;
-
-        for (int other = 0; other < numPitchEngineTypes; ++other)
-        {
-            auto& engine = set.engines[(size_t) other];
-            const auto inUse = voice->active && set.currentType == other;
-
-            if (engine != nullptr && other != (wanted ? type : -1) && replaced && !inUse)
-                engineHandover.giveBack (engine);
-
-            holding[(size_t) other] += engine != nullptr ? 1 : 0;
-        }
-    }
-
-    for (int other = 0; other < numPitchEngineTypes; ++other)
-        engineHandover.setVoicesHolding (other, holding[(size_t) other]);
+    if (enginesOnFirstNeed)
+        engineHandover.exchange ({ &voiceA, &voiceB }, !samples.current().isEmpty(), params.pitchEngine);
 }
 
 void Layer::prepareScratch (int numFrames)
