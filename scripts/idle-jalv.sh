@@ -9,6 +9,7 @@
 # Usage: scripts/idle-jalv.sh [--no-build]
 #   SETTLE_S and MEASURE_S set the seconds to wait before and to measure over (8 and 10);
 #   THUDCRAFT_LV2_FOLDER measures another build's LV2 folder (with --no-build).
+#   JACK_PORTS sets the JACK server's port limit (64).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,7 +47,7 @@ mapfile -t presets < <("$python" "$here/presets.py" "$work/library" "$uri" "$wor
 # maps the server's shared segment, which counts in its resident memory and grows with the
 # server's port limit (about 105 MB at the default, 40 MB at 64 ports): one client needs few.
 export JACK_DEFAULT_SERVER="thudcraft-idle-$$"
-jackd -n "$JACK_DEFAULT_SERVER" -p 64 -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+jackd -n "$JACK_DEFAULT_SERVER" -p "${JACK_PORTS:-64}" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
 jack_pid=$!
 for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
 
