@@ -62,6 +62,7 @@ void FxChain::prepare (double newSampleRate, int newMaxBlockSize, bool onlyTypes
         ramp.reset (sampleRate, changeRampSeconds);
 
     mixesAtRest = true;
+    prepared = true;
 
     // A new rate or block size keeps the user's settings: the fresh instances take them at once.
     snapshots.fill (staging);
@@ -93,8 +94,38 @@ IEffect* FxChain::instance (int slot, int type) const noexcept
     return instances[(size_t) slot][(size_t) type].get();
 }
 
+void FxChain::makeInstancesInUse()
+{
+    // The audio thread reads an instance only for a type of settings it has taken from the
+    // triple buffer, so an instance made here before the publish that first uses it is never
+    // read while it is made.
+    for (size_t i = 0; i < instances.size(); ++i)
+    {
+        const auto type = staging.types[i];
+        auto& effect = instances[i][(size_t) juce::jlimit (0, numEffectTypes - 1, type)];
+
+        if (isEffect (type) && effect == nullptr)
+        {
+            auto made = createEffect (type);
+
+            if (made != nullptr)
+            {
+                made->prepare (sampleRate, maxBlockSize);
+
+                for (int j = 0; j < effectParameterCount (type); ++j)
+                    made->setParameter (j, staging.params[i][(size_t) j]);
+            }
+
+            effect = std::move (made);
+        }
+    }
+}
+
 void FxChain::publish()
 {
+    if (makingOnPublish && prepared)
+        makeInstancesInUse();
+
     snapshots[(size_t) writeIndex] = staging;
     const auto previous = latest.exchange (pack (writeIndex, true, ++publishCount), std::memory_order_acq_rel);
     writeIndex = indexOf (previous);

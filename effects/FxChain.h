@@ -39,6 +39,12 @@ public:
         settings that no longer change (a slot switched to another type afterwards is silent). */
     void prepare (double sampleRate, int maxBlockSize, bool onlyTypesInUse = false);
 
+    /** Message thread, before prepare: with onlyTypesInUse, every publish first makes and
+        prepares the instances its settings use and the chain lacks, so that a chain holds the
+        effects it has held since prepare and no others, and the audio thread still only selects
+        and resets. */
+    void makeInstancesOnFirstNeed (bool shouldMake) noexcept { makingOnPublish = shouldMake; }
+
     /** Audio thread: runs the enabled slots in order over the channels, in place. Blocks longer
         than the prepared size are processed in pieces. */
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
@@ -96,6 +102,7 @@ public:
 
 private:
     void takeLatestSettings() noexcept;
+    void makeInstancesInUse();
     void applySettingsToInstances (const FxChainParams& settings) noexcept;
     void processPiece (float* const* channels, int numChannels, int numSamples) noexcept;
     void followMixes() noexcept;
@@ -109,6 +116,8 @@ private:
     std::array<std::vector<float>, 2> dry;
     std::array<juce::SmoothedValue<float>, numSlots> mixRamps;
     bool mixesAtRest = true;
+    bool makingOnPublish = false; // message thread
+    bool prepared = false;        // message thread
 
     std::array<FxChainParams, 3> snapshots{};
     std::atomic<uint64_t> latest{ 0 };

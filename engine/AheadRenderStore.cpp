@@ -160,6 +160,18 @@ AheadRenderStore::Slot* AheadRenderStore::claim (int frames, int newRank, const 
     return slot;
 }
 
+void AheadRenderStore::releaseUnwanted (const Rank& rankOf)
+{
+    for (auto& slot : slots)
+    {
+        auto idle = 0;
+
+        if (slot.readers.load (std::memory_order_acquire) == idle && rankOf (slot.key) == unwantedRank
+            && slot.readers.compare_exchange_strong (idle, owned, std::memory_order_acq_rel))
+            freeSound (slot);
+    }
+}
+
 void AheadRenderStore::abandon (Slot& slot)
 {
     freeSound (slot);

@@ -59,6 +59,10 @@ public:
         the new one: those not wanted at all, least recently played first, then the least wanted. */
     Slot* claim (int frames, int newRank, const Rank& rankOf);
 
+    /** Renderer: frees the sounds that no voice plays and that are not wanted at all, so that a
+        store holds only what the kick of the moment may play. */
+    void releaseUnwanted (const Rank& rankOf);
+
     /** Renderer: gives a claimed slot up, empty. */
     static void abandon (Slot& slot);
 

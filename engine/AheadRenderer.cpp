@@ -39,8 +39,8 @@ void AheadRenderer::notePlayed (int note) noexcept
 
     // Signalling takes no lock (the waiting side holds it); a wake that comes just before the
     // thread waits is caught by its next poll.
-    renderRequested.store (true);
-    wake.notify_one();
+    wakeRequested = true;
+    wakeUp.notify_one();
 }
 
 bool AheadRenderer::isWorthKeeping (const AheadRenderKey& key, const AheadRenderKey& now) noexcept
@@ -74,14 +74,25 @@ void AheadRenderer::stop()
         exitRequested = true;
     }
 
-    wake.notify_all();
+    wakeUp.notify_all();
     worker.join();
+}
+
+void AheadRenderer::wake() const
+{
+    {
+        const std::lock_guard<std::mutex> lock (wakeLock);
+        wakeRequested = true;
+    }
+
+    wakeUp.notify_all();
 }
 
 bool AheadRenderer::waitUntilReady (int timeoutMs) const
 {
     // Two idle passes after the call: the second began after anything the caller changed.
     const auto target = idlePasses.load() + 2;
+    wake();
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
     while (worker.joinable() && idlePasses.load() < target)
@@ -97,19 +108,34 @@ bool AheadRenderer::waitUntilReady (int timeoutMs) const
 
 void AheadRenderer::run()
 {
-    juce::Thread::setCurrentThreadName ("Thudcraft render-ahead");
+    juce::Thread::setCurrentThreadName ("Render ahead"); // Linux takes at most 15 characters
 
     while (!shouldExit())
     {
-        renderRequested.store (false);
+        for (auto& layer : layers)
+            layer->provideEngines();
+
+        keysLooked.clear();
 
         if (!renderMostWanted())
         {
+            releaseUnwantedSounds();
             ++idlePasses;
+            const auto waitMs = nextPollMs();
             std::unique_lock<std::mutex> lock (wakeLock);
-            wake.wait_for (lock, std::chrono::milliseconds (pollMs), [this] { return shouldExit() || renderRequested.load(); });
+            wakeUp.wait_for (lock, std::chrono::milliseconds (waitMs), [this] { return shouldExit() || wakeRequested; });
+            wakeRequested = false;
         }
     }
+}
+
+int AheadRenderer::nextPollMs()
+{
+    // Every key a look computes is in keysLooked; while they stay the same, nothing changed that
+    // the renderer could act on.
+    stillMs = keysLooked == keysBefore && !wakeRequested ? stillMs + (stillMs >= restAfterMs ? restPollMs : pollMs) : 0;
+    std::swap (keysBefore, keysLooked);
+    return stillMs >= restAfterMs ? restPollMs : pollMs;
 }
 
 std::vector<int> AheadRenderer::wantedNotes() const
@@ -136,6 +162,7 @@ bool AheadRenderer::renderMostWanted()
                 continue;
 
             const auto key = keyNow (*layer, note, *sample);
+            keysLooked.push_back (key);
 
             if (!isBypassed (key) && !layer->aheadStore.holds (key) && !isRefused (key) && render (*layer, *sample, key, note))
                 return true;
@@ -179,20 +206,37 @@ bool AheadRenderer::renderPitchGrid (int note)
     return false;
 }
 
-int AheadRenderer::rankOf (const AheadRenderKey& key, Layer& layer, const LayerSample& sample,
-                           const std::vector<int>& notes) const
+AheadRenderStore::Rank AheadRenderer::rankFor (const Layer& layer, const LayerSample& sample, const std::vector<int>& notes) const
 {
-    for (size_t rank = 0; rank < notes.size(); ++rank)
-        if (keyNow (layer, notes[rank], sample) == key)
-            return (int) rank;
-
     const auto grid = gridKeysAround (keyNow (layer, lastNotePlayed(), sample));
 
-    for (size_t i = 0; i < grid.size(); ++i)
-        if (grid[i] == key)
-            return (int) (notes.size() + i);
+    return [this, &layer, &sample, notes, grid] (const AheadRenderKey& other)
+    {
+        for (size_t rank = 0; rank < notes.size(); ++rank)
+            if (keyNow (layer, notes[rank], sample) == other)
+                return (int) rank;
 
-    return AheadRenderStore::unwantedRank;
+        for (size_t i = 0; i < grid.size(); ++i)
+            if (grid[i] == other)
+                return (int) (notes.size() + i);
+
+        return AheadRenderStore::unwantedRank;
+    };
+}
+
+void AheadRenderer::releaseUnwantedSounds()
+{
+    const auto notes = wantedNotes();
+
+    for (auto& layer : layers)
+    {
+        const auto sample = layer->sampleToRenderAhead();
+
+        if (sample == nullptr || sample->isEmpty())
+            layer->aheadStore.releaseUnwanted ([] (const AheadRenderKey&) { return AheadRenderStore::unwantedRank; });
+        else
+            layer->aheadStore.releaseUnwanted (rankFor (*layer, *sample, notes));
+    }
 }
 
 bool AheadRenderer::isRefused (const AheadRenderKey& key) const
@@ -229,8 +273,7 @@ void AheadRenderer::prepareFor (double rate)
 bool AheadRenderer::render (Layer& layer, const LayerSample& sample, const AheadRenderKey& key, int note)
 {
     const auto capacity = framesToHold (sample, key);
-    const auto notes = wantedNotes();
-    const auto rank = [&] (const AheadRenderKey& other) { return rankOf (other, layer, sample, notes); };
+    const auto rank = rankFor (layer, sample, wantedNotes());
 
     if ((size_t) capacity * 2 * sizeof (float) > layer.aheadStore.getMemoryLimit() / 2)
     {
@@ -247,7 +290,7 @@ bool AheadRenderer::render (Layer& layer, const LayerSample& sample, const Ahead
 
     // Rubber Band keeps traces of earlier sounds through a reset: a freshly prepared engine gives
     // every sound as a voice's engine gives its first. Only the engine the sound takes is prepared.
-    voice.engines.prepare (key.rate, 2, true);
+    voice.engines.prepare (key.rate, 2, PitchEngineSet::Preparing::onDemand);
     voice.rewind (Layer::startPosition (sample, key.startMs), EngineDriver::flushFrames (key.rate));
     voice.engines.startNote (key.engineType, key.semitones);
     voice.prerollPending = true;
@@ -266,6 +309,9 @@ bool AheadRenderer::render (Layer& layer, const LayerSample& sample, const Ahead
         if (got == 0 || written == capacity || stale || shouldExit())
             break;
     }
+
+    // The engine's memory goes until the next sound: each sound starts on a fresh one anyway.
+    voice.engines.prepare (key.rate, 2, PitchEngineSet::Preparing::onDemand);
 
     if (written == capacity || written == 0 || !isWorthKeeping (key, keyNow (layer, note, sample)) || shouldExit())
     {

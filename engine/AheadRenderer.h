@@ -21,10 +21,14 @@
     looks every pollMs (and at once when a note found no sound for its key) at what each layer
     would play for C3 and the notes played last, with the parameters of the moment, and renders
     each sound it does not hold yet, C3 first, then the most recent notes, then the note played
-    last at the pitches of a grid around its pitch, for an automation that jumps. A sound whose pitch
-    moved on while it was rendered is kept all the same: a note near its pitch plays it
-    varispeed. Each layer keeps what it renders in its
-   AheadRenderStore, bounded in memory; a sound whose key no longer matches is never played and is the first to go. */
+    last at the pitches of a grid around its pitch, for an automation that jumps. A sound whose
+    pitch moved on while it was rendered is kept all the same: a note near its pitch plays it
+    varispeed. Each layer keeps what it renders in its AheadRenderStore, bounded in memory; a
+    sound whose key no longer matches is never played and is the first to go, and once there is
+    nothing to render, sounds no wanted note or grid pitch plays are freed. Once those keys have
+    stood still for restAfterMs, it looks only every restPollMs until they move, or until woken
+    (wake). On each look it also has the layers make the pitch engines their voices lack
+    (Layer::provideEngines). */
 class AheadRenderer
 {
 public:
@@ -39,6 +43,8 @@ public:
     };
 
     static constexpr int pollMs = 20;
+    static constexpr int restPollMs = 250;
+    static constexpr int restAfterMs = 1000;
     static constexpr int firstNote = 60; // C3
     static constexpr int maxNotes = 8;   // C3 and the notes played last
 
@@ -54,6 +60,9 @@ public:
     /** Message thread: starts or stops rendering ahead. */
     void start();
     void stop();
+
+    /** Message thread: looks again at once, for a change of the whole kick. */
+    void wake() const;
 
     /** Audio thread, after the layers took the note: it is wanted ready next time, and when a
         layer found no sound for its key the thread wakes at once to render it. */
@@ -74,13 +83,15 @@ private:
     void run();
     [[nodiscard]] bool shouldExit() const noexcept { return exitRequested.load(); }
     [[nodiscard]] std::vector<int> wantedNotes() const;
+    [[nodiscard]] int nextPollMs();
     bool renderMostWanted();
+    void releaseUnwantedSounds();
+    [[nodiscard]] AheadRenderStore::Rank rankFor (const Layer& layer, const LayerSample& sample,
+                                                  const std::vector<int>& notes) const;
     bool render (Layer& layer, const LayerSample& sample, const AheadRenderKey& key, int note);
     [[nodiscard]] AheadRenderKey keyNow (const Layer& layer, int note, const LayerSample& sample) const;
     [[nodiscard]] int framesToHold (const LayerSample& sample, const AheadRenderKey& key) const;
     [[nodiscard]] static std::array<AheadRenderKey, numGridPitches> gridKeysAround (const AheadRenderKey& now) noexcept;
-    [[nodiscard]] int rankOf (const AheadRenderKey& key, Layer& layer, const LayerSample& sample,
-                              const std::vector<int>& notes) const;
     bool renderPitchGrid (int note);
     [[nodiscard]] static bool isWorthKeeping (const AheadRenderKey& key, const AheadRenderKey& now) noexcept;
     [[nodiscard]] bool isRefused (const AheadRenderKey& key) const;
@@ -95,11 +106,14 @@ private:
     double preparedRate = 0.0;
     std::vector<AheadRenderKey> refused; // sounds too long to hold, not tried again
     std::atomic<std::uint64_t> idlePasses{ 0 };
+    std::vector<AheadRenderKey> keysLooked; // the keys of the last look, to see them stand still
+    std::vector<AheadRenderKey> keysBefore;
+    int stillMs = 0;
+    mutable std::atomic<bool> wakeRequested{ false };
 
     // A standard thread, joined on stop, so that nothing of it runs once stop has returned.
     std::thread worker;
     std::atomic<bool> exitRequested{ false };
-    std::atomic<bool> renderRequested{ false };
-    std::mutex wakeLock;
-    std::condition_variable wake;
+    mutable std::mutex wakeLock;
+    mutable std::condition_variable wakeUp;
 };

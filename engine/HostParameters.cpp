@@ -97,7 +97,7 @@ void HostParameters::reportChangesSince (const std::vector<float>& before)
             all[i]->reportToHost();
 }
 
-void HostParameters::reportControllerMoves()
+bool HostParameters::reportControllerMoves()
 {
     const auto moves = masterSection.takeControllerMoves();
 
@@ -105,4 +105,17 @@ void HostParameters::reportControllerMoves()
         if ((moves & (1u << (unsigned) param)) != 0)
             if (auto* parameter = byMasterParam[(size_t) param])
                 parameter->reportToHost();
+
+    return moves != 0;
+}
+
+void HostParameters::timerCallback()
+{
+    // The audio thread cannot post a message without a lock, so the timer looks; at rest it looks
+    // seldom, and a controller's first move reaches the host at most restingReportMs late.
+    reportsWithoutMoves = reportControllerMoves() ? 0 : reportsWithoutMoves + 1;
+    const auto period = reportsWithoutMoves >= restAfterReports ? restingReportMs : controllerReportMs;
+
+    if (getTimerInterval() != period)
+        startTimer (period);
 }

@@ -34,6 +34,8 @@ public:
                                                               LayerParamId::solo };
 
     static constexpr int controllerReportMs = 50;
+    static constexpr int restingReportMs = 500; // after restAfterReports looks without a move
+    static constexpr int restAfterReports = 20;
 
     /** Adds the parameters to the processor, which owns them from then on. */
     HostParameters (juce::AudioProcessor& processor, Layers& layers, MasterParams& master, MasterSection& masterSection);
@@ -51,15 +53,18 @@ public:
     void reportChangesSince (const std::vector<float>& before);
 
     /** Message thread: tells the host of the master knobs that MIDI controllers moved since the
-        last call (a timer calls it while a message loop runs). */
-    void reportControllerMoves();
+        last call (a timer calls it while a message loop runs, every controllerReportMs while
+        controllers move and every restingReportMs once they have rested). Returns whether any
+        had moved. */
+    bool reportControllerMoves();
 
 private:
-    void timerCallback() override { reportControllerMoves(); }
+    void timerCallback() override;
     KickHostParameter& add (juce::AudioProcessor& processor, std::unique_ptr<KickHostParameter> parameter);
 
     MasterSection& masterSection;
     std::vector<KickHostParameter*> all;
+    int reportsWithoutMoves = 0;
     std::array<KickHostParameter*, numMasterParams> byMasterParam{};
     std::array<std::array<KickHostParameter*, numLayerParams>, Layer::numLayers> byLayerParam{};
 

@@ -32,20 +32,46 @@ double Layer::playbackRate() const noexcept
     return rate > 0.0 ? rate : fallbackRate;
 }
 
-void Layer::prepare (double sampleRate, int blockSize, bool offlineOnly)
+void Layer::prepare (double sampleRate, int blockSize, bool offlineOnly, bool onFirstNeed)
 {
     hostRate = sampleRate;
     envelope.prepare (sampleRate);
 
-    voiceA.engines.prepare (playbackRate(), 2, offlineOnly);
-    voiceB.engines.prepare (playbackRate(), 2, offlineOnly);
+    {
+        const std::lock_guard<std::mutex> lock (engineMakerLock);
+        using Preparing = PitchEngineSet::Preparing;
+        const auto preparing = offlineOnly ? Preparing::onDemand : onFirstNeed ? Preparing::firstNeed : Preparing::everyType;
+        enginesOnFirstNeed = preparing == Preparing::firstNeed;
+        engineHandover.clear();
+        voiceA.engines.prepare (playbackRate(), 2, preparing);
+        voiceB.engines.prepare (playbackRate(), 2, preparing);
+    }
 
+    provideEngines();
     prepareScratch (std::max (1, blockSize));
     gainDbRamp.reset (sampleRate, changeRampSeconds);
     panRamp.reset (sampleRate, changeRampSeconds);
     jumpGainAndPanToKnobs();
-    chain.prepare (sampleRate, std::max (1, blockSize), offlineOnly);
+    chain.makeInstancesOnFirstNeed (onFirstNeed && !offlineOnly);
+    chain.prepare (sampleRate, std::max (1, blockSize), offlineOnly || onFirstNeed);
     driver.prepare (playbackRate());
+}
+
+void Layer::provideEngines()
+{
+    const std::lock_guard<std::mutex> lock (engineMakerLock);
+
+    if (!enginesOnFirstNeed)
+        return;
+
+    const auto sample = sampleToRenderAhead();
+    engineHandover.provide (sample != nullptr && !sample->isEmpty(), params.pitchEngine, playbackRate());
+}
+
+void Layer::exchangeEngines() noexcept
+{
+    if (enginesOnFirstNeed)
+        engineHandover.exchange ({ &voiceA, &voiceB }, !samples.current().isEmpty(), params.pitchEngine);
 }
 
 void Layer::prepareScratch (int numFrames)
@@ -83,8 +109,13 @@ bool Layer::loadSample (const juce::File& file, juce::AudioFormatManager& format
 void Layer::publishSample (SampleHandover::SharedSample sample)
 {
     samples.publish (sample);
-    const std::lock_guard<std::mutex> lock (aheadSampleLock);
-    aheadSample = std::move (sample);
+
+    {
+        const std::lock_guard<std::mutex> lock (aheadSampleLock);
+        aheadSample = std::move (sample);
+    }
+
+    provideEngines();
 }
 
 SampleHandover::SharedSample Layer::sampleToRenderAhead() const
@@ -107,6 +138,8 @@ void Layer::beginBlock() noexcept
 {
     if (samples.acceptPending() && samples.current().isEmpty())
         stopVoices();
+
+    exchangeEngines();
 }
 
 bool Layer::isSounding() const noexcept

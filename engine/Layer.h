@@ -10,6 +10,7 @@
 #include "AheadRenderKey.h"
 #include "AheadRenderStore.h"
 #include "EngineDriver.h"
+#include "EngineHandover.h"
 #include "Envelope.h"
 #include "LayerParams.h"
 #include "LayerVoice.h"
@@ -51,8 +52,16 @@ public:
 
     /** For layers that only ever render offline (offlineOnly), a voice prepares each pitch
         engine only when a note first takes it, allocating then, and the chain only the effects
-        it holds now. */
-    void prepare (double sampleRate, int blockSize, bool offlineOnly = false);
+        it holds now. With onFirstNeed, the voices hold no engine until provideEngines makes
+        them (the layer's chosen type only, and only while it holds a sample) and the chain makes
+        each effect when its settings first use it (FxChain::makeInstancesOnFirstNeed). */
+    void prepare (double sampleRate, int blockSize, bool offlineOnly = false, bool onFirstNeed = false);
+
+    /** Message thread or render-ahead thread, when the layer prepares its engines on first need:
+        makes the engines its voices lack for its sample and chosen engine type, off the audio
+        thread, hands them over (EngineHandover) and frees the ones the voices gave back. Does
+        nothing otherwise. */
+    void provideEngines();
 
     /** Message thread: reads a sample file whole (SampleFileReader), detects its root and fits
         the envelope to it.
@@ -147,6 +156,7 @@ private:
     [[nodiscard]] SourceReader liveSource() const noexcept;
 
     void publishSample (SampleHandover::SharedSample sample);
+    void exchangeEngines() noexcept;
     void stopVoices() noexcept;
     void followChanges (LayerVoice& voice) noexcept;
     void handOverToEngine (LayerVoice& voice) noexcept;
@@ -171,6 +181,10 @@ private:
     juce::SmoothedValue<float> gainDbRamp{ 0.0f }, panRamp{ 0.0f };
     juce::AudioBuffer<float> fadingAhead{ 2, 1 }; // the sound rendered ahead during a hand-over
     std::uint64_t notesPlayed = 0;
+
+    EngineHandover engineHandover;
+    bool enginesOnFirstNeed = false;
+    std::mutex engineMakerLock; // message thread and background renderer only
 
     mutable std::mutex aheadSampleLock; // message thread and background renderer only
     SampleHandover::SharedSample aheadSample;

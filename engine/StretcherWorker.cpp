@@ -46,6 +46,7 @@ void StretcherWorker::prepare (double sampleRate, bool threaded)
 void StretcherWorker::stopThread()
 {
     running = false;
+    wake.signalAlways();
 
     if (thread.joinable())
         thread.join();
@@ -118,20 +119,28 @@ bool StretcherWorker::post (Task task, double ratio, const float* left, const fl
 
     posts.push();
     ++posted;
+    wake.signal();
     return true;
 }
 
 void StretcherWorker::runThread()
 {
     juce::ScopedNoDenormals noDenormals; // as on the audio thread, so both give the same frames
+    juce::Thread::setCurrentThreadName ("Master stretch");
 
     while (running.load (std::memory_order_acquire))
     {
-        const auto* next = posts.front();
-
-        if (next == nullptr || held.load (std::memory_order_relaxed))
+        if (held.load (std::memory_order_relaxed))
         {
             std::this_thread::sleep_for (idlePoll);
+            continue;
+        }
+
+        const auto* next = posts.front();
+
+        if (next == nullptr)
+        {
+            wake.sleepUnless ([this] { return posts.front() != nullptr || !running.load (std::memory_order_acquire); });
             continue;
         }
 

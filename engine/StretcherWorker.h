@@ -10,6 +10,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "SlotQueue.h"
+#include "ThreadWake.h"
 
 namespace RubberBand
 {
@@ -28,7 +29,8 @@ class RubberBandStretcher;
 
     The thread is used from a restart on, and left at a restart: leaving it waits until it has
     done what was posted, so only a caller that may wait (an offline render) leaves it. Every
-    restart begins a new generation; what the thread gives for an earlier one is dropped. */
+    restart begins a new generation; what the thread gives for an earlier one is dropped. With
+    nothing posted, the thread sleeps until the next post wakes it (ThreadWake). */
 class StretcherWorker
 {
 public:
@@ -132,6 +134,7 @@ private:
     std::thread thread;
     std::atomic<bool> running{ false };
     std::atomic<bool> held{ false };
+    ThreadWake wake;
 
     std::array<std::array<float, packetFrames>, 2> discarded{};
 };

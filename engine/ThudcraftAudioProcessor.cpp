@@ -97,9 +97,10 @@ void ThudcraftAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     juce::ignoreUnused (maximumExpectedSamplesPerBlock); // blocks are rendered in chunks of at most maxChunkSamples
 
     for (auto& layer : layers)
-        layer->prepare (sampleRate, maxChunkSamples, offlineOnly);
+        layer->prepare (sampleRate, maxChunkSamples, offlineOnly, preparingOnFirstNeed);
 
-    masterChain.prepare (sampleRate, maxChunkSamples, offlineOnly);
+    masterChain.makeInstancesOnFirstNeed (preparingOnFirstNeed && !offlineOnly);
+    masterChain.prepare (sampleRate, maxChunkSamples, offlineOnly || preparingOnFirstNeed);
     masterSection.prepare (sampleRate);
     masterStretch.prepare (sampleRate, !offlineOnly);
     hostPace.prepare (sampleRate);
@@ -420,6 +421,12 @@ void ThudcraftAudioProcessor::setKick (const Kick& newKick)
     masterChain.load (newKick.masterChain);
 
     forEachPlayPart (*this, newKick.play, [] (const auto& setting, auto& part) { part = setting; });
+
+    // The engines the new kick's layers play are made now, before its notes come.
+    for (auto& layer : layers)
+        layer->provideEngines();
+
+    aheadRenderer.wake();
 }
 
 std::unique_ptr<ThudcraftAudioProcessor> ThudcraftAudioProcessor::cloneKick() const

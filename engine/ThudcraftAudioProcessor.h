@@ -153,6 +153,15 @@ public:
         place before it is prepared: a chain prepares only the effects it holds then. */
     void renderOnlyOffline() noexcept { offlineOnly = true; }
 
+    /** Message thread, before prepareToPlay: makes the layers' voices hold pitch engines only
+        while they can sound, and only of the type their layer plays: the message thread (a
+        loaded sample, a kick set with setKick) or the render-ahead thread (any other change of
+        a layer's engine type, seen on its next look) makes them and hands them over, and frees
+        the ones no longer used. A note whose engine has not arrived plays through another
+        engine its voice holds, if any. Needs rendering ahead on (setRenderingAhead). The chains
+        make each effect when their settings first use it, on the message thread. */
+    void prepareOnFirstNeed() noexcept { preparingOnFirstNeed = true; }
+
     /** Whether any layer is soloed. */
     [[nodiscard]] bool anyLayerSoloed() const noexcept;
 
@@ -252,6 +261,7 @@ private:
     std::atomic<HostPace::Clock> paceClock{ &HostPace::wallClockSeconds };
     HostPace hostPace;
     bool offlineOnly = false; // a clone: engines and effects prepared as cloneKick says
+    bool preparingOnFirstNeed = false;
     juce::AudioTransportSource previewTransport;
     std::unique_ptr<juce::AudioFormatReaderSource> previewSource;
     juce::AudioBuffer<float> previewBuffer;

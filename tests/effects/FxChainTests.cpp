@@ -300,6 +300,42 @@ TEST (FxChain, PreparingAgainKeepsEverySettingAndSoundsLikeAFreshChainWithThem)
     EXPECT_NE (kept.data[0][64], 0.5f * std::sin (0.05f * 64.0f)) << "the distortion must still be heard";
 }
 
+TEST (FxChain, OnFirstNeedEachEffectIsMadeWhenASlotFirstTakesItAndSoundsAsInAFullChain)
+{
+    // Every slot type, chosen after prepare, in a chain that made only what it held then.
+    for (int type = distortionEffect; type <= limiterEffect; ++type)
+    {
+        SCOPED_TRACE (effectTypeName (type).toStdString());
+        FxChain onFirstNeed, full;
+        onFirstNeed.makeInstancesOnFirstNeed (true);
+        onFirstNeed.prepare (rate, 128, true);
+        full.prepare (rate, 128);
+
+        for (auto* chain : { &onFirstNeed, &full })
+        {
+            chain->setSlotType (2, type);
+            chain->setSlotParameter (2, 0, 0.8f);
+            chain->setSlotMix (2, 1.0f);
+        }
+
+        Block made (2, 128, 0.0f), reference (2, 128, 0.0f);
+
+        for (int i = 0; i < 128; ++i)
+            for (auto* block : { &made, &reference })
+                for (auto& channel : block->data)
+                    channel[(size_t) i] = 0.9f * std::sin (0.05f * (float) i) * (i < 16 ? 1.0f : 0.2f);
+
+        {
+            ScopedAllocationCounter counter;
+            made.run (onFirstNeed);
+            EXPECT_EQ (counter.allocations() + counter.frees(), 0);
+        }
+
+        reference.run (full);
+        EXPECT_EQ (made.data, reference.data);
+    }
+}
+
 TEST (FxChain, LongBlocksAreProcessedInPiecesWithoutAllocating)
 {
     FxChain chain;

@@ -348,3 +348,27 @@ TEST (AheadRender, MemoryStaysBoundedAndTheLeastRecentlyPlayedNotesGoFirst)
         EXPECT_FALSE (holds (note)) << note;
 }
 } // namespace
+
+namespace
+{
+TEST (AheadRender, SoundsTheKickCanNoLongerPlayAreFreed)
+{
+    AheadRig rig (soundTouchEngine, 1);
+    auto& store = rig.layer (0).aheadStore;
+    const auto oneSound = store.bytesInUse();
+    ASSERT_GT (oneSound, 0u);
+    const auto sample = rig.layer (0).sampleToRenderAhead();
+    const auto c3Before = rig.layer (0).keyForNote (60, *sample, 0.0f, 0.0f);
+
+    // A new pitch: the old sound can never play again, so only the new one is held.
+    rig.layer (0).params.pitch = rig.layer (0).params.pitch + 1.0f;
+    ASSERT_TRUE (rig.processor.waitUntilRenderedAhead (readyTimeoutMs));
+    EXPECT_FALSE (store.holds (c3Before));
+    EXPECT_TRUE (store.holds (rig.layer (0).keyForNote (60, *sample, 0.0f, 0.0f)));
+    EXPECT_EQ (store.bytesInUse(), oneSound);
+
+    rig.layer (0).clearSample();
+    ASSERT_TRUE (rig.processor.waitUntilRenderedAhead (readyTimeoutMs));
+    EXPECT_EQ (store.bytesInUse(), 0u);
+}
+} // namespace

@@ -408,3 +408,73 @@ TEST (RealtimePreview, TransportLockIsTakenOnlyWhileAPreviewPlays)
     }
 }
 } // namespace
+
+namespace
+{
+/** Engines and effects made on first need, as in the plug-in: the render-ahead thread makes the
+    engines a new engine type needs, the message thread those of a loaded sample and the effects
+    a chain's new slot type needs, and the audio thread only takes them up and gives back the
+    ones no longer used. */
+TEST (RealtimeFirstNeed, EnginesAndEffectsArriveAndLeaveWithoutTheAudioThreadAllocatingOrLocking)
+{
+    ASSERT_TRUE (ScopedLockProbe::isActive());
+
+    test::TempFolder folder;
+    ThudcraftAudioProcessor processor;
+    processor.prepareOnFirstNeed();
+    processor.setPlayConfigDetails (0, 2, rate, preparedBlock);
+    processor.prepareToPlay (rate, preparedBlock);
+    processor.setRenderingAhead (true);
+
+    const auto loadKick = [&] (int layerIndex, int variant)
+    {
+        const auto file =
+            test::writeWav (folder.file ("kick" + juce::String (layerIndex) + "-" + juce::String (variant) + ".wav"),
+                            test::sine (50.0 + 30.0 * variant, 0.25, rate, 0.4f, 2), rate);
+        ASSERT_TRUE (processor.layer (layerIndex).loadSample (file, processor.getFormatManager()));
+    };
+
+    for (int i = 0; i < Layer::numLayers; ++i)
+    {
+        loadKick (i, 0);
+        processor.layer (i).params.pitch = i < 2 ? 2.0f + (float) i : 0.0f; // two layers through their engines
+    }
+
+    AudioThreadAudit audit;
+    juce::AudioBuffer<float> block (2, preparedBlock);
+    juce::MidiBuffer midi;
+
+    for (int type = 0; type < numPitchEngineTypes; ++type)
+    {
+        for (int i = 0; i < Layer::numLayers; ++i)
+            processor.layer (i).params.pitchEngine = type; // as the editor's engine box sets it
+
+        processor.layer (type % Layer::numLayers).chain.setSlotType (0, distortionEffect + (type * 2) % numEffects);
+        processor.masterFxChain().setSlotType (1, distortionEffect + (type * 2 + 1) % numEffects);
+        loadKick (type % Layer::numLayers, type + 1);
+        ASSERT_TRUE (processor.waitUntilRenderedAhead (120000));
+
+        for (int b = 0; b < 40; ++b)
+        {
+            if (b % 20 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+
+            audit.process (processor, block, midi);
+            midi.clear();
+        }
+    }
+
+    processor.setRenderingAhead (false);
+    EXPECT_EQ (audit.allocations, 0);
+    EXPECT_EQ (audit.frees, 0);
+    EXPECT_EQ (audit.locks, 0);
+    EXPECT_TRUE (audit.allFinite);
+    EXPECT_GT (audit.loudest, 0.01f);
+
+    for (int i = 0; i < Layer::numLayers; ++i)
+        for (auto* voice : { &processor.layer (i).voiceA, &processor.layer (i).voiceB })
+            for (int type = 0; type < numPitchEngineTypes; ++type)
+                EXPECT_EQ (voice->engines.engines[(size_t) type] != nullptr, type == numPitchEngineTypes - 1)
+                    << "layer " << i << ", " << pitchEngineName (type) << ": only the layer's engine type is held";
+}
+} // namespace

@@ -71,7 +71,7 @@ TEST (PitchEngineType, StoredNumbersPlayThroughTheSameEnginesAsBefore)
     ASSERT_EQ (std::size (table), (size_t) numPitchEngineTypes);
     EXPECT_EQ (defaultPitchEngineType, 1) << "new layers play through the spectral engine";
     PitchEngineSet set;
-    set.prepare (44100.0, 2, true);
+    set.prepare (44100.0, 2, PitchEngineSet::Preparing::onDemand);
 
     for (const auto& row : table)
     {
