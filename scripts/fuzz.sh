@@ -39,28 +39,43 @@ mkdir -p "$artifacts" "$work/tmp"
 export TMPDIR=$work/tmp
 failed=0
 
-for target in "${targets[@]}"; do
-    program=$build/fuzz/thudcraft_fuzz_$target
-    corpus=$work/$target
-    log=$work/$target.log
+# fuzz_target TARGET: fuzzes one target for its bounded time and writes its summary line to
+# $work/TARGET.result, with the end of its log when it failed.
+fuzz_target() {
+    local target=$1
+    local program=$build/fuzz/thudcraft_fuzz_$target corpus=$work/$target log=$work/$target.log
     mkdir -p "$corpus"
     cp fuzz/corpus/"$target"/* "$corpus"/
 
-    options=(-max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1
-             -artifact_prefix="$artifacts/$target-")
+    local options=(-max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1
+                   -artifact_prefix="$artifacts/$target-")
     [ -f "fuzz/$target.dict" ] && options+=(-dict="fuzz/$target.dict")
 
-    start=$SECONDS
-    if "$program" "${options[@]}" "$corpus" > "$log" 2>&1; then
-        result="ok"
-    else
-        result="FAILED"
-        failed=1
-        tail -n 60 "$log"
-    fi
+    local start=$SECONDS result=ok
+    "$program" "${options[@]}" "$corpus" > "$log" 2>&1 || result=FAILED
 
+    local executed
     executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-    echo "== fuzz $target: $result, ${executed:-?} inputs in $((SECONDS - start)) s, corpus $(ls "$corpus" | wc -l) files"
+    {
+        [ "$result" = ok ] || tail -n 60 "$log"
+        echo "== fuzz $target: $result, ${executed:-?} inputs in $((SECONDS - start)) s, corpus $(ls "$corpus" | wc -l) files"
+    } > "$work/$target.result"
+}
+
+# Each libFuzzer run keeps one core busy: as many run side by side as there are cores, each for
+# its full time on a core of its own.
+parallel=$(nproc)
+for target in "${targets[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do
+        wait -n || true
+    done
+    fuzz_target "$target" &
+done
+wait
+
+for target in "${targets[@]}"; do
+    cat "$work/$target.result" 2> /dev/null || echo "== fuzz $target: FAILED before fuzzing"
+    grep -qs "^== fuzz $target: ok," "$work/$target.result" || failed=1
 done
 
 for target in "${targets[@]}"; do
