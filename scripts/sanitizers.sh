@@ -25,13 +25,13 @@ CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug 
     -DTHUDCRAFT_BUILD_BENCH=OFF -DTHUDCRAFT_SANITIZE_ADDRESS=ON -DTHUDCRAFT_BUILD_FUZZERS=ON > /dev/null
 timed "ASan+UBSan build" cmake --build build/asan
 # Left to the plain Debug run of scripts/test.sh, which covers the same lines: the starter kit's
-# inspections, each of which writes the whole kit again (a minute each under ASan) and, for its
-# voicing, renders every preset at every note of the export; the kit's writing and repair still
-# run here. So are the measuring sweeps of
+# inspections (StarterKitTest.InspectionsOfOneKit, the kit's tests that only read it) and its
+# voicing, which renders every preset at every note of the export; the kit's writing and repair
+# still run here. So are the measuring sweeps of
 # the pitch engines over kicks, rates and shifts (half a minute to a minute each under ASan), whose
 # lines the click test of every engine and the other SoundTouch tests run here.
 timed "ASan+UBSan tests" ctest --test-dir build/asan --output-on-failure --no-tests=error -j 2 \
-    -E '^(StarterKitVoicing\..*|StarterKitTest\.(EveryLayerHasEightSamples|SamplesAre24Bit|EveryPresetLoadsAndRenders|PresetsLieInPresets|TheSameSeedGivesTheSameFiles).*|SoundTouchPitchEngine\.(ShiftsThroughALayerAtEveryHostRate|KeepsTheLengthAndTheTailPitchOfAKick)|EveryEngine/AttackKeeping\.AShiftedKickKeepsItsAttack/.*)$'
+    -E '^(StarterKitVoicing\..*|StarterKitTest\.InspectionsOfOneKit|SoundTouchPitchEngine\.(ShiftsThroughALayerAtEveryHostRate|KeepsTheLengthAndTheTailPitchOfAKick)|EveryEngine/AttackKeeping\.AShiftedKickKeepsItsAttack/.*)$'
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTHUDCRAFT_BUILD_APP=OFF -DTHUDCRAFT_BUILD_BENCH=OFF \
     -DTHUDCRAFT_SANITIZE_THREAD=ON > /dev/null
