@@ -36,4 +36,20 @@ timed "ASan+UBSan tests" ctest --test-dir build/asan --output-on-failure --no-te
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTHUDCRAFT_BUILD_APP=OFF -DTHUDCRAFT_BUILD_BENCH=OFF \
     -DTHUDCRAFT_SANITIZE_THREAD=ON > /dev/null
 timed "TSan build" cmake --build build/tsan --target thudcraft_concurrency_tests
-timed "TSan tests" build/tsan/tests/thudcraft_concurrency_tests
+
+# tsan_tests: the concurrency tests as two processes side by side, one per core, split so that
+# they take about as long (the first holds two of the longest AheadRender cases and the
+# concurrency test, the second every other test, new ones too); each one's output follows.
+tsan_tests() {
+    local firstHalf="AheadRender.AChangeThatShapesTheSoundIsHeardAtTheNextNote:AheadRender.APitchChangeWhileANoteSoundsIsFollowedAtOnceWithoutAClick:Concurrency.*"
+    local logs status=0
+    logs=$(mktemp -d)
+    build/tsan/tests/thudcraft_concurrency_tests --gtest_filter="$firstHalf" > "$logs/first.log" 2>&1 &
+    local first=$!
+    build/tsan/tests/thudcraft_concurrency_tests --gtest_filter="-$firstHalf" > "$logs/second.log" 2>&1 || status=$?
+    wait $first || status=$?
+    cat "$logs/first.log" "$logs/second.log"
+    rm -rf "$logs"
+    return $status
+}
+timed "TSan tests" tsan_tests
