@@ -7,22 +7,23 @@
 #   THUDCRAFT_FUZZ_SECONDS   time per target (default 60)
 #   THUDCRAFT_FUZZ_TIMEOUT   seconds one input may take before it counts as a hang (default 20)
 #
-# Inputs that crash are kept in build/asan/fuzz-artifacts/ to be added to fuzz/regressions/<target>/.
+# Inputs that crash are kept in build/fuzz/fuzz-artifacts/ to be added to fuzz/regressions/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${THUDCRAFT_FUZZ_SECONDS:-60}
 timeout=${THUDCRAFT_FUZZ_TIMEOUT:-20}
 targets=(preset_reader sample_loader library_files render_command)
-build=build/asan
+build=build/fuzz
 artifacts=$build/fuzz-artifacts
 
 scripts/install-deps.sh
 export CCACHE_SLOPPINESS=time_macros
 
-# The sanitizer build of the whole project; only the fuzz programs are built here.
+# The sanitizer build of scripts/sanitizers.sh with libFuzzer's coverage instrumentation, and no
+# tests; only the fuzz programs are built here.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTHUDCRAFT_BUILD_APP=OFF \
-    -DTHUDCRAFT_BUILD_BENCH=OFF -DTHUDCRAFT_SANITIZE_ADDRESS=ON -DTHUDCRAFT_BUILD_FUZZERS=ON > /dev/null
+    -DTHUDCRAFT_BUILD_TESTS=OFF -DTHUDCRAFT_BUILD_BENCH=OFF -DTHUDCRAFT_SANITIZE_ADDRESS=ON -DTHUDCRAFT_BUILD_FUZZERS=ON > /dev/null
 cmake --build "$build" --target "${targets[@]/#/thudcraft_fuzz_}"
 
 # Undefined behaviour aborts like a memory error, so libFuzzer keeps the input; fuzz/ubsan.supp

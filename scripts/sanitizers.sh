@@ -20,9 +20,11 @@ timed() {
     echo "== $label: $((SECONDS - start)) s"
 }
 
-# The same configuration as scripts/fuzz.sh: the fuzz targets share this build.
+# Without libFuzzer's coverage instrumentation, which makes the tests take two thirds longer
+# and checks nothing: scripts/fuzz.sh builds the fuzz targets in build/fuzz, where the JUCE
+# modules no fuzz target runs come from the compiler cache this build fills.
 CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTHUDCRAFT_BUILD_APP=OFF \
-    -DTHUDCRAFT_BUILD_BENCH=OFF -DTHUDCRAFT_SANITIZE_ADDRESS=ON -DTHUDCRAFT_BUILD_FUZZERS=ON > /dev/null
+    -DTHUDCRAFT_BUILD_BENCH=OFF -DTHUDCRAFT_SANITIZE_ADDRESS=ON -DTHUDCRAFT_BUILD_FUZZERS=OFF > /dev/null
 timed "ASan+UBSan build" cmake --build build/asan
 # Left to the plain Debug run of scripts/test.sh, which covers the same lines: the starter kit's
 # inspections (StarterKitTest.InspectionsOfOneKit, the kit's tests that only read it) and its
