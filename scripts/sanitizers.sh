@@ -31,9 +31,12 @@ timed "ASan+UBSan build" cmake --build build/asan
 # voicing, which renders every preset at every note of the export; the kit's writing and repair
 # still run here. So are the measuring sweeps of
 # the pitch engines over kicks, rates and shifts (half a minute to a minute each under ASan), whose
-# lines the click test of every engine and the other SoundTouch tests run here.
+# lines the click test of every engine and the other SoundTouch tests run here. And two of the
+# five seeds of the host stress (2 and 4, each 44.1 and 22.05 kHz, prepared for 64 and 4096
+# samples): seeds 0, 1 and 3 still play here every rate and every prepared size any seed draws,
+# and every channel count and kind of MIDI storm.
 timed "ASan+UBSan tests" ctest --test-dir build/asan --output-on-failure --no-tests=error -j 2 \
-    -E '^(StarterKitVoicing\..*|StarterKitTest\.InspectionsOfOneKit|SoundTouchPitchEngine\.(ShiftsThroughALayerAtEveryHostRate|KeepsTheLengthAndTheTailPitchOfAKick)|EveryEngine/AttackKeeping\.AShiftedKickKeepsItsAttack/.*)$'
+    -E '^(StarterKitVoicing\..*|StarterKitTest\.InspectionsOfOneKit|SoundTouchPitchEngine\.(ShiftsThroughALayerAtEveryHostRate|KeepsTheLengthAndTheTailPitchOfAKick)|EveryEngine/AttackKeeping\.AShiftedKickKeepsItsAttack/.*|FiveSeeds/HostStress\..*/Seed[24]Round.*)$'
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTHUDCRAFT_BUILD_APP=OFF -DTHUDCRAFT_BUILD_BENCH=OFF \
     -DTHUDCRAFT_SANITIZE_THREAD=ON > /dev/null
