@@ -40,6 +40,18 @@ function (thudcraft_add_juce_library name)
         target_compile_options (${name} PRIVATE -fno-sanitize=shift-base)
     endif()
 
+    # The fuzz build instruments, for libFuzzer's coverage, the modules that read, hold and render
+    # what the fuzz targets feed them. The GUI, graphics, audio-device and hosting modules, which no
+    # fuzz target runs, compile as in the sanitizer build of the tests, and come from the compiler
+    # cache when that build ran first.
+    if (THUDCRAFT_BUILD_FUZZERS)
+        foreach (module juce_core juce_data_structures juce_events juce_audio_basics juce_audio_formats
+                        juce_audio_processors juce_dsp)
+            set_source_files_properties ("${JUCE_MODULES_DIR}/${module}/${module}.cpp"
+                PROPERTIES COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+        endforeach()
+    endif()
+
     set_target_properties (${name} PROPERTIES
         POSITION_INDEPENDENT_CODE TRUE
         VISIBILITY_INLINES_HIDDEN TRUE

@@ -380,7 +380,10 @@ TEST (Editor, RandomLoadsEveryUnlockedLayerAndSparesLockedOnes)
     test::runMessageLoop (20);
 
     c.randomButton.triggerClick();
-    test::runMessageLoop (20);
+    // Until the button's flash has ended (as in RandomFlashesAndForgetsThePreset): a flash timer
+    // still pending when the test ends is reported as a leak under AddressSanitizer.
+    test::runMessageLoop (400);
+    EXPECT_FALSE (c.randomButton.getToggleState());
 
     for (int i = 0; i < Layer::numLayers; ++i)
         EXPECT_EQ (rig.processor.layer (i).getFile().isEmpty(), i == 2) << "layer " << i;
