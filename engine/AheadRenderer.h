@@ -48,6 +48,10 @@ public:
     static constexpr float pitchGridSemitones = 2.0f * AheadSoundReader::maxVarispeedSemitones;
     static constexpr int numGridPitches = 3;
 
+    /** The Pogo values the note played last is rendered at too once Pogo has moved: every Pogo of
+        the range (-0.2..0.2) lies within reach of one. */
+    static constexpr std::array<float, 2> pogoGrid{ -AheadSoundReader::maxPogoDifference, AheadSoundReader::maxPogoDifference };
+
     AheadRenderer (Layers& layers, std::function<MasterShift()> masterShiftNow);
     ~AheadRenderer();
 
@@ -78,7 +82,8 @@ private:
     bool render (Layer& layer, const LayerSample& sample, const AheadRenderKey& key, int note);
     [[nodiscard]] AheadRenderKey keyNow (const Layer& layer, int note, const LayerSample& sample) const;
     [[nodiscard]] int framesToHold (const LayerSample& sample, const AheadRenderKey& key) const;
-    [[nodiscard]] static std::array<AheadRenderKey, numGridPitches> gridKeysAround (const AheadRenderKey& now) noexcept;
+    [[nodiscard]] std::vector<AheadRenderKey> gridKeysAround (const AheadRenderKey& now) const;
+    void notePogo (float pogo) noexcept;
     [[nodiscard]] int rankOf (const AheadRenderKey& key, Layer& layer, const LayerSample& sample,
                               const std::vector<int>& notes) const;
     bool renderPitchGrid (int note);
@@ -100,6 +105,10 @@ private:
     std::thread worker;
     std::atomic<bool> exitRequested{ false };
     std::atomic<bool> renderRequested{ false };
+    // The background thread's own: whether Pogo has taken another value than the first it saw.
+    bool pogoSeen = false;
+    bool pogoMoved = false;
+    float firstPogo = 0.0f;
     std::mutex wakeLock;
     std::condition_variable wake;
 };
