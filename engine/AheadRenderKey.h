@@ -32,6 +32,19 @@ struct AheadRenderKey
         return sampleId != other.sampleId || endMs != other.endMs || pogo != other.pogo || rate != other.rate;
     }
 
+    /** Whether a sounding note rendered for this key must change course for the other in more
+        than its pitch and Pogo, which a voice follows by reading the sound varispeed and warped. */
+    [[nodiscard]] bool differsWhileSoundingBeyondPitchAndPogo (const AheadRenderKey& other) const noexcept
+    {
+        return sampleId != other.sampleId || endMs != other.endMs || rate != other.rate;
+    }
+
+    /** Whether the two keys give the same sound but for its pitch and Pogo. */
+    [[nodiscard]] bool differsOnlyInPitchAndPogo (const AheadRenderKey& other) const noexcept
+    {
+        return !differsWhileSoundingBeyondPitchAndPogo (other) && startMs == other.startMs && engineType == other.engineType;
+    }
+
     /** Whether the two keys give the same sound but for its pitch. */
     [[nodiscard]] bool differsOnlyInPitch (const AheadRenderKey& other) const noexcept
     {

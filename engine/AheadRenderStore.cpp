@@ -41,11 +41,13 @@ const AheadRenderStore::Slot* AheadRenderStore::acquire (const AheadRenderKey& k
     return nullptr;
 }
 
-const AheadRenderStore::Slot* AheadRenderStore::acquireNearestInPitch (const AheadRenderKey& key, float maxSemitones,
-                                                                       std::uint64_t now) noexcept
+const AheadRenderStore::Slot* AheadRenderStore::acquireNearest (const AheadRenderKey& key, float maxSemitones, float maxPogo,
+                                                                std::uint64_t now) noexcept
 {
+    // A hair over the bounds, so that a difference on a bound is reached in spite of rounding.
+    constexpr float roundingAllowance = 1.0e-6f;
     Slot* nearest = nullptr;
-    auto nearestDistance = maxSemitones;
+    auto nearestDistance = 2.0f + roundingAllowance;
 
     for (auto& slot : slots)
     {
@@ -55,9 +57,13 @@ const AheadRenderStore::Slot* AheadRenderStore::acquireNearestInPitch (const Ahe
         if (count == owned || !slot.readers.compare_exchange_strong (count, count + 1, std::memory_order_acq_rel))
             continue;
 
-        const auto distance = std::abs (slot.key.semitones - key.semitones);
+        const auto pitchShare = std::abs (slot.key.semitones - key.semitones) / maxSemitones;
+        const auto pogoShare =
+            maxPogo > 0.0f ? std::abs (slot.key.pogo - key.pogo) / maxPogo : (slot.key.pogo == key.pogo ? 0.0f : 2.0f);
+        const auto distance = pitchShare + pogoShare;
+        const auto inReach = pitchShare <= 1.0f + roundingAllowance && pogoShare <= 1.0f + roundingAllowance;
 
-        if (slot.key.differsOnlyInPitch (key) && distance <= nearestDistance)
+        if (slot.key.differsOnlyInPitchAndPogo (key) && inReach && distance <= nearestDistance)
         {
             if (nearest != nullptr)
                 release (*nearest);

@@ -39,9 +39,10 @@ public:
     [[nodiscard]] const Slot* acquire (const AheadRenderKey& key, std::uint64_t now) noexcept;
 
     /** Audio thread: of the ready sounds whose keys differ from key only in pitch, by at most
-        maxSemitones, the one nearest in pitch, counted as played and held until release; nullptr
-        when there is none. */
-    [[nodiscard]] const Slot* acquireNearestInPitch (const AheadRenderKey& key, float maxSemitones, std::uint64_t now) noexcept;
+        maxSemitones, and Pogo, by at most maxPogo, the nearest (each difference counted as a share
+        of its bound), counted as played and held until release; nullptr when there is none. */
+    [[nodiscard]] const Slot* acquireNearest (const AheadRenderKey& key, float maxSemitones, float maxPogo,
+                                              std::uint64_t now) noexcept;
 
     /** Audio thread: lets go of a sound taken with acquire. */
     static void release (const Slot& slot) noexcept;

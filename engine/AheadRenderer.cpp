@@ -45,9 +45,9 @@ void AheadRenderer::notePlayed (int note) noexcept
 
 bool AheadRenderer::isWorthKeeping (const AheadRenderKey& key, const AheadRenderKey& now) noexcept
 {
-    // A sound at another pitch stays of use: a note near that pitch plays it varispeed, and an
-    // automation comes back to the pitches it visited.
-    return key.differsOnlyInPitch (now);
+    // A sound at another pitch or Pogo stays of use: a note near that pitch plays it varispeed,
+    // warped to its Pogo, and an automation comes back to the values it visited.
+    return key.differsOnlyInPitchAndPogo (now);
 }
 
 AheadRenderer::~AheadRenderer()
@@ -149,9 +149,21 @@ std::vector<int> AheadRenderer::wantedNotes() const
     return notes;
 }
 
+void AheadRenderer::notePogo (float pogo) noexcept
+{
+    if (!pogoSeen)
+    {
+        pogoSeen = true;
+        firstPogo = pogo;
+    }
+
+    pogoMoved = pogoMoved || pogo != firstPogo;
+}
+
 bool AheadRenderer::renderMostWanted()
 {
     const auto notes = wantedNotes();
+    notePogo (masterShift().pogo);
 
     for (auto note : notes)
         for (auto& layer : layers)
@@ -171,11 +183,11 @@ bool AheadRenderer::renderMostWanted()
     return renderPitchGrid (lastNotePlayed());
 }
 
-std::array<AheadRenderKey, AheadRenderer::numGridPitches> AheadRenderer::gridKeysAround (const AheadRenderKey& now) noexcept
+std::vector<AheadRenderKey> AheadRenderer::gridKeysAround (const AheadRenderKey& now) const
 {
     const auto half = pitchGridSemitones / 2.0f;
     const auto nearest = std::floor (now.semitones / pitchGridSemitones) * pitchGridSemitones + half;
-    std::array<AheadRenderKey, numGridPitches> keys;
+    std::vector<AheadRenderKey> keys ((size_t) numGridPitches);
 
     for (int i = 0; i < numGridPitches; ++i)
     {
@@ -185,6 +197,14 @@ std::array<AheadRenderKey, AheadRenderer::numGridPitches> AheadRenderer::gridKey
             juce::jlimit (-IPitchEngine::maxShiftSemitones + half, IPitchEngine::maxShiftSemitones - half,
                           nearest + (float) step * pitchGridSemitones);
     }
+
+    // Once Pogo moves, the note's pitch at Pogo values from which every Pogo lies within reach.
+    if (pogoMoved)
+        for (const auto pogo : pogoGrid)
+        {
+            keys.push_back (now);
+            keys.back().pogo = pogo;
+        }
 
     return keys;
 }
@@ -199,7 +219,7 @@ bool AheadRenderer::renderPitchGrid (int note)
             continue;
 
         for (const auto& key : gridKeysAround (keyNow (*layer, note, *sample)))
-            if (!layer->aheadStore.holds (key) && !isRefused (key) && render (*layer, *sample, key, note))
+            if (!isBypassed (key) && !layer->aheadStore.holds (key) && !isRefused (key) && render (*layer, *sample, key, note))
                 return true;
     }
 

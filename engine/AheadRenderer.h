@@ -54,6 +54,10 @@ public:
     static constexpr float pitchGridSemitones = 2.0f * AheadSoundReader::maxVarispeedSemitones;
     static constexpr int numGridPitches = 3;
 
+    /** The Pogo values the note played last is rendered at too once Pogo has moved: every Pogo of
+        the range (-0.2..0.2) lies within reach of one. */
+    static constexpr std::array<float, 2> pogoGrid{ -AheadSoundReader::maxPogoDifference, AheadSoundReader::maxPogoDifference };
+
     AheadRenderer (Layers& layers, std::function<MasterShift()> masterShiftNow);
     ~AheadRenderer();
 
@@ -91,7 +95,8 @@ private:
     bool render (Layer& layer, const LayerSample& sample, const AheadRenderKey& key, int note);
     [[nodiscard]] AheadRenderKey keyNow (const Layer& layer, int note, const LayerSample& sample) const;
     [[nodiscard]] int framesToHold (const LayerSample& sample, const AheadRenderKey& key) const;
-    [[nodiscard]] static std::array<AheadRenderKey, numGridPitches> gridKeysAround (const AheadRenderKey& now) noexcept;
+    [[nodiscard]] std::vector<AheadRenderKey> gridKeysAround (const AheadRenderKey& now) const;
+    void notePogo (float pogo) noexcept;
     bool renderPitchGrid (int note);
     [[nodiscard]] static bool isWorthKeeping (const AheadRenderKey& key, const AheadRenderKey& now) noexcept;
     [[nodiscard]] bool isRefused (const AheadRenderKey& key) const;
@@ -114,6 +119,10 @@ private:
     // A standard thread, joined on stop, so that nothing of it runs once stop has returned.
     std::thread worker;
     std::atomic<bool> exitRequested{ false };
+    // The background thread's own: whether Pogo has taken another value than the first it saw.
+    bool pogoSeen = false;
+    bool pogoMoved = false;
+    float firstPogo = 0.0f;
     mutable std::mutex wakeLock;
     mutable std::condition_variable wakeUp;
 };

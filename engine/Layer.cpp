@@ -256,11 +256,13 @@ void Layer::trigger (int note, bool anySolo) noexcept
         // Without the sound for its pitch, a note takes the nearest pitch held rather than start
         // an engine, whose pre-roll would make this block late; the exact sound comes for later notes.
         if (missedAhead)
-            voiceA.ahead = aheadStore.acquireNearestInPitch (key, AheadSoundReader::maxVarispeedSemitones, notesPlayed);
+            voiceA.ahead = aheadStore.acquireNearest (key, AheadSoundReader::maxVarispeedSemitones,
+                                                      AheadSoundReader::maxPogoDifference, notesPlayed);
     }
 
     if (voiceA.ahead != nullptr)
-        voiceA.aheadReader.start (voiceA.ahead->audio, voiceA.ahead->key.semitones, key.semitones);
+        voiceA.aheadReader.start (voiceA.ahead->audio, voiceA.ahead->key.semitones, key.semitones, 0,
+                                  warpFor (voiceA, voiceA.ahead->key, key));
     else
     {
         voiceA.engines.startNote (key.engineType, key.semitones, !playingLive);
@@ -340,10 +342,11 @@ void Layer::followChanges (LayerVoice& voice) noexcept
         const auto& sound = voice.ahead->key;
         const auto now = keyFor (samples.current(), voice.keyTrackSemitones, masterPitch, pogo);
 
-        if (sound.differsWhileSoundingBeyondPitch (now))
+        if (sound.differsWhileSoundingBeyondPitchAndPogo (now))
             handOverToEngine (voice);
-        else if (AheadSoundReader::canReach (sound.semitones, now.semitones))
-            voice.aheadReader.follow (voice.ahead->audio, now.semitones);
+        else if (AheadSoundReader::canReach (sound.semitones, now.semitones)
+                 && AheadSoundReader::canReachPogo (sound.pogo, now.pogo))
+            voice.aheadReader.follow (voice.ahead->audio, now.semitones, warpFor (voice, sound, now));
         else if (!moveToNearerSound (voice, now))
             handOverToEngine (voice);
     }
@@ -376,8 +379,9 @@ void Layer::handOverToEngine (LayerVoice& voice) noexcept
 bool Layer::moveToNearerSound (LayerVoice& voice, const AheadRenderKey& now) noexcept
 {
     // Both sounds keep time with the sample: the nearer one is read from the same frame on.
-    const auto* nearer =
-        playAhead ? aheadStore.acquireNearestInPitch (now, AheadSoundReader::maxVarispeedSemitones, ++notesPlayed) : nullptr;
+    const auto* nearer = playAhead ? aheadStore.acquireNearest (now, AheadSoundReader::maxVarispeedSemitones,
+                                                                AheadSoundReader::maxPogoDifference, ++notesPlayed)
+                                   : nullptr;
 
     if (nearer == nullptr)
         return false;
@@ -386,9 +390,18 @@ bool Layer::moveToNearerSound (LayerVoice& voice, const AheadRenderKey& now) noe
     voice.leaving = voice.ahead;
     std::swap (voice.leavingReader, voice.aheadReader);
     voice.ahead = nearer;
-    voice.aheadReader.start (nearer->audio, nearer->key.semitones, now.semitones, frame);
+    voice.aheadReader.start (nearer->audio, nearer->key.semitones, now.semitones, frame, warpFor (voice, nearer->key, now));
     voice.switchRemaining = handoverFrames;
     return true;
+}
+
+AheadSoundReader::Warp Layer::warpFor (const LayerVoice& voice, const AheadRenderKey& sound,
+                                       const AheadRenderKey& now) const noexcept
+{
+    // The span the warp bends, from the voice's start to the end marker, in host frames (SourceReader).
+    const auto& sample = samples.current();
+    const auto spanFrames = (now.endMs / 1000.0 * sample.fileRate - voice.startPosition) * now.rate / sample.fileRate;
+    return AheadSoundReader::warpFor (sound.pogo, now.pogo, spanFrames);
 }
 
 void Layer::fadeFromLeavingSound (LayerVoice& voice, float* const* output, int numFrames) noexcept

@@ -30,9 +30,10 @@
     When the background renderer has rendered the engine output for a note ahead (aheadStore),
     the voice plays that instead of running its engine; without the sound for its pitch, it plays
     the nearest pitch held varispeed (AheadSoundReader), and follows pitch changes so while it
-    sounds; a pitch out of varispeed reach takes a sound held nearer, cross-faded to within
-    handoverFrames. If the Pogo warp, the end marker or the sample changes, or no sound is held
-    near the pitch, the voice starts its engine where the sound stands and cross-fades to it
+    sounds; a sound held at another Pogo warp is read along the warp's time map, and Pogo changes
+    are followed so; a pitch or Pogo out of reach takes a sound held nearer, cross-faded to
+    within handoverFrames. If the end marker or the sample changes, or no sound is held near the
+    pitch and Pogo, the voice starts its engine where the sound stands and cross-fades to it
     within handoverFrames.
 
     Samples are loaded on the message thread and reach the audio thread whole, between blocks.
@@ -161,6 +162,8 @@ private:
     void followChanges (LayerVoice& voice) noexcept;
     void handOverToEngine (LayerVoice& voice) noexcept;
     bool moveToNearerSound (LayerVoice& voice, const AheadRenderKey& now) noexcept;
+    [[nodiscard]] AheadSoundReader::Warp warpFor (const LayerVoice& voice, const AheadRenderKey& sound,
+                                                  const AheadRenderKey& now) const noexcept;
     void fadeFromLeavingSound (LayerVoice& voice, float* const* output, int numFrames) noexcept;
     int fetch (LayerVoice& voice, float* const* output, int maxFrames) noexcept;
     int fetchAhead (LayerVoice& voice, float* const* output, int maxFrames) noexcept;

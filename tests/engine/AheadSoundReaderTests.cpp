@@ -114,3 +114,80 @@ TEST (AheadSoundReader, OnlyPitchesWithinVarispeedReachCanBeReached)
     EXPECT_FALSE (AheadSoundReader::canReach (5.0f, 4.99f - AheadSoundReader::maxVarispeedSemitones));
 }
 } // namespace
+
+namespace
+{
+/** A sound whose every frame holds its own index: read anywhere, it tells where it was read. */
+juce::AudioBuffer<float> rampSound()
+{
+    juce::AudioBuffer<float> sound (2, soundFrames);
+
+    for (int i = 0; i < soundFrames; ++i)
+        for (int c = 0; c < 2; ++c)
+            sound.setSample (c, i, (float) i);
+
+    return sound;
+}
+
+TEST (AheadSoundReader, ASoundOfAnotherPogoIsReadAlongTheWarpsTimeMap)
+{
+    struct Row
+    {
+        float soundPogo, wantedPogo, semitones;
+    };
+
+    // Both directions, the reach's ends, and a pitch read varispeed at the same time.
+    const Row rows[] = { { 0.0f, 0.1f, 0.0f }, { 0.0f, -0.1f, 0.0f }, { 0.15f, 0.05f, 0.0f }, { -0.05f, 0.05f, 1.5f } };
+    constexpr double spanFrames = 3000.0; // shorter than the sound: the flush after the span is read unwarped
+    const auto sound = rampSound();
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.soundPogo) + " to " + juce::String (row.wantedPogo) + ", " + juce::String (row.semitones)
+                      + " st");
+        const auto warp = AheadSoundReader::warpFor (row.soundPogo, row.wantedPogo, spanFrames);
+        const auto exponent = std::pow (4.0, (double) row.soundPogo - (double) row.wantedPogo);
+        ASSERT_NEAR (warp.exponent, exponent, 1.0e-12);
+
+        AheadSoundReader reader;
+        reader.start (sound, 0.0f, row.semitones, 0, warp);
+        ASSERT_TRUE (reader.isWarped());
+        juce::AudioBuffer<float> out (2, 2 * soundFrames);
+        int written = 0;
+
+        for (int got = 1; got > 0; written += got)
+        {
+            float* const channels[] = { out.getWritePointer (0, written), out.getWritePointer (1, written) };
+            got = reader.read (sound, soundFrames, channels, 64);
+        }
+
+        // Frame t of the note reads the sound at spanFrames * (t' / spanFrames)^exponent, t' the
+        // note's frame moved on by the pitch ratio; a ramp is interpolated exactly, so the only
+        // error is float rounding of frame indices up to 4000 (a few thousandths of a frame).
+        const auto ratio = std::pow (2.0, row.semitones / 12.0);
+        const auto expectedFrames = (int) std::ceil ((soundFrames - 1) / ratio);
+        EXPECT_NEAR (written, expectedFrames, 1) << "the length changes with the pitch alone";
+
+        for (int t = 20; t < written; t += 97) // past the first frames, whose neighbours before the sound are silence
+        {
+            const auto noteFrame = t * ratio;
+            const auto place = noteFrame < spanFrames ? spanFrames * std::pow (noteFrame / spanFrames, exponent) : noteFrame;
+
+            for (int c = 0; c < 2; ++c)
+                ASSERT_NEAR (out.getSample (c, t), place, 0.01) << "channel " << c << " frame " << t;
+        }
+    }
+}
+
+TEST (AheadSoundReader, NoWarpIsNeededAtTheSoundsOwnPogo)
+{
+    EXPECT_EQ (AheadSoundReader::warpFor (0.1f, 0.1f, 3000.0).exponent, 1.0);
+    EXPECT_TRUE (AheadSoundReader::canReachPogo (0.0f, AheadSoundReader::maxPogoDifference));
+    EXPECT_FALSE (AheadSoundReader::canReachPogo (0.0f, 2.0f * AheadSoundReader::maxPogoDifference));
+
+    AheadSoundReader reader;
+    const auto sound = sineSound();
+    reader.start (sound, 3.0f, 3.0f, 0, AheadSoundReader::warpFor (0.1f, 0.1f, 3000.0));
+    EXPECT_FALSE (reader.isVarispeed()) << "the sound is copied frame for frame";
+}
+} // namespace

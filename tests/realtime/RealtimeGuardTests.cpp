@@ -326,6 +326,54 @@ TEST_F (RealtimeGuard, NotesUnderAMovingPitchNeitherAllocateNorLock)
         EXPECT_GT (audit.loudest, 0.01f);
     }
 }
+
+TEST_F (RealtimeGuard, NotesUnderAPogoMovingEveryBlockNeitherAllocateNorLock)
+{
+    ASSERT_TRUE (ScopedLockProbe::isActive());
+    constexpr float sweepPogo = AheadSoundReader::maxPogoDifference; // within reach of the sounds rendered at 0
+    constexpr int noteEveryBlocks = 10;
+    processor().loopOnHold().loopOnHold = false;
+
+    AudioThreadAudit warmUp;
+    setEngine (defaultPitchEngineType);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+    run (30, warmUp);
+
+    for (int i = 0; i < Layer::numLayers; ++i)
+        rig.layer (i).params.pitch = 1.0f + (float) i;
+
+    processor().masterParams().pogoAmount = 0.0f;
+    processor().setRenderingAhead (true);
+    ASSERT_TRUE (processor().waitUntilRenderedAhead (120000));
+
+    AudioThreadAudit audit;
+    juce::AudioBuffer<float> block (2, 128);
+    int warpedStarts = 0; // over all layers
+
+    // The host moves Pogo before every block, so sounding notes follow it too; a kick lands
+    // inside every tenth block.
+    for (int b = 0; b < 8 * noteEveryBlocks; ++b)
+    {
+        processor().masterParams().pogoAmount = sweepPogo * std::sin (0.37f * (float) (b + 1));
+        const auto noteBlock = b % noteEveryBlocks == 0;
+
+        if (noteBlock)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 17);
+
+        audit.process (processor(), block, midi);
+        midi.clear();
+
+        for (int i = 0; noteBlock && i < Layer::numLayers; ++i)
+            warpedStarts += rig.layer (i).voiceA.ahead != nullptr && rig.layer (i).voiceA.aheadReader.isWarped() ? 1 : 0;
+    }
+
+    EXPECT_GT (warpedStarts, 10) << "the audit must see notes started along a warp";
+    EXPECT_EQ (audit.allocations, 0);
+    EXPECT_EQ (audit.frees, 0);
+    EXPECT_EQ (audit.locks, 0);
+    EXPECT_TRUE (audit.allFinite);
+    EXPECT_GT (audit.loudest, 0.01f);
+}
 } // namespace
 
 namespace
