@@ -13,6 +13,9 @@
 # Exits with status 1 when a check fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+ardour_timeout=180
+ardour_shown='^(loaded|saved|reopened|rendered|FAIL)'
+source scripts/ardour/session-helpers.sh
 
 scripts/install-deps.sh ardour python3
 export CCACHE_SLOPPINESS=time_macros
@@ -45,11 +48,7 @@ session_end=$((starts[2] + spacing))
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-export HOME="$work/home"
-mkdir -p "$HOME/.config/Thudcraft"
-touch "$HOME/.config/Thudcraft/splash_shown.flag"
-"$render" --starter-kit "$work/library" > /dev/null
-printf '%s' "$work/library" > "$HOME/.config/Thudcraft/library_path.txt"
+home_with_starter_kit "$work" "$render"
 preset_file="$(find "$work/library/Presets" -name "$preset_name.tcpreset" | head -n 1)"
 [ -n "$preset_file" ] || { echo "the starter kit has no preset \"$preset_name\"" >&2; exit 1; }
 
@@ -57,20 +56,6 @@ python3 "$helpers/thudcraft_state.py" preset-bundle "$uri" "$preset_file" "Round
 export LV2_PATH="$lv2_folder:$work/lv2"
 session="$work/session/kick"
 
-# run_ardour LOG COMMAND...: runs an Ardour tool with its chatter in LOG, shows what our scripts
-# print, and on a failure the end of the log too.
-run_ardour() {
-    local log="$1"
-    shift
-    local status=0
-    timeout 180 "$@" > "$log" 2>&1 || status=$?
-    grep -E '^(loaded|saved|reopened|rendered|FAIL)' "$log" || true
-    if [ $status -ne 0 ]; then
-        tail -n 30 "$log"
-        echo "$1 $(basename "$2") failed with status $status" >&2
-        exit 1
-    fi
-}
 
 failed=0
 

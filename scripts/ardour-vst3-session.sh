@@ -16,6 +16,9 @@
 # Exits with status 1 when a check fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+ardour_timeout=120
+ardour_shown='^(made|loading|loaded|saved|placed|reopened|rendered [0-9]+ tracks|FAIL)'
+source scripts/ardour/session-helpers.sh
 
 scripts/install-deps.sh ardour python3
 export CCACHE_SLOPPINESS=time_macros
@@ -43,30 +46,11 @@ session_end=$((starts[1] + spacing))
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-export HOME="$work/home"
-mkdir -p "$HOME/.config/Thudcraft"
-touch "$HOME/.config/Thudcraft/splash_shown.flag"
-"$render" --starter-kit "$work/library" > /dev/null
-printf '%s' "$work/library" > "$HOME/.config/Thudcraft/library_path.txt"
+home_with_starter_kit "$work" "$render"
 preset_file() { find "$work/library/Presets" -name "$1.tcpreset" | head -n 1; }
 [ -n "$(preset_file "$starter")" ] && [ -n "$(preset_file "$other")" ] ||
     { echo "the starter kit lacks \"$starter\" or \"$other\"" >&2; exit 1; }
 
-# run_ardour LOG COMMAND...: runs an Ardour tool with its chatter in LOG, shows what our scripts
-# print, and on a failure (a hang among them) the end of the log too.
-run_ardour() {
-    local log="$1"
-    shift
-    local status=0
-    timeout 120 "$@" > "$log" 2>&1 || status=$?
-    grep -E '^(made|loading|loaded|saved|placed|reopened|rendered [0-9]+ tracks|FAIL)' "$log" || true
-    if [ $status -ne 0 ]; then
-        tail -n 20 "$log"
-        [ $status -eq 124 ] && echo "Ardour hung: it did not finish within 120 s" >&2
-        echo "$(basename "$2") failed with status $status" >&2
-        exit 1
-    fi
-}
 
 failed=0
 
