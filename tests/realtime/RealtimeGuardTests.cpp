@@ -112,6 +112,35 @@ protected:
             rig.layer (i).params.pitchEngine = type;
     }
 
+    /** Plays a kick on an engine once, outside any audit, so that later audits see the blocks
+        of an instance that has played before. */
+    void playOnceOn (int type)
+    {
+        AudioThreadAudit warmUp;
+        setEngine (type);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+        run (30, warmUp);
+    }
+
+    /** Gives every layer its own pitch again and waits until the render-ahead thread holds
+        what the next notes play; false if it did not get there. */
+    [[nodiscard]] bool renderAheadAtTheLayersPitches()
+    {
+        for (int i = 0; i < Layer::numLayers; ++i)
+            rig.layer (i).params.pitch = 1.0f + (float) i;
+
+        return processor().waitUntilRenderedAhead (120000);
+    }
+
+    static void expectNothingTakenAndSound (const AudioThreadAudit& audit)
+    {
+        EXPECT_EQ (audit.allocations, 0);
+        EXPECT_EQ (audit.frees, 0);
+        EXPECT_EQ (audit.locks, 0);
+        EXPECT_TRUE (audit.allFinite);
+        EXPECT_GT (audit.loudest, 0.01f);
+    }
+
     /** What the editor and the preset reader do between two blocks. */
     void editBetweenBlocks (int blockIndex)
     {
@@ -214,15 +243,10 @@ TEST_F (RealtimeGuard, NotesFromMemoryHandOversAndTheStretchThreadNeitherAllocat
 {
     ASSERT_TRUE (ScopedLockProbe::isActive());
 
-    AudioThreadAudit warmUp;
     fillChains (0);
 
     for (int type = 0; type < numPitchEngineTypes; ++type)
-    {
-        setEngine (type);
-        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
-        run (30, warmUp);
-    }
+        playOnceOn (type);
 
     processor().setRenderingAhead (true); // the master stretch on its thread too
     processor().masterParams().stretchRatio = 1.3f;
@@ -233,12 +257,8 @@ TEST_F (RealtimeGuard, NotesFromMemoryHandOversAndTheStretchThreadNeitherAllocat
     {
         SCOPED_TRACE (pitchEngineName (type).toStdString());
         setEngine (type);
-
-        for (int i = 0; i < Layer::numLayers; ++i)
-            rig.layer (i).params.pitch = 1.0f + (float) i;
-
         processor().masterParams().pitchSemi = 0.0f;
-        ASSERT_TRUE (processor().waitUntilRenderedAhead (120000));
+        ASSERT_TRUE (renderAheadAtTheLayersPitches());
 
         AudioThreadAudit audit;
         int blocksFromMemory = 0; // over all layers
@@ -261,11 +281,7 @@ TEST_F (RealtimeGuard, NotesFromMemoryHandOversAndTheStretchThreadNeitherAllocat
         }
 
         EXPECT_GT (blocksFromMemory, 20) << "the audit must see notes played from memory";
-        EXPECT_EQ (audit.allocations, 0);
-        EXPECT_EQ (audit.frees, 0);
-        EXPECT_EQ (audit.locks, 0);
-        EXPECT_TRUE (audit.allFinite);
-        EXPECT_GT (audit.loudest, 0.01f);
+        expectNothingTakenAndSound (audit);
     }
 }
 TEST_F (RealtimeGuard, NotesUnderAMovingPitchNeitherAllocateNorLock)
@@ -275,14 +291,8 @@ TEST_F (RealtimeGuard, NotesUnderAMovingPitchNeitherAllocateNorLock)
     constexpr int noteEveryBlocks = 10;
     processor().loopOnHold().loopOnHold = false;
 
-    AudioThreadAudit warmUp;
-
     for (int type = 0; type < numPitchEngineTypes; ++type)
-    {
-        setEngine (type);
-        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
-        run (30, warmUp);
-    }
+        playOnceOn (type);
 
     processor().setRenderingAhead (true);
     juce::AudioBuffer<float> block (2, 128);
@@ -291,12 +301,8 @@ TEST_F (RealtimeGuard, NotesUnderAMovingPitchNeitherAllocateNorLock)
     {
         SCOPED_TRACE (pitchEngineName (type).toStdString());
         setEngine (type);
-
-        for (int i = 0; i < Layer::numLayers; ++i)
-            rig.layer (i).params.pitch = 1.0f + (float) i;
-
         processor().masterParams().pitchSemi = 0.0f;
-        ASSERT_TRUE (processor().waitUntilRenderedAhead (120000));
+        ASSERT_TRUE (renderAheadAtTheLayersPitches());
 
         AudioThreadAudit audit;
         int varispeedStarts = 0; // over all layers
@@ -319,11 +325,7 @@ TEST_F (RealtimeGuard, NotesUnderAMovingPitchNeitherAllocateNorLock)
         }
 
         EXPECT_GT (varispeedStarts, 10) << "the audit must see notes started varispeed";
-        EXPECT_EQ (audit.allocations, 0);
-        EXPECT_EQ (audit.frees, 0);
-        EXPECT_EQ (audit.locks, 0);
-        EXPECT_TRUE (audit.allFinite);
-        EXPECT_GT (audit.loudest, 0.01f);
+        expectNothingTakenAndSound (audit);
     }
 }
 
@@ -334,17 +336,10 @@ TEST_F (RealtimeGuard, NotesUnderAPogoMovingEveryBlockNeitherAllocateNorLock)
     constexpr int noteEveryBlocks = 10;
     processor().loopOnHold().loopOnHold = false;
 
-    AudioThreadAudit warmUp;
-    setEngine (defaultPitchEngineType);
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
-    run (30, warmUp);
-
-    for (int i = 0; i < Layer::numLayers; ++i)
-        rig.layer (i).params.pitch = 1.0f + (float) i;
-
+    playOnceOn (defaultPitchEngineType);
     processor().masterParams().pogoAmount = 0.0f;
     processor().setRenderingAhead (true);
-    ASSERT_TRUE (processor().waitUntilRenderedAhead (120000));
+    ASSERT_TRUE (renderAheadAtTheLayersPitches());
 
     AudioThreadAudit audit;
     juce::AudioBuffer<float> block (2, 128);
@@ -368,11 +363,7 @@ TEST_F (RealtimeGuard, NotesUnderAPogoMovingEveryBlockNeitherAllocateNorLock)
     }
 
     EXPECT_GT (warpedStarts, 10) << "the audit must see notes started along a warp";
-    EXPECT_EQ (audit.allocations, 0);
-    EXPECT_EQ (audit.frees, 0);
-    EXPECT_EQ (audit.locks, 0);
-    EXPECT_TRUE (audit.allFinite);
-    EXPECT_GT (audit.loudest, 0.01f);
+    expectNothingTakenAndSound (audit);
 }
 } // namespace
 
