@@ -228,9 +228,10 @@ bool AheadRenderer::renderPitchGrid (int note)
 
 AheadRenderStore::Rank AheadRenderer::rankFor (const Layer& layer, const LayerSample& sample, const std::vector<int>& notes) const
 {
-    const auto grid = gridKeysAround (keyNow (layer, lastNotePlayed(), sample));
+    const auto last = keyNow (layer, lastNotePlayed(), sample);
+    const auto grid = gridKeysAround (last);
 
-    return [this, &layer, &sample, notes, grid] (const AheadRenderKey& other)
+    return [this, &layer, &sample, notes, grid, last] (const AheadRenderKey& other)
     {
         for (size_t rank = 0; rank < notes.size(); ++rank)
             if (keyNow (layer, notes[rank], sample) == other)
@@ -239,6 +240,11 @@ AheadRenderStore::Rank AheadRenderer::rankFor (const Layer& layer, const LayerSa
         for (size_t i = 0; i < grid.size(); ++i)
             if (grid[i] == other)
                 return (int) (notes.size() + i);
+
+        // A pitch or Pogo an automation visited: wanted least, but kept while there is room, so
+        // that a jump back to it finds a sound within reach.
+        if (isWorthKeeping (other, last))
+            return (int) (notes.size() + grid.size());
 
         return AheadRenderStore::unwantedRank;
     };

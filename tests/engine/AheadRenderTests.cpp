@@ -361,12 +361,22 @@ TEST (AheadRender, SoundsTheKickCanNoLongerPlayAreFreed)
     const auto sample = rig.layer (0).sampleToRenderAhead();
     const auto c3Before = rig.layer (0).keyForNote (60, *sample, 0.0f, 0.0f);
 
-    // A new pitch: the old sound can never play again, so only the new one is held.
+    // A new pitch: the old sound stays, as a note near its pitch plays it varispeed and an
+    // automation may come back to it.
     rig.layer (0).params.pitch = rig.layer (0).params.pitch + 1.0f;
     ASSERT_TRUE (rig.processor.waitUntilRenderedAhead (readyTimeoutMs));
+    const auto c3AtThePitch = rig.layer (0).keyForNote (60, *sample, 0.0f, 0.0f);
+    EXPECT_TRUE (store.holds (c3Before));
+    EXPECT_TRUE (store.holds (c3AtThePitch));
+
+    // A new end marker: no note can play either sound again, so only the new one is held.
+    rig.layer (0).params.sampleEndMs = (float) sample->lengthMs() * 0.8f;
+    ASSERT_TRUE (rig.processor.waitUntilRenderedAhead (readyTimeoutMs));
     EXPECT_FALSE (store.holds (c3Before));
+    EXPECT_FALSE (store.holds (c3AtThePitch));
     EXPECT_TRUE (store.holds (rig.layer (0).keyForNote (60, *sample, 0.0f, 0.0f)));
-    EXPECT_EQ (store.bytesInUse(), oneSound);
+    EXPECT_LE (store.bytesInUse(), oneSound);
+    EXPECT_GT (store.bytesInUse(), 0u);
 
     rig.layer (0).clearSample();
     ASSERT_TRUE (rig.processor.waitUntilRenderedAhead (readyTimeoutMs));
